@@ -1,0 +1,76 @@
+/* Dalvo.h: C interface of the master library (libDalvo.so) that drives the
+ * four Vizuvadurid serial-bus masters of a card opened with PlxApi.h, and
+ * converts I2C and JTAG byte lists into Dalvo frame words (docs/frames.md).
+ *
+ * Contract
+ * - A MasterDescriptor is storage the caller provides, zero-filled;
+ *   VizuvaduridInit fills it and every master call takes its address. The
+ *   caller never reads or writes its bytes. A descriptor that VizuvaduridInit
+ *   never filled is refused with PLX_STATUS_NOT_INITIALISED.
+ * - Master calls on a card of the sysfs backend are refused with
+ *   PLX_STATUS_UNSUPPORTED: no register backend exists for real cards yet.
+ * - Frame word buffers hold DALVO_FRAME_WORDS words; no call writes more.
+ * - Results are PlxStatus codes (PlxApi.h), except the three conversions,
+ *   which return the number of frame words written from word 0 on.
+ */
+#ifndef MASTERTEST_DEVICES_DALVO_H
+#define MASTERTEST_DEVICES_DALVO_H
+
+#include <stdint.h>
+
+#include "PlxApi.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+    DALVO_FRAME_WORDS = 256, /* capacity of every frame word buffer */
+    DALVO_FIFO_READ_WORDS = 32 /* words of one receiver FIFO read */
+};
+
+/* 24 bytes of library-private state per master. */
+typedef struct MasterDescriptor {
+    uint32_t opaque[6];
+} MasterDescriptor;
+
+/* Argument of the four buffer functions. On a 64-bit platform `master` is a
+ * native 8-byte pointer, so `option` sits at offset 8 (offset 4 on a 32-bit
+ * platform). `option` is always 0 from the console. */
+typedef struct BufferRef {
+    MasterDescriptor *master;
+    uint8_t option;
+} BufferRef;
+
+/* Master number 1..4 of the card behind `device`. */
+PlxStatus VizuvaduridInit(MasterDescriptor *master, int32_t masterNumber, PlxDeviceHandle device);
+/* Empties both FIFOs and clears status and control. */
+PlxStatus VizuvaduridReset(MasterDescriptor *master);
+/* Appends `count` (0..DALVO_FRAME_WORDS) words to the emitter FIFO. */
+PlxStatus VizuvaduridEmitterFIFOWrite(MasterDescriptor *master, const uint32_t *words, int32_t count);
+/* Takes up to `count` (0..DALVO_FIFO_READ_WORDS) words from the receiver FIFO;
+ * always writes all `count` words, an empty FIFO reading as DALVO_FIFO_EMPTY_WORD. */
+PlxStatus VizuvaduridReceiverFIFORead(MasterDescriptor *master, uint32_t *words, int32_t count);
+/* Always writes *status (0 when the call is refused). */
+PlxStatus VizuvaduridStatusRead(MasterDescriptor *master, uint32_t *status);
+PlxStatus VizuvaduridCtrlWrite(MasterDescriptor *master, uint32_t value);
+
+/* Conversions: `count` bytes (0 allowed) into frame words from word 0 on.
+ * Return the number of words written (never more than DALVO_FRAME_WORDS),
+ * or 0 for a null pointer or a negative count. */
+int32_t I2ctoDalvo(const uint8_t *bytes, uint32_t *words, int32_t count);
+int32_t TditoDalvo(const uint8_t *bytes, uint32_t *words, int32_t count);
+int32_t TmstoDalvo(const uint8_t *bytes, uint32_t *words, int32_t count);
+
+/* I2C buffer: `mode` selects the transfer (docs/frames.md; the console passes 64). */
+PlxStatus I2cBufferRead(BufferRef *ref, int32_t mode, uint32_t *words, uint32_t count);
+PlxStatus I2cBufferWrite(BufferRef *ref, int32_t mode, const uint8_t *bytes, int32_t count);
+/* JTAG buffers (the console passes mode 0). */
+PlxStatus JtagBufTDIWrite(BufferRef *ref, int32_t mode, const uint8_t *bytes, int32_t count);
+PlxStatus JtagBufTMSWrite(BufferRef *ref, int32_t mode, const uint8_t *bytes, int32_t count);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

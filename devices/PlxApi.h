@@ -1,0 +1,70 @@
+/* PlxApi.h: C interface of the PCI library (libPlxApi.so) that finds, opens
+ * and resets cards built on the PLX 9030 PCI bridge.
+ *
+ * Contract
+ * - Calls come from one thread (the console's user-interface thread).
+ * - The backend (simulated bench or this machine's sysfs) is chosen from the
+ *   environment variable MASTERTEST_BENCH when the library is first used; a
+ *   malformed value ends the process with exit code 2 and a message on stderr.
+ * - Handles written by PlxPciDeviceOpen stay valid until the process ends;
+ *   there is no close call.
+ * - Status codes are one vocabulary shared with libDalvo.so (PlxStatusText).
+ */
+#ifndef MASTERTEST_DEVICES_PLXAPI_H
+#define MASTERTEST_DEVICES_PLXAPI_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Status codes of both device libraries. */
+typedef uint32_t PlxStatus;
+enum {
+    PLX_STATUS_OK = 0x200,             /* done */
+    PLX_STATUS_NULL_PARAM = 0x201,     /* a required pointer was null */
+    PLX_STATUS_INVALID_HANDLE = 0x202, /* null or unknown device handle */
+    PLX_STATUS_NO_DEVICE = 0x203,      /* nothing answers at that location */
+    PLX_STATUS_OPEN_FAILED = 0x204,    /* the card refused to open (injected on the bench) */
+    PLX_STATUS_NOT_INITIALISED = 0x205,/* descriptor never filled by VizuvaduridInit */
+    PLX_STATUS_INVALID_ARG = 0x206,    /* an argument out of its range (master number, count, offset) */
+    PLX_STATUS_UNSUPPORTED = 0x207,    /* not available on this backend (master calls on a sysfs card) */
+    PLX_STATUS_IO_ERROR = 0x208,       /* the operating system refused the access */
+    PLX_STATUS_FIFO_FULL = 0x209       /* the emitter FIFO could not take every word */
+};
+
+/* Short English text of a status code; never null. */
+const char *PlxStatusText(PlxStatus status);
+
+/* Where a card sits on the PCI bus. */
+typedef struct DeviceLocation {
+    uint32_t deviceId;    /* PCI device ID, 0x9030 for a PLX 9030 */
+    uint32_t vendorId;    /* PCI vendor ID, 0x10B5 for PLX */
+    uint32_t busNumber;   /* PCI bus */
+    uint32_t slotNumber;  /* PCI slot (device number) */
+    char serialNumber[12];/* NUL-terminated; the console leaves it empty */
+} DeviceLocation;
+
+/* Opaque card handle; null means no card. */
+typedef struct PlxDevice *PlxDeviceHandle;
+
+/* Reads the configuration doubleword at `offset` (a multiple of 4 below 256)
+ * of function 0 at bus/slot. Returns 0xFFFFFFFF where nothing answers (and for
+ * a refused read). `status`, when not null, receives PLX_STATUS_OK or the
+ * reason of the 0xFFFFFFFF. */
+uint32_t PlxPciConfigRegisterRead(uint32_t bus, uint32_t slot, uint32_t offset, PlxStatus *status);
+
+/* Opens the card at `location` (bus and slot select it; the IDs are written
+ * back from the card). Returns PLX_STATUS_OK and writes the handle, or an
+ * error code and leaves *handle untouched. */
+PlxStatus PlxPciDeviceOpen(DeviceLocation *location, PlxDeviceHandle *handle);
+
+/* Resets the card. PLX_STATUS_INVALID_HANDLE for a null or unknown handle. */
+PlxStatus PlxPciBoardReset(PlxDeviceHandle handle);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
