@@ -1,0 +1,20 @@
+// MasterTestApp.cpp: the application object: runs the main dialog modally
+// and ends the program when it closes.
+#include "app/MasterTestApp.h"
+
+#include "app/MasterTestDlg.h"
+
+CMasterTestApp theApp;
+
+dlg::BOOL CMasterTestApp::InitInstance()
+{
+    // Qt provides the rich edit's stand-in and the dialogs' look itself, so
+    // there is no control library to load here.
+    CMasterTestDlg dlg;
+    m_pMainWnd = &dlg;
+    dlg.DoModal();
+    m_pMainWnd = nullptr;
+    return dlg::FALSE;
+}
+
+void CMasterTestApp::OnHelp() {}
