@@ -7,10 +7,17 @@
 
 #include "Dalvo.h"
 #include "PlxApi.h"
+#include "board/MemoryMap.h"
 
 constexpr int kMaxBoards = 32;      // records of the board table
 constexpr int kMaxOpenBoards = 4;   // cards that get a handle and descriptors
 constexpr int kMastersPerBoard = 4;
+
+// Register 0 of a PLX 9030 card: device 0x9030 in the upper half, vendor
+// 0x10B5 in the lower half.
+constexpr std::uint32_t kPlx9030DeviceId = 0x9030;
+constexpr std::uint32_t kPlxVendorId = 0x10B5;
+constexpr std::uint32_t kPlx9030IdRegister = (kPlx9030DeviceId << 16) | kPlxVendorId;
 
 struct BoardRecord {
     char name[72]; // "Slot %.2x  Bus %.2x"
@@ -22,14 +29,21 @@ struct BoardRecord {
 
 extern BoardRecord g_boards[kMaxBoards];
 extern std::uint32_t g_boardCount;
+// Entry i is set when card i opens and never changes afterwards.
 extern PlxDeviceHandle g_boardHandles[kMaxOpenBoards];
 // g_masters[m - 1][i]: master m of board i.
 extern MasterDescriptor g_masters[kMastersPerBoard][kMaxOpenBoards];
+// Board index of the selected card; changed only by OnCloseupBoardCombo.
 extern std::int32_t g_selectedBoard;
 
 // Fills `table` (kMaxBoards records) from entry 0 with the PLX 9030 cards
-// of buses 0-3, slots 0-31; returns how many it wrote.
+// of buses 0-3, slots 0-31; returns how many it wrote. A card found when the
+// table is full is not recorded.
 std::uint8_t ScanPciBoards(BoardRecord *table);
+
+// Copies the card's IDs, bus and slot into `location`, with an empty serial
+// number.
+void SetLocation(DeviceLocation &location, const BoardRecord &board);
 
 // The selected card as the device calls need it. Every device call of the
 // console goes through SelectedOpenCard(): it gives nothing when the selected

@@ -1,0 +1,40 @@
+// BoardScan.cpp: the board table and the PCI scan that fills it.
+#include <cstdio>
+
+#include "board/Boards.h"
+
+BoardRecord g_boards[kMaxBoards];
+std::uint32_t g_boardCount;
+
+namespace {
+
+constexpr std::uint32_t kScannedBuses = 4;
+constexpr std::uint32_t kSlotsPerBus = 32;
+
+} // namespace
+
+std::uint8_t ScanPciBoards(BoardRecord *table)
+{
+    std::uint8_t count = 0;
+    for (std::uint32_t bus = 0; bus < kScannedBuses; ++bus) {
+        for (std::uint32_t slot = 0; slot < kSlotsPerBus; ++slot) {
+            // Only the value counts: an empty position and a failed read
+            // both give 0xFFFFFFFF, which is no PLX 9030.
+            PlxStatus status = 0;
+            const std::uint32_t value = PlxPciConfigRegisterRead(bus, slot, 0, &status);
+            if (value != kPlx9030IdRegister)
+                continue;
+            // The table holds kMaxBoards records; a card beyond them is not recorded.
+            if (count == kMaxBoards)
+                continue;
+            BoardRecord &record = table[count];
+            std::snprintf(record.name, sizeof record.name, "Slot %.2x  Bus %.2x", slot, bus);
+            record.deviceId = value >> 16;
+            record.vendorId = value & 0xFFFF;
+            record.busNumber = bus;
+            record.slotNumber = slot;
+            ++count;
+        }
+    }
+    return count;
+}
