@@ -1,0 +1,142 @@
+// HexText.cpp: parse and print rules of the hexadecimal text lists, written
+// by hand: the frame text is re-read on every keystroke.
+#include "frames/HexText.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "frames/FrameWords.h"
+#include "frames/HexScan.h"
+
+namespace {
+
+constexpr char kUpperDigits[] = "0123456789ABCDEF";
+
+// Reads the value of the line [begin, end), if it has one.
+bool ReadLineValue(const char *begin, const char *end, std::uint32_t &value)
+{
+    hexscan::TextSource line{begin, end};
+    return hexscan::ScanValue(line, value);
+}
+
+const char *FindLineEnd(const char *pos, const char *end)
+{
+    const void *lf = std::memchr(pos, '\n', static_cast<std::size_t>(end - pos));
+    return lf != nullptr ? static_cast<const char *>(lf) : end;
+}
+
+char *PutWord(char *out, std::uint32_t word)
+{
+    for (int shift = 28; shift >= 0; shift -= 4)
+        *out++ = kUpperDigits[(word >> shift) & 0xFu];
+    return out;
+}
+
+char *PutByte(char *out, std::uint8_t byte)
+{
+    *out++ = kUpperDigits[byte >> 4];
+    *out++ = kUpperDigits[byte & 0xFu];
+    return out;
+}
+
+char *PutLineEnd(char *out)
+{
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
+}
+
+} // namespace
+
+bool ReadHexValue(std::string_view text, std::uint32_t &value)
+{
+    return ReadLineValue(text.data(), text.data() + text.size(), value);
+}
+
+int ParseWordList(std::string_view text, std::span<std::uint32_t> words)
+{
+    std::fill(words.begin(), words.end(), 0u);
+    if (text.empty())
+        return 0;
+
+    const char *pos = text.data();
+    const char *const end = pos + text.size();
+    const std::size_t capacity = words.size();
+    std::size_t count = 0;
+    for (;;) {
+        const char *lineEnd = FindLineEnd(pos, end);
+        std::uint32_t value = 0;
+        if (count < capacity && ReadLineValue(pos, lineEnd, value))
+            words[count] = value;
+        ++count;
+        if (lineEnd == end || lineEnd + 1 == end)
+            break;
+        pos = lineEnd + 1;
+    }
+    return static_cast<int>(std::min<std::size_t>(count, INT32_MAX));
+}
+
+int ParseFrameText(std::string_view text)
+{
+    return ParseWordList(text, g_frameWords);
+}
+
+int ParseByteList(std::string_view text, ByteList &list)
+{
+    std::fill(std::begin(list.bytes), std::end(list.bytes), std::uint8_t{0});
+    list.count = 0;
+    if (text.empty())
+        return 0;
+
+    const char *pos = text.data();
+    const char *const end = pos + text.size();
+    std::size_t entries = 0;
+    for (;;) {
+        if (*pos == '\r')
+            break;
+        const char *lineEnd = FindLineEnd(pos, end);
+        std::uint32_t value = 0;
+        if (entries < kByteListCapacity && ReadLineValue(pos, lineEnd, value))
+            list.bytes[entries] = static_cast<std::uint8_t>(value);
+        ++entries;
+        if (lineEnd == end || lineEnd + 1 == end)
+            break;
+        pos = lineEnd + 1;
+    }
+    list.count = static_cast<std::int32_t>(std::min<std::size_t>(entries, kByteListCapacity));
+    return static_cast<int>(std::min<std::size_t>(entries, INT32_MAX));
+}
+
+dlg::CString FormatWordList(const std::uint32_t *words, int count)
+{
+    const int n = std::max(count, 1);
+    dlg::CString text(static_cast<std::size_t>(n) * 10 - 2, '\0');
+    char *out = text.data();
+    for (int i = 0; i < n - 1; ++i)
+        out = PutLineEnd(PutWord(out, words[i]));
+    PutWord(out, words[n - 1]);
+    return text;
+}
+
+dlg::CString FormatWordLines(const std::uint32_t *words, int count)
+{
+    if (count <= 0)
+        return {};
+    dlg::CString text(static_cast<std::size_t>(count) * 10, '\0');
+    char *out = text.data();
+    for (int i = 0; i < count; ++i)
+        out = PutLineEnd(PutWord(out, words[i]));
+    return text;
+}
+
+dlg::CString FormatByteList(const std::uint8_t *bytes, int count)
+{
+    if (count <= 0)
+        return {};
+    dlg::CString text(static_cast<std::size_t>(count) * 4 - 2, '\0');
+    char *out = text.data();
+    for (int i = 0; i < count - 1; ++i)
+        out = PutLineEnd(PutByte(out, bytes[i]));
+    PutByte(out, bytes[count - 1]);
+    return text;
+}
