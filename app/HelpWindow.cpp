@@ -33,7 +33,7 @@ top left.</p>
 <b>plx-i2c.txt</b> in the <b>current folder</b>: hexadecimal numbers separated by white
 space, whose low eight bits form the I2C byte list. Without that file it shows a warning and
 ends with exit code 1. Started from the desktop menu, the current folder is your home folder;
-a sample file comes with the console, in <tt>/usr/share/doc/mastertest/examples/</tt> when it
+a sample file comes with the console, in <tt>/usr/share/mastertest/</tt> when it
 is installed from its package. Without a card nothing is read, and the button at the bottom
 left shows that no board was found.</p>
 
