@@ -29,6 +29,34 @@ enum {
     DALVO_FIFO_READ_WORDS = 32 /* words of one receiver FIFO read */
 };
 
+/* The simulated master (docs/bench.md). */
+enum {
+    DALVO_EMITTER_FIFO_WORDS = 512,  /* emitter FIFO depth */
+    DALVO_RECEIVER_FIFO_WORDS = 512, /* receiver FIFO depth */
+    DALVO_I2C_BUFFER_BYTES = 256,    /* I2C buffer */
+    DALVO_JTAG_BUFFER_BYTES = 256,   /* each of the TDI and TMS buffers */
+    DALVO_I2C_MODE_EEPROM = 64,      /* I2C buffer mode: the EEPROM at 0xA0/0xA1 */
+    DALVO_JTAG_MODE_REPLACE = 0,     /* JTAG buffer mode: replace the buffer's content */
+    DALVO_I2C_BUFFER_FRAME = 0x80    /* first byte of an I2C frame that writes the I2C buffer out */
+};
+
+/* Read from an empty receiver FIFO. */
+#define DALVO_FIFO_EMPTY_WORD 0xFFFFFFFFu
+
+/* Status register (VizuvaduridStatusRead). Flags are sticky until a reset. */
+#define DALVO_STATUS_ACK 0x00000001u         /* the last I2C acknowledge slot read low */
+#define DALVO_STATUS_NACK 0x00000002u        /* the last I2C acknowledge slot read high */
+#define DALVO_STATUS_BUS_ERROR 0x00000004u   /* a malformed or incomplete frame was dropped */
+#define DALVO_STATUS_RX_OVERFLOW 0x00000008u /* receiver FIFO full: words were lost */
+#define DALVO_STATUS_TX_OVERFLOW 0x00000010u /* emitter FIFO full: words were refused */
+#define DALVO_STATUS_RX_LEVEL_SHIFT 8        /* bits 8-17: words in the receiver FIFO */
+#define DALVO_STATUS_TX_LEVEL_SHIFT 20       /* bits 20-29: words in the emitter FIFO */
+#define DALVO_STATUS_LEVEL_MASK 0x3FFu
+
+/* Control register (VizuvaduridCtrlWrite); other bits are ignored. */
+#define DALVO_CTRL_LOOPBACK 0x01u /* emitted words come back in the receiver FIFO */
+#define DALVO_CTRL_HOLD 0x02u     /* frames wait in the emitter FIFO until HOLD is cleared */
+
 /* 24 bytes of library-private state per master. */
 typedef struct MasterDescriptor {
     uint32_t opaque[6];

@@ -1,0 +1,64 @@
+// Bench.h: control of the simulated bench for tests and tools (C++, not
+// part of the device interfaces). Cards are named by bus and slot, masters
+// by number 1..4. All calls come from the thread that calls the devices.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bench {
+
+// Replaces the bench with the one `value` describes, in the grammar of
+// MASTERTEST_BENCH (docs/bench.md); "" is the default bench. Handles and
+// descriptors of the bench it replaces are refused from then on. Returns ""
+// or what is wrong with `value` (the bench is then left as it was). When no
+// test calls it, the libraries read MASTERTEST_BENCH on first use.
+std::string Configure(std::string_view value);
+
+// One device call as the libraries saw it.
+struct Call {
+    std::string function;             // "VizuvaduridEmitterFIFOWrite"
+    std::vector<std::string> args;    // each argument as the trace writes it, after the call
+    std::vector<std::uint32_t> array; // the byte or word array argument, by value, after the call
+    std::int64_t result = 0;          // status code or word count
+    std::string line;                 // "FUNCTION(ARG, ...) = RESULT", the trace line without its time
+};
+
+// The in-memory journal: off until a test turns it on; it keeps the last
+// kJournalCapacity calls and counts the calls it had to drop.
+constexpr std::size_t kJournalCapacity = 65536;
+void EnableJournal(bool on);
+std::vector<Call> Journal();
+std::uint64_t JournalDropped();
+void ClearJournal();
+
+// Runs `callback` once, right after the k-th VizuvaduridEmitterFIFOWrite
+// call (k >= 1) counted from now, on any master. A later call replaces it.
+void AfterEmitterWrite(std::uint64_t k, std::function<void()> callback);
+
+// Gives a simulated card a fault by name ("open", "reset", "config");
+// false for an unknown card or name.
+bool InjectFault(std::uint32_t bus, std::uint32_t slot, std::string_view fault);
+
+// Puts words in a master's receiver FIFO; false for an unknown card or
+// master, or when the FIFO could not take them all.
+bool PreloadReceiver(std::uint32_t bus, std::uint32_t slot, int master, std::span<const std::uint32_t> words);
+// Raises status flags (DALVO_STATUS_*) of a master as if its bus had.
+bool RaiseStatusFlags(std::uint32_t bus, std::uint32_t slot, int master, std::uint32_t flags);
+
+// What a master holds, for tests to look at.
+struct MasterState {
+    std::uint32_t status = 0;
+    std::uint32_t control = 0;
+    std::vector<std::uint8_t> i2cBuffer;
+    std::vector<std::uint8_t> tdiBuffer;
+    std::vector<std::uint8_t> tmsBuffer;
+};
+std::optional<MasterState> InspectMaster(std::uint32_t bus, std::uint32_t slot, int master);
+
+} // namespace bench

@@ -1,0 +1,66 @@
+// Buses.h: the serial buses behind a simulated master: an open-drain I2C bus
+// and a JTAG port, each with the devices that hang on it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace bench {
+
+// A device on the I2C bus. For each clock the bus first asks every device
+// which level it drives, then clocks them all with the resulting level.
+class I2cDevice {
+public:
+    virtual ~I2cDevice() = default;
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+    virtual bool Drives() const = 0; // true: releases SDA (high); false: pulls it low
+    virtual void Clock(bool sda) = 0;
+    virtual void Idle() = 0; // back to waiting for a START (a master reset)
+};
+
+class I2cBus {
+public:
+    void Attach(std::unique_ptr<I2cDevice> device) { m_devices.push_back(std::move(device)); }
+    void Start();
+    void Stop();
+    // One clock with the master releasing SDA (`released`) or pulling it low;
+    // returns the bus level (wired AND of the master and every device).
+    bool Clock(bool released);
+    void Idle();
+    I2cDevice *Device(std::size_t index) const
+    {
+        return index < m_devices.size() ? m_devices[index].get() : nullptr;
+    }
+
+private:
+    std::vector<std::unique_ptr<I2cDevice>> m_devices;
+};
+
+// A JTAG target: one TCK cycle with TMS and TDI gives the TDO level it
+// showed before the edge.
+class JtagTarget {
+public:
+    virtual ~JtagTarget() = default;
+    virtual bool Clock(bool tms, bool tdi) = 0;
+    virtual void TestReset() = 0; // TRST: back to Test-Logic-Reset
+};
+
+class JtagPort {
+public:
+    void Attach(std::unique_ptr<JtagTarget> target) { m_target = std::move(target); }
+    // TDO reads high (pulled up) when no target is attached.
+    bool Clock(bool tms, bool tdi) { return m_target ? m_target->Clock(tms, tdi) : true; }
+    void TestReset()
+    {
+        if (m_target)
+            m_target->TestReset();
+    }
+    JtagTarget *Target() const { return m_target.get(); }
+
+private:
+    std::unique_ptr<JtagTarget> m_target;
+};
+
+} // namespace bench

@@ -1,0 +1,58 @@
+// Card.cpp: cards, their masters and the fault names.
+#include "Card.h"
+
+#include <array>
+#include <cstdio>
+
+namespace bench {
+
+namespace {
+
+constexpr std::array<FaultInfo, 3> kFaults{{
+    {"open", kFaultOpen, "its open fails (OPEN_FAILED)"},
+    {"reset", kFaultReset, "its reset fails (IO_ERROR)"},
+    {"config", kFaultConfig, "its configuration reads fail (0xFFFFFFFF, IO_ERROR)"},
+}};
+
+} // namespace
+
+std::span<const FaultInfo> Faults() { return kFaults; }
+
+unsigned FaultNamed(std::string_view name)
+{
+    for (const FaultInfo &info : kFaults)
+        if (info.name == name)
+            return info.fault;
+    return 0;
+}
+
+Card::Card(std::uint32_t bus_, std::uint32_t slot_, std::uint32_t vendorId_, std::uint32_t deviceId_, bool simulated_)
+    : bus(bus_), slot(slot_), vendorId(vendorId_), deviceId(deviceId_), simulated(simulated_)
+{
+}
+
+SimMaster &Card::Master(int number)
+{
+    auto &master = m_masters[std::size_t(number - 1)];
+    if (!master)
+        master = std::make_unique<SimMaster>();
+    return *master;
+}
+
+SimMaster *Card::ExistingMaster(int number) const { return m_masters[std::size_t(number - 1)].get(); }
+
+void Card::ResetMasters()
+{
+    for (auto &master : m_masters)
+        if (master)
+            master->Reset();
+}
+
+std::string Card::Name() const
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "card@%02X:%02X", unsigned(bus & 0xFF), unsigned(slot & 0xFF));
+    return text;
+}
+
+} // namespace bench

@@ -1,0 +1,75 @@
+// Card.h: one card of the bench as both libraries see it: position, IDs,
+// injected faults and, on the simulated bench, its four masters.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "SimMaster.h"
+
+namespace bench {
+struct Card;
+}
+
+// The object a PlxDeviceHandle points to; it lives inside its card.
+struct PlxDevice {
+    bench::Card *card;
+};
+
+namespace bench {
+
+constexpr int kMastersPerCard = 4;
+constexpr std::uint32_t kMaxBus = 0xFF;
+constexpr std::uint32_t kMaxSlot = 0x1F;
+
+// Faults a simulated card can be given, by name (MASTERTEST_BENCH "!NAME",
+// bench::InjectFault).
+enum Fault : unsigned {
+    kFaultOpen = 1u << 0,   // PlxPciDeviceOpen fails with PLX_STATUS_OPEN_FAILED
+    kFaultReset = 1u << 1,  // PlxPciBoardReset fails with PLX_STATUS_IO_ERROR
+    kFaultConfig = 1u << 2, // configuration reads fail: 0xFFFFFFFF, PLX_STATUS_IO_ERROR
+};
+
+struct FaultInfo {
+    std::string_view name;
+    Fault fault;
+    std::string_view help;
+};
+std::span<const FaultInfo> Faults();
+// 0 for an unknown name.
+unsigned FaultNamed(std::string_view name);
+
+struct Card {
+    Card(std::uint32_t bus, std::uint32_t slot, std::uint32_t vendorId, std::uint32_t deviceId, bool simulated);
+    Card(const Card &) = delete;
+    Card &operator=(const Card &) = delete;
+
+    // Master 1..4, made when first needed (simulated cards only).
+    SimMaster &Master(int number);
+    // Master 1..4 if it was made already, or null.
+    SimMaster *ExistingMaster(int number) const;
+    // Every master made so far is reset; the EEPROM keeps its bytes.
+    void ResetMasters();
+    // "card@BB:SS"
+    std::string Name() const;
+
+    std::uint32_t bus;
+    std::uint32_t slot;
+    std::uint32_t vendorId;
+    std::uint32_t deviceId;
+    bool simulated;
+    unsigned faults = 0;
+    bool opened = false;
+    // Bytes the EEPROM behind master 1 starts with (the rest reads 0xFF).
+    std::string eepromImage;
+    PlxDevice handle{this};
+
+private:
+    std::array<std::unique_ptr<SimMaster>, kMastersPerCard> m_masters;
+};
+
+} // namespace bench

@@ -1,0 +1,193 @@
+// Runtime.cpp: the shared bench: configuration from the environment, the
+// handle and descriptor checks, the trace file and the journal.
+#include "Runtime.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace bench {
+
+namespace {
+
+constexpr std::uint32_t kDescriptorMagic = 0x4D445331; // "MDS1"
+
+const char *ProgramName()
+{
+    return program_invocation_short_name != nullptr ? program_invocation_short_name : "mastertest";
+}
+
+std::int64_t Microseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+Runtime &Runtime::Get()
+{
+    static Runtime runtime;
+    return runtime;
+}
+
+Runtime::Runtime()
+{
+    const char *value = std::getenv("MASTERTEST_BENCH");
+    std::string error;
+    m_backend = MakeBackend(value != nullptr ? value : "", error);
+    if (!m_backend) {
+        std::fprintf(stderr, "%s: MASTERTEST_BENCH=\"%s\": %s\nAccepted values:\n%s", ProgramName(), value,
+                     error.c_str(), AcceptedForms().c_str());
+        std::exit(2);
+    }
+    OpenTrace();
+}
+
+void Runtime::OpenTrace()
+{
+    const char *path = std::getenv("MASTERTEST_TRACE");
+    if (path == nullptr || *path == '\0')
+        return;
+    m_traceFd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (m_traceFd < 0)
+        std::fprintf(stderr, "%s: MASTERTEST_TRACE=\"%s\": %s; no trace is written\n", ProgramName(), path,
+                     std::strerror(errno));
+}
+
+std::string Runtime::Configure(std::string_view value)
+{
+    std::string error;
+    auto backend = MakeBackend(value, error);
+    if (!backend)
+        return error;
+    m_backend = std::move(backend);
+    m_opened.clear();
+    ++m_generation;
+    return {};
+}
+
+PlxDeviceHandle Runtime::Register(Card &card)
+{
+    for (Card *known : m_opened)
+        if (known == &card)
+            return &card.handle;
+    m_opened.push_back(&card);
+    return &card.handle;
+}
+
+Card *Runtime::CardOf(PlxDeviceHandle handle) const
+{
+    if (handle == nullptr)
+        return nullptr;
+    for (Card *card : m_opened)
+        if (&card->handle == handle)
+            return card;
+    return nullptr;
+}
+
+std::uint32_t Runtime::Check(std::uint32_t index, std::uint32_t master) const
+{
+    return kDescriptorMagic ^ (index * 0x9E3779B1u) ^ (master << 24) ^ (m_generation * 0x85EBCA6Bu);
+}
+
+void Runtime::Fill(MasterDescriptor &descriptor, const Card &card, int master) const
+{
+    std::uint32_t index = 0;
+    while (m_opened[index] != &card)
+        ++index;
+    descriptor.opaque[0] = kDescriptorMagic;
+    descriptor.opaque[1] = index;
+    descriptor.opaque[2] = std::uint32_t(master);
+    descriptor.opaque[3] = Check(index, std::uint32_t(master));
+    descriptor.opaque[4] = 0;
+    descriptor.opaque[5] = 0;
+}
+
+PlxStatus Runtime::Resolve(const MasterDescriptor *descriptor, Card *&card, int &master) const
+{
+    if (descriptor == nullptr)
+        return PLX_STATUS_NULL_PARAM;
+    const std::uint32_t *words = descriptor->opaque;
+    if (words[0] != kDescriptorMagic || words[1] >= m_opened.size() || words[2] < 1 ||
+        words[2] > std::uint32_t(kMastersPerCard) || words[3] != Check(words[1], words[2]))
+        return PLX_STATUS_NOT_INITIALISED;
+    card = m_opened[words[1]];
+    master = int(words[2]);
+    return PLX_STATUS_OK;
+}
+
+std::string Runtime::HandleName(PlxDeviceHandle handle) const
+{
+    if (handle == nullptr)
+        return "null";
+    if (const Card *card = CardOf(handle))
+        return card->Name();
+    char text[32];
+    std::snprintf(text, sizeof text, "unknown@0x%llX", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(handle)));
+    return text;
+}
+
+std::string Runtime::DescriptorName(const MasterDescriptor *descriptor) const
+{
+    Card *card = nullptr;
+    int master = 0;
+    switch (Resolve(descriptor, card, master)) {
+    case PLX_STATUS_OK:
+        return card->Name() + "/m" + std::to_string(master);
+    case PLX_STATUS_NULL_PARAM:
+        return "null";
+    default:
+        return "uninitialised";
+    }
+}
+
+void Runtime::Record(Call call)
+{
+    if (m_traceFd >= 0) {
+        const std::int64_t now = Microseconds();
+        if (m_traceStart < 0)
+            m_traceStart = now;
+        std::string text = std::to_string(now - m_traceStart);
+        text += ' ';
+        text += call.line;
+        text += '\n';
+        // One write per line, so lines of concurrent writers never mix.
+        if (::write(m_traceFd, text.data(), text.size()) < 0) {
+            std::fprintf(stderr, "%s: the trace could not be written: %s; tracing stops\n", ProgramName(),
+                         std::strerror(errno));
+            ::close(m_traceFd);
+            m_traceFd = -1;
+        }
+    }
+    if (m_journalOn) {
+        if (m_journal.size() == kJournalCapacity) {
+            m_journal.pop_front();
+            ++m_dropped;
+        }
+        m_journal.push_back(std::move(call));
+    }
+}
+
+void Runtime::AfterEmitterWrite(std::uint64_t k, std::function<void()> callback)
+{
+    m_callbackAt = m_emitterWrites + k;
+    m_callback = std::move(callback);
+}
+
+void Runtime::NoteEmitterWrite()
+{
+    ++m_emitterWrites;
+    if (m_callback && m_emitterWrites == m_callbackAt) {
+        // Taken out first: the callback may set the next one.
+        auto callback = std::move(m_callback);
+        m_callback = nullptr;
+        callback();
+    }
+}
+
+} // namespace bench

@@ -1,0 +1,68 @@
+// Conversions.cpp: libDalvo.so's conversions of I2C and JTAG byte lists into
+// frame words (docs/frames.md). They need no card.
+#include <algorithm>
+
+#include "CallLine.h"
+#include "FrameFormat.h"
+#include "Runtime.h"
+
+namespace frame = bench::frame;
+
+namespace {
+
+using Encoder = int (*)(std::span<const std::uint8_t>, frame::Words);
+
+int32_t Convert(const char *function, Encoder encode, int maxBytes, const uint8_t *bytes, uint32_t *words,
+                int32_t count)
+{
+    int32_t written = 0;
+    // Only the bytes that fit a frame are read.
+    const int32_t used = std::clamp(count, 0, maxBytes);
+    if (bytes != nullptr && words != nullptr && count >= 0)
+        written = encode(std::span(bytes, std::size_t(used)), frame::Words(words, frame::kMaxWords));
+    bench::Runtime &runtime = bench::Runtime::Get();
+    if (runtime.Recording()) {
+        bench::CallLine line(function);
+        if (bytes != nullptr && count >= 0)
+            line.Bytes(bytes, used);
+        else
+            line.Text(bytes == nullptr ? "null" : "[not read]");
+        if (words != nullptr)
+            line.Words(words, written);
+        else
+            line.Text("null");
+        runtime.Record(line.Signed(count).Count(written));
+    }
+    return written;
+}
+
+int EncodeTdi(std::span<const std::uint8_t> bytes, frame::Words words)
+{
+    return frame::EncodeJtag(frame::Kind::JtagTdi, bytes, words);
+}
+
+int EncodeTms(std::span<const std::uint8_t> bytes, frame::Words words)
+{
+    return frame::EncodeJtag(frame::Kind::JtagTms, bytes, words);
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t I2ctoDalvo(const uint8_t *bytes, uint32_t *words, int32_t count)
+{
+    return Convert("I2ctoDalvo", &frame::EncodeI2cWrite, frame::kMaxI2cWriteBytes, bytes, words, count);
+}
+
+int32_t TditoDalvo(const uint8_t *bytes, uint32_t *words, int32_t count)
+{
+    return Convert("TditoDalvo", &EncodeTdi, frame::kMaxJtagBytes, bytes, words, count);
+}
+
+int32_t TmstoDalvo(const uint8_t *bytes, uint32_t *words, int32_t count)
+{
+    return Convert("TmstoDalvo", &EncodeTms, frame::kMaxJtagBytes, bytes, words, count);
+}
+
+} // extern "C"
