@@ -140,3 +140,16 @@ dlg::CString FormatByteList(const std::uint8_t *bytes, int count)
     PutByte(out, bytes[count - 1]);
     return text;
 }
+
+dlg::CString FormatFrameFileLines(const std::uint32_t *words, int count)
+{
+    if (count <= 0)
+        return {};
+    dlg::CString text(static_cast<std::size_t>(count) * 9, '\0');
+    char *out = text.data();
+    for (int i = 0; i < count; ++i) {
+        out = PutWord(out, words[i]);
+        *out++ = '\n';
+    }
+    return text;
+}

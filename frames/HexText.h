@@ -45,6 +45,9 @@ int ParseByteList(std::string_view text, ByteList &list);
 //   less gives word 0 alone. `words` holds at least max(count, 1) words.
 // FormatWordLines: count words, each followed by CR LF; 0 or less gives "".
 // FormatByteList: count bytes, no line end after the last; 0 or less gives "".
+// FormatFrameFileLines: the lines of a frame file: count words, each
+//   followed by a LF alone; 0 or less gives "".
 dlg::CString FormatWordList(const std::uint32_t *words, int count);
 dlg::CString FormatWordLines(const std::uint32_t *words, int count);
 dlg::CString FormatByteList(const std::uint8_t *bytes, int count);
+dlg::CString FormatFrameFileLines(const std::uint32_t *words, int count);

@@ -62,6 +62,34 @@ TEST(ReadHexValue, FollowsTheHexConversionRule)
     }
 }
 
+// Below 17 digits the C library's "%x" and the rule agree: every short
+// text over an alphabet of the characters that matter reads the same.
+TEST(ReadHexValue, AgreesWithTheCLibraryOnShortTexts)
+{
+    constexpr char kAlphabet[] = {' ', '\t', '\r', '+', '-', '0', 'x', 'X', 'a', 'F', '9', 'g'};
+    constexpr int kLetters = sizeof kAlphabet;
+    int compared = 0;
+    for (int length = 0; length <= 5; ++length) {
+        int combinations = 1;
+        for (int i = 0; i < length; ++i)
+            combinations *= kLetters;
+        for (int n = 0; n < combinations; ++n) {
+            std::string text;
+            for (int i = 0, rest = n; i < length; ++i, rest /= kLetters)
+                text += kAlphabet[rest % kLetters];
+            unsigned expected = 0;
+            const bool libraryHasValue = std::sscanf(text.c_str(), "%x", &expected) == 1;
+            std::uint32_t value = 0;
+            ASSERT_EQ(ReadHexValue(text, value), libraryHasValue) << testing::PrintToString(text);
+            if (libraryHasValue) {
+                ASSERT_EQ(value, expected) << testing::PrintToString(text);
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 200000);
+}
+
 TEST(ReadHexValue, StopsAtTheEndOfTheViewNotAtATerminator)
 {
     const std::string text = "12345";
@@ -224,6 +252,10 @@ TEST(FormatWords, PrintEightUpperCaseDigitsAWord)
     for (const FormatCase &c : cases) {
         EXPECT_EQ(FormatWordList(c.words.data(), c.count), c.list) << c.count;
         EXPECT_EQ(FormatWordLines(c.words.data(), c.count), c.lines) << c.count;
+        std::string fileLines = c.lines;
+        for (std::size_t cr; (cr = fileLines.find('\r')) != std::string::npos;)
+            fileLines.erase(cr, 1);
+        EXPECT_EQ(FormatFrameFileLines(c.words.data(), c.count), fileLines) << c.count;
     }
 }
 

@@ -1,0 +1,157 @@
+// FrameFileSave.cpp: the frame file save: a new file beside the target and a
+// rename, or a checked write in place where that cannot be.
+#include "frames/FrameFileSave.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "frames/HexText.h"
+
+namespace {
+
+constexpr int kMaxLinkHops = 40; // as the kernel's own limit for a path
+
+std::string Reason(std::string_view what, int error)
+{
+    return std::string(what) + ": " + std::strerror(error);
+}
+
+std::string FolderOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a chain of symbolic links ends at (the path itself when it is
+// not a link, or when the chain ends at a name that does not exist yet).
+std::string FollowLinks(std::string path)
+{
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        std::vector<char> target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
+        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= target.size())
+            return path;
+        std::string next(target.data(), static_cast<std::size_t>(length));
+        path = next.starts_with('/') ? next : FolderOf(path) + "/" + next;
+    }
+    return path; // a loop: the open reports it
+}
+
+int WriteAll(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t written = write(fd, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+mode_t NewFileMode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+FrameFileSave Failed(std::string reason, bool targetChanged = false)
+{
+    return {false, std::move(reason), targetChanged};
+}
+
+FrameFileSave WriteInPlace(const std::string &target, const std::string &text, bool regular)
+{
+    const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        return Failed(Reason("cannot open", errno));
+    int error = WriteAll(fd, text);
+    const char *step = "write failed";
+    if (error == 0 && regular && fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && error == 0) {
+        error = errno;
+        step = "close failed";
+    }
+    if (error != 0)
+        return Failed(Reason(step, error), true);
+    return {true, {}, true};
+}
+
+FrameFileSave WriteBesideAndRename(const std::string &target, const std::string &text, const struct stat *existing,
+                                   int fd, std::string temp)
+{
+    auto fail = [&](std::string_view step, int error) {
+        if (fd >= 0)
+            close(fd);
+        unlink(temp.c_str());
+        return Failed(Reason(step, error));
+    };
+
+    const mode_t mode = existing != nullptr ? existing->st_mode & 07777 : NewFileMode();
+    if (fchmod(fd, mode) != 0)
+        return fail("cannot set the permissions", errno);
+    // Keeping the owner takes the privilege to give files away; without it
+    // (EPERM) the file belongs to whoever saves it, as with any editor.
+    if (existing != nullptr && fchown(fd, existing->st_uid, existing->st_gid) != 0 && errno != EPERM)
+        return fail("cannot keep the owner", errno);
+    if (const int error = WriteAll(fd, text); error != 0)
+        return fail("write failed", error);
+    if (fsync(fd) != 0)
+        return fail("write failed", errno);
+    const int closed = close(fd);
+    fd = -1;
+    if (closed != 0)
+        return fail("close failed", errno);
+    if (rename(temp.c_str(), target.c_str()) != 0)
+        return fail("cannot replace the file", errno);
+    return {true, {}, true};
+}
+
+} // namespace
+
+FrameFileSave SaveFrameFile(const std::string &path, const std::uint32_t *words, int count)
+{
+    const std::string target = FollowLinks(path);
+    const std::string text = FormatFrameFileLines(words, count);
+
+    struct stat info {};
+    const bool exists = stat(target.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode))
+        return Failed(Reason("cannot open", EISDIR));
+    if (exists && !S_ISREG(info.st_mode))
+        return WriteInPlace(target, text, false);
+
+    const std::string folder = FolderOf(target);
+    std::string temp = folder + "/." + NameOf(target) + ".XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (exists && access(target.c_str(), W_OK) == 0)
+            return WriteInPlace(target, text, true);
+        return Failed(Reason("cannot create a file in " + folder, error));
+    }
+    return WriteBesideAndRename(target, text, exists ? &info : nullptr, fd, std::move(temp));
+}

@@ -1,0 +1,26 @@
+// FrameFileSave.h: writing a frame file so that a failure never leaves a
+// cut-short file behind without saying so.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct FrameFileSave {
+    bool ok = false;
+    // What failed, with the system's reason: "cannot create a file in /x:
+    // Permission denied".
+    std::string reason;
+    // The file named was changed before the failure (a write in place): its
+    // old content may be lost.
+    bool targetChanged = false;
+};
+
+// Writes `count` words of `words`, each as eight upper-case digits and a LF,
+// to the file `path` names (through symbolic links, to the file they name).
+// A regular file is written as a new file beside it, closed, then renamed
+// over it, keeping its permission bits (and its owner where allowed); a new
+// file gets 0666 less the umask, as fopen would give it. Where the folder
+// cannot take a new file but the file itself is writable, and for files
+// that are not regular (a device), it writes in place, checking every write
+// and the close.
+FrameFileSave SaveFrameFile(const std::string &path, const std::uint32_t *words, int count);

@@ -1,0 +1,118 @@
+// HexFile.cpp: the hexadecimal number files, read through a stdio stream.
+#include "frames/HexFile.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "frames/HexScan.h"
+
+namespace {
+
+constexpr std::size_t kTokenShown = 16;
+
+// A stdio stream as a source for hexscan::ScanValue that knows the line and
+// column of the character it is about to give.
+class StreamSource {
+public:
+    explicit StreamSource(std::FILE *file) : file_(file), next_(std::getc(file)) {}
+    int Peek() const { return next_; }
+    void Advance()
+    {
+        if (next_ == '\n') {
+            ++line_;
+            column_ = 1;
+        } else {
+            ++column_;
+        }
+        next_ = std::getc(file_);
+    }
+    int line() const { return line_; }
+    int column() const { return column_; }
+
+private:
+    std::FILE *file_;
+    int next_;
+    int line_ = 1;
+    int column_ = 1;
+};
+
+void AppendPrintable(std::string &text, int c)
+{
+    if (c >= 0x20 && c < 0x7F) {
+        text += static_cast<char>(c);
+    } else {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(c));
+        text += escaped;
+    }
+}
+
+// Records where reading stopped and the characters of the token from there.
+void NoteStop(HexFileRead &read, StreamSource &in, int line, int column, int sign)
+{
+    read.stopped = true;
+    read.line = line;
+    read.column = column;
+    if (sign != 0)
+        AppendPrintable(read.token, sign);
+    for (std::size_t shown = sign != 0 ? 1 : 0; shown < kTokenShown; ++shown) {
+        const int c = in.Peek();
+        if (c == EOF || hexscan::IsSpace(c))
+            return;
+        AppendPrintable(read.token, c);
+        in.Advance();
+    }
+    if (in.Peek() != EOF && !hexscan::IsSpace(in.Peek()))
+        read.token += "...";
+}
+
+} // namespace
+
+HexFileRead ReadHexFile(const char *path, std::span<std::uint32_t> into)
+{
+    HexFileRead read;
+    std::FILE *file = std::fopen(path, "r");
+    if (file == nullptr) {
+        read.failure = HexFileRead::Failure::Open;
+        read.error = errno;
+        return read;
+    }
+
+    StreamSource in(file);
+    for (;;) {
+        while (hexscan::IsSpace(in.Peek()))
+            in.Advance();
+        if (in.Peek() == EOF)
+            break;
+        const int line = in.line();
+        const int column = in.column();
+        const int sign = in.Peek() == '+' || in.Peek() == '-' ? in.Peek() : 0;
+        std::uint32_t value = 0;
+        if (!hexscan::ScanValue(in, value)) {
+            NoteStop(read, in, line, column, sign);
+            break;
+        }
+        if (read.values < static_cast<std::int64_t>(into.size()))
+            into[static_cast<std::size_t>(read.values)] = value;
+        ++read.values;
+    }
+
+    if (std::ferror(file)) {
+        read.failure = HexFileRead::Failure::Read;
+        read.error = errno != 0 ? errno : EIO;
+    }
+    errno = 0;
+    if (std::fclose(file) != 0 && read.failure == HexFileRead::Failure::None) {
+        read.failure = HexFileRead::Failure::Close;
+        read.error = errno != 0 ? errno : EIO;
+    }
+    return read;
+}
+
+std::string DescribeStop(const HexFileRead &read)
+{
+    if (!read.stopped)
+        return {};
+    return "line " + std::to_string(read.line) + ", column " + std::to_string(read.column) + ": \"" + read.token +
+           "\" is not a hexadecimal number";
+}

@@ -1,0 +1,32 @@
+// HexFile.h: reading a text file of white-space separated hexadecimal
+// numbers (frame files and "plx-i2c.txt").
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+struct HexFileRead {
+    enum class Failure { None, Open, Read, Close };
+    Failure failure = Failure::None;
+    int error = 0;            // errno of the failure
+    std::int64_t values = 0;  // numbers read; the first into.size() are stored
+    // Reading stops at a token that is not a hexadecimal number: where it
+    // begins (1-based) and its first characters, as printable text.
+    bool stopped = false;
+    int line = 0;
+    int column = 0;
+    std::string token;
+};
+
+// Reads numbers by the "%x" rule (HexScan.h) until the end of the file or
+// the first token that is not a number. Blanks, tabs, CR and LF separate
+// them, so CR LF files read as they are. Stores the first into.size()
+// values from into[0] on and counts the rest; `into` past the values read
+// is left as it was. The file is opened, read and closed here; the first
+// failure is reported with its errno.
+HexFileRead ReadHexFile(const char *path, std::span<std::uint32_t> into);
+
+// "line 3, column 7: \"zz\" is not a hexadecimal number" for a read that
+// stopped; empty otherwise.
+std::string DescribeStop(const HexFileRead &read);

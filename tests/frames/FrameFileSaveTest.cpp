@@ -1,0 +1,236 @@
+// FrameFileSaveTest.cpp: the frame file save: its exact bytes, the new file
+// beside the target and the rename (permissions, symbolic links), the write
+// in place, and failures that leave the old file as it was.
+#include "frames/FrameFileSave.h"
+
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kWords[] = {0x1, 0xABCD, 0xFFFFFFFF};
+constexpr char kSaved[] = "00000001\n0000ABCD\nFFFFFFFF\n";
+constexpr char kOld[] = "OLD CONTENT\n";
+constexpr uid_t kNobody = 65534;
+
+std::string ReadAll(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteAll(const fs::path &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+mode_t ModeOf(const fs::path &path)
+{
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+// Drops root to an ordinary user, so that permissions apply (the suite may
+// run as root, which no folder permission stops).
+bool BecomeOrdinaryUser()
+{
+    if (geteuid() != 0)
+        return true;
+    return setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
+           setresuid(kNobody, kNobody, kNobody) == 0;
+}
+
+class FrameFileSaveTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The children of the death tests below must work on this folder.
+        testing::FLAGS_gtest_death_test_style = "fast";
+        char pattern[] = "/tmp/frames-save-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        fs::permissions(dir_, fs::perms::all); // reachable by the ordinary user too
+    }
+    void TearDown() override
+    {
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir_);
+    }
+
+    // The folder holds exactly these names: no temporary file was left.
+    void ExpectFolderHolds(std::initializer_list<std::string> names) const
+    {
+        std::set<std::string> found;
+        for (const fs::directory_entry &entry : fs::directory_iterator(dir_))
+            found.insert(entry.path().filename().string());
+        EXPECT_EQ(found, std::set<std::string>(names));
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(FrameFileSaveTest, WritesEightDigitsAndALineEndAWord)
+{
+    const fs::path file = dir_ / "frame.txt";
+    const FrameFileSave saved = SaveFrameFile(file.string(), kWords, 3);
+    EXPECT_TRUE(saved.ok) << saved.reason;
+    EXPECT_EQ(ReadAll(file), kSaved);
+
+    EXPECT_TRUE(SaveFrameFile(file.string(), kWords, 0).ok);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(ReadAll(file), "");
+    ExpectFolderHolds({"frame.txt"});
+}
+
+TEST_F(FrameFileSaveTest, ANewFileTakesTheUsualPermissions)
+{
+    const mode_t previous = umask(022);
+    EXPECT_TRUE(SaveFrameFile((dir_ / "new.txt").string(), kWords, 3).ok);
+    umask(027);
+    EXPECT_TRUE(SaveFrameFile((dir_ / "other.txt").string(), kWords, 3).ok);
+    umask(previous);
+    EXPECT_EQ(ModeOf(dir_ / "new.txt"), 0644u);
+    EXPECT_EQ(ModeOf(dir_ / "other.txt"), 0640u);
+}
+
+TEST_F(FrameFileSaveTest, ReplacesAnExistingFileKeepingItsPermissions)
+{
+    const fs::path file = dir_ / "frame.txt";
+    WriteAll(file, kOld);
+    ASSERT_EQ(chmod(file.c_str(), 0604), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+
+    const FrameFileSave saved = SaveFrameFile(file.string(), kWords, 3);
+    EXPECT_TRUE(saved.ok) << saved.reason;
+    EXPECT_EQ(ReadAll(file), kSaved);
+    EXPECT_EQ(ModeOf(file), 0604u);
+    struct stat after {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "the new content goes in by a rename";
+    ExpectFolderHolds({"frame.txt"});
+}
+
+TEST_F(FrameFileSaveTest, WritesThroughSymbolicLinksToTheFileTheyName)
+{
+    fs::create_directory(dir_ / "real");
+    WriteAll(dir_ / "real" / "frame.txt", kOld);
+    ASSERT_EQ(chmod((dir_ / "real" / "frame.txt").c_str(), 0600), 0);
+    fs::create_symlink("real/frame.txt", dir_ / "middle");
+    fs::create_symlink(dir_ / "middle", dir_ / "link.txt");
+    fs::create_symlink("real/later.txt", dir_ / "dangling.txt");
+
+    EXPECT_TRUE(SaveFrameFile((dir_ / "link.txt").string(), kWords, 3).ok);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "middle"));
+    EXPECT_EQ(ReadAll(dir_ / "real" / "frame.txt"), kSaved);
+    EXPECT_EQ(ModeOf(dir_ / "real" / "frame.txt"), 0600u);
+
+    EXPECT_TRUE(SaveFrameFile((dir_ / "dangling.txt").string(), kWords, 1).ok);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.txt"));
+    EXPECT_EQ(ReadAll(dir_ / "real" / "later.txt"), "00000001\n");
+    ExpectFolderHolds({"real", "middle", "link.txt", "dangling.txt"});
+}
+
+TEST_F(FrameFileSaveTest, RefusesPathsThatCannotHoldAFile)
+{
+    WriteAll(dir_ / "plain", kOld);
+    const struct {
+        fs::path path;
+        const char *reason;
+    } cases[] = {
+        {dir_ / "plain" / "frame.txt", "Not a directory"},
+        {dir_ / "missing" / "frame.txt", "No such file or directory"},
+        {dir_, "Is a directory"},
+    };
+    for (const auto &c : cases) {
+        const FrameFileSave saved = SaveFrameFile(c.path.string(), kWords, 3);
+        EXPECT_FALSE(saved.ok) << c.path;
+        EXPECT_NE(saved.reason.find(c.reason), std::string::npos) << saved.reason;
+        EXPECT_FALSE(saved.targetChanged) << c.path;
+    }
+    EXPECT_EQ(ReadAll(dir_ / "plain"), kOld);
+    ExpectFolderHolds({"plain"});
+}
+
+TEST_F(FrameFileSaveTest, ADeviceIsWrittenInPlaceAndAFullOneFails)
+{
+    EXPECT_TRUE(SaveFrameFile("/dev/null", kWords, 3).ok);
+
+    const FrameFileSave saved = SaveFrameFile("/dev/full", kWords, 3);
+    EXPECT_FALSE(saved.ok);
+    EXPECT_NE(saved.reason.find("No space left on device"), std::string::npos) << saved.reason;
+    struct stat info {};
+    ASSERT_EQ(stat("/dev/full", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode)) << "the device node must never be replaced";
+}
+
+// A write that fails half-way (the file size limit stands in for a full
+// disk) leaves the old file whole and no temporary file behind.
+TEST_F(FrameFileSaveTest, AFailedWriteLeavesTheOldFileWhole)
+{
+    const fs::path file = dir_ / "frame.txt";
+    WriteAll(file, kOld);
+    const auto saveOverLimit = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit small{20, limit.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &small);
+        const FrameFileSave saved = SaveFrameFile(file.string(), kWords, 3);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::fprintf(stderr, "ok=%d changed=%d reason=%s\n", saved.ok, saved.targetChanged, saved.reason.c_str());
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(saveOverLimit(), testing::ExitedWithCode(0), "ok=0 changed=0 reason=write failed: File too large");
+    EXPECT_EQ(ReadAll(file), kOld);
+    ExpectFolderHolds({"frame.txt"});
+}
+
+// A folder that takes no new file: the save writes the writable file in
+// place; a file that is not writable either stays as it was.
+TEST_F(FrameFileSaveTest, AReadOnlyFolderIsWrittenInPlaceWhenTheFileAllowsIt)
+{
+    const fs::path writable = dir_ / "writable.txt";
+    const fs::path locked = dir_ / "locked.txt";
+    WriteAll(writable, kOld);
+    WriteAll(locked, kOld);
+    ASSERT_EQ(chmod(writable.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+
+    const auto saveUnprivileged = [&] {
+        if (!BecomeOrdinaryUser())
+            std::_Exit(2);
+        const FrameFileSave inPlace = SaveFrameFile(writable.string(), kWords, 3);
+        const FrameFileSave refused = SaveFrameFile(locked.string(), kWords, 3);
+        const FrameFileSave fresh = SaveFrameFile((dir_ / "fresh.txt").string(), kWords, 3);
+        std::fprintf(stderr, "inPlace=%d/%d refused=%d [%s] fresh=%d [%s]\n", inPlace.ok, inPlace.targetChanged,
+                     refused.ok, refused.reason.c_str(), fresh.ok, fresh.reason.c_str());
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(saveUnprivileged(), testing::ExitedWithCode(0),
+        "inPlace=1/1 refused=0 \\[cannot create a file in .*: Permission denied\\] fresh=0 \\[cannot create a file "
+        "in .*: Permission denied\\]");
+    EXPECT_EQ(ReadAll(writable), kSaved);
+    EXPECT_EQ(ReadAll(locked), kOld);
+    ExpectFolderHolds({"writable.txt", "locked.txt"});
+}
+
+} // namespace
