@@ -1,0 +1,79 @@
+// FrameFiles.cpp: the frame saved to and loaded from text files chosen with
+// the file dialogs. A file that fails never ends the program: the operator
+// is told which file and why, and the frame stays as it was.
+#include <array>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/MasterTestDlg.h"
+#include "frames/FrameFileSave.h"
+#include "frames/FrameFiles.h"
+#include "frames/FrameWords.h"
+#include "frames/HexFile.h"
+#include "frames/HexText.h"
+#include "platform/dialogs/Services.h"
+
+CString g_filePath;
+
+namespace {
+
+std::vector<dlg::FileFilter> FrameFileFilters()
+{
+    return {{"Fichiers Texte : *.txt", "*.txt"}, {"Tous : *.*", "*.*"}};
+}
+
+std::string ReadFailure(const HexFileRead &read)
+{
+    const char *step = read.failure == HexFileRead::Failure::Open   ? "cannot open"
+                       : read.failure == HexFileRead::Failure::Read ? "read failed"
+                                                                    : "close failed";
+    return std::string(step) + ": " + std::strerror(read.error);
+}
+
+// Reads g_filePath into the frame; on any failure the frame is left alone.
+void LoadFrameFile(CMasterTestDlg &dialog)
+{
+    std::array<std::uint32_t, kFrameWordCount> words{};
+    const HexFileRead read = ReadHexFile(g_filePath.c_str(), words);
+    if (read.failure != HexFileRead::Failure::None) {
+        dlg::AfxMessageBox("Open dalvo file: " + g_filePath + ": " + ReadFailure(read) +
+                           ". The frame was not changed.");
+        return;
+    }
+
+    const int count = ClampWordCount(read.values, g_filePath);
+    ClearFrameWords();
+    std::copy(words.begin(), words.begin() + count, g_frameWords);
+    if (read.stopped)
+        dlg::AfxMessageBox(g_filePath + ": " + DescribeStop(read) + "; reading stopped there, " +
+                           std::to_string(count) + " words loaded.");
+    dialog.m_wordsPerBuffer = count;
+    dialog.m_frameText = FormatWordLines(g_frameWords, count);
+}
+
+} // namespace
+
+void CMasterTestDlg::OnOpenFrameFile()
+{
+    if (const std::optional<CString> chosen = dlg::FileDialogs().GetOpenFileName(window(), FrameFileFilters())) {
+        g_filePath = *chosen;
+        LoadFrameFile(*this);
+    }
+    UpdateData(dlg::FALSE);
+}
+
+void CMasterTestDlg::OnSaveFrameFile()
+{
+    const std::optional<CString> chosen = dlg::FileDialogs().GetSaveFileName(window(), FrameFileFilters());
+    if (!chosen)
+        return;
+    g_filePath = *chosen;
+
+    const int count = ClampWordCount(m_wordsPerBuffer, "Save dalvo file");
+    const FrameFileSave saved = SaveFrameFile(g_filePath, g_frameWords, count);
+    if (!saved.ok)
+        dlg::AfxMessageBox("Save dalvo file: " + g_filePath + ": " + saved.reason + ". The frame was not saved; " +
+                           (saved.targetChanged ? "the file may be incomplete." : "the file was left as it was."));
+}

@@ -1,0 +1,68 @@
+// I2cFrames.cpp: the I2C byte list into frame words, the I2C buffer write
+// and the I2C buffer read, on master 1 of the selected card.
+#include <optional>
+
+#include "app/MasterTestDlg.h"
+#include "board/Boards.h"
+#include "devices/Dalvo.h"
+#include "frames/BufferRef.h"
+#include "frames/FrameBuild.h"
+#include "frames/FrameWords.h"
+#include "master/StatusLine.h"
+
+namespace {
+
+constexpr const char *kI2cSource = "I2C frame";
+constexpr const char *kNoWriteBoard = "No write: the selected board is not open";
+constexpr const char *kNoWriteEmpty = "No write: the I2C frame is empty";
+constexpr const char *kNoReadBoard = "No read: the selected board is not open";
+
+} // namespace
+
+void CMasterTestDlg::OnI2cToFrame()
+{
+    UpdateData(dlg::TRUE);
+    ClearFrameWords();
+    ByteList list;
+    ReadByteListText(m_i2cText, list, kI2cSource);
+    BuildI2cFrame(*this, list);
+    UpdateData(dlg::FALSE);
+}
+
+void CMasterTestDlg::OnWriteI2cBuffer()
+{
+    UpdateData(dlg::TRUE);
+    ClearFrameWords();
+    ByteList list;
+    ReadByteListText(m_i2cText, list, kI2cSource);
+
+    // The first entry stands for the frame's first byte; the data follow it.
+    // An empty list has no data and no first byte: nothing is written, and
+    // its frame is built as "--->" builds it.
+    if (list.count == 0) {
+        ShowStatusLine(*this, kNoWriteEmpty);
+    } else {
+        if (const std::optional<OpenCard> card = SelectedOpenCard())
+            I2cBufferWrite(RefreshBufferRef(card->master1), DALVO_I2C_MODE_EEPROM, list.bytes + 1, list.count - 1);
+        else
+            ShowStatusLine(*this, kNoWriteBoard);
+        list.bytes[0] = DALVO_I2C_BUFFER_FRAME;
+    }
+    BuildI2cFrame(*this, list);
+    UpdateData(dlg::FALSE);
+}
+
+void CMasterTestDlg::OnReadI2cBuffer()
+{
+    // m_i2cReadCount follows its edit through the change handler: no exchange
+    // first. Without a card nothing is read, and the frame stays as it was.
+    const std::optional<OpenCard> card = SelectedOpenCard();
+    if (!card) {
+        ShowStatusLine(*this, kNoReadBoard);
+        return;
+    }
+    ClearFrameWords();
+    I2cBufferRead(RefreshBufferRef(card->master1), DALVO_I2C_MODE_EEPROM, g_frameWords, m_i2cReadCount);
+    ShowConvertedFrame(*this, I2cReadWordCount(m_i2cReadCount), "Read I2C");
+    UpdateData(dlg::FALSE);
+}
