@@ -1,0 +1,179 @@
+// FifoLoop.cpp: the FIFO write loop with its Stop, the ms/loop handler, and
+// Escape or the close box, which stop a run as Exit does.
+#include "master/FifoLoop.h"
+
+#include <sys/prctl.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <thread>
+
+#include "app/ControlIds.h"
+#include "app/MasterTestDlg.h"
+#include "board/Boards.h"
+#include "devices/Dalvo.h"
+#include "devices/PlxApi.h"
+#include "frames/FrameWords.h"
+#include "master/StatusLine.h"
+#include "platform/dialogs/InputPump.h"
+
+std::uint32_t g_loopIndex = 0;
+std::int32_t g_stopRequested = 0;
+std::uint32_t g_loopDelayMs = 100;
+
+namespace {
+
+constexpr const char *kNoRunWords = "No run: words/buffer must be 1 to 256";
+constexpr const char *kNoRunBoard = "No run: the selected board is not open";
+constexpr const char *kNoWriteWords = "No write: words/buffer must be 1 to 256";
+constexpr const char *kNoWriteBoard = "No write: the selected board is not open";
+
+bool WordCountFits(int words)
+{
+    return words >= 1 && words <= kFrameWordCount;
+}
+
+// Lowers the thread's timer slack to 1 ns for the run, so that a 1 ms sleep
+// lasts 1 ms and not 1.05 ms; puts the previous slack back afterwards.
+class FineTimerSlack {
+public:
+    FineTimerSlack() : previous_(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0)) { prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0); }
+    ~FineTimerSlack()
+    {
+        if (previous_ > 0)
+            prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(previous_), 0, 0, 0);
+    }
+    FineTimerSlack(const FineTimerSlack &) = delete;
+    FineTimerSlack &operator=(const FineTimerSlack &) = delete;
+
+private:
+    int previous_;
+};
+
+// What lives exactly as long as a run: the note that a run goes on (for
+// Escape and the close box), the hold on the dialog's input (one event per
+// pump), the fine timer slack.
+bool s_runInProgress = false;
+// The refusal the status line shows for the loop, or nullptr while writes go.
+const char *s_loopRefusalShown = nullptr;
+
+class RunScope {
+public:
+    explicit RunScope(dlg::Dialog &dialog) : hold_(dialog)
+    {
+        s_runInProgress = true;
+        s_loopRefusalShown = nullptr;
+    }
+    ~RunScope() { s_runInProgress = false; }
+    RunScope(const RunScope &) = delete;
+    RunScope &operator=(const RunScope &) = delete;
+
+private:
+    dlg::InputHold hold_;
+    FineTimerSlack slack_;
+};
+
+} // namespace
+
+void CMasterTestDlg::OnFifoWrite()
+{
+    UpdateData(dlg::TRUE);
+
+    // A count outside the frame buffer never reaches the FIFO write, and a
+    // card that was never opened is never written to.
+    if (!WordCountFits(m_wordsPerBuffer)) {
+        ShowStatusLine(*this, kNoRunWords);
+        return;
+    }
+    if (!SelectedOpenCard()) {
+        ShowStatusLine(*this, kNoRunBoard);
+        return;
+    }
+
+    if (g_stopRequested == 1)
+        g_stopRequested = 0;
+    GetDlgItem(ids::kFifoWrite).EnableWindow(false);
+    GetDlgItem(ids::kStop).EnableWindow(true);
+    ShowStatusLine(*this, "Reset");
+    UpdateData(dlg::FALSE);
+
+    g_loopIndex = 1;
+    if (!(1.0 > m_loopCount)) {
+        const RunScope run(*this);
+        const dlg::Wnd currentLoop = GetDlgItem(ids::kCurrentLoop);
+        do {
+            if (m_resetEveryLoop != dlg::FALSE) {
+                if (const std::optional<OpenCard> card = SelectedOpenCard())
+                    PlxPciBoardReset(card->handle);
+            }
+
+            const auto shown = std::to_chars(g_textBuf, g_textBuf + sizeof g_textBuf - 1,
+                                             static_cast<std::int32_t>(g_loopIndex));
+            *shown.ptr = '\0';
+            currentLoop.SetWindowText(std::string_view(g_textBuf, shown.ptr));
+
+            PumpOneMessage();
+            if (g_stopRequested == 1)
+                return;
+
+            WriteFrameOnce();
+            ++g_loopIndex;
+        } while (static_cast<double>(g_loopIndex) <= m_loopCount);
+    }
+
+    std::snprintf(g_textBuf, sizeof g_textBuf, "Cycle completed   (Reset button)");
+    GetDlgItem(ids::kFifoWrite).EnableWindow(true);
+    GetDlgItem(ids::kStop).EnableWindow(false);
+    GetDlgItem(ids::kResetBoard).SetWindowText(g_textBuf);
+    UpdateData(dlg::FALSE);
+}
+
+void CMasterTestDlg::WriteFrameOnce()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(LoopSleepMs(g_loopDelayMs)));
+
+    // A handler dispatched inside the loop may have changed the count or the
+    // selected card: such a loop makes no write and the status line says why,
+    // once; "Reset" comes back with the next write.
+    const std::optional<OpenCard> card = SelectedOpenCard();
+    const char *refusal = !card ? kNoWriteBoard : !WordCountFits(m_wordsPerBuffer) ? kNoWriteWords : nullptr;
+    if (refusal != s_loopRefusalShown) {
+        ShowStatusLine(*this, refusal != nullptr ? refusal : "Reset");
+        s_loopRefusalShown = refusal;
+    }
+    if (refusal == nullptr)
+        VizuvaduridEmitterFIFOWrite(card->master1, g_frameWords, m_wordsPerBuffer);
+}
+
+void CMasterTestDlg::PumpOneMessage()
+{
+    dlg::PumpOneInputEvent();
+}
+
+void CMasterTestDlg::OnStop()
+{
+    const auto completed = static_cast<std::int32_t>(g_loopIndex - 1);
+    g_stopRequested = 1;
+    std::snprintf(g_textBuf, sizeof g_textBuf, "Interrupt : %d loop(s) completed.", static_cast<int>(completed));
+    GetDlgItem(ids::kResetBoard).SetWindowText(g_textBuf);
+    GetDlgItem(ids::kFifoWrite).EnableWindow(true);
+    GetDlgItem(ids::kStop).EnableWindow(false);
+}
+
+void CMasterTestDlg::OnChangeMsPerLoop()
+{
+    UpdateData(dlg::TRUE);
+    g_loopDelayMs = m_msPerLoop;
+}
+
+void CMasterTestDlg::OnCancel()
+{
+    // During a run, Escape and the close box stop it as Exit does: the loop
+    // returns at its next check, and the dialog then ends. Otherwise the
+    // dialog ends at once, with no exchange.
+    if (s_runInProgress)
+        OnStop();
+    dlg::Dialog::OnCancel();
+}

@@ -1,0 +1,24 @@
+// FifoLoop.h: the state of the FIFO write loop, shared by the loop, the Stop
+// handler and the ms/loop handler.
+#pragma once
+
+#include <cstdint>
+
+// Number of the loop in progress, counted from 1; after a run that reached
+// its count, one more than its last loop; after a stop, the loop that saw it.
+extern std::uint32_t g_loopIndex;
+// 1 once Stop was pressed; only 1 counts. Cleared by the start of a run.
+extern std::int32_t g_stopRequested;
+// The pause before each write, in milliseconds: a copy of m_msPerLoop.
+extern std::uint32_t g_loopDelayMs;
+
+// The longest pause a loop takes: the largest ms/loop the field accepts.
+// A larger delay (the exchange keeps a rejected value) would freeze the
+// window for up to 49 days, with no way to reach Stop.
+constexpr std::uint32_t kMaxLoopSleepMs = 5000;
+
+// The pause of one loop for a delay of `delayMs`.
+constexpr std::uint32_t LoopSleepMs(std::uint32_t delayMs)
+{
+    return delayMs < kMaxLoopSleepMs ? delayMs : kMaxLoopSleepMs;
+}
