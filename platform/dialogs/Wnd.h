@@ -3,11 +3,11 @@
 // (or one bound to no control) does nothing and reads as empty.
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
 #include <string_view>
 
 #include "Types.h"
-
-class QWidget;
 
 namespace dlg {
 
@@ -27,11 +27,11 @@ public:
     bool IsWindowVisible() const;
     void SetFocus() const;
 
-    QWidget *widget() const { return widget_; }
-    explicit operator bool() const { return widget_ != nullptr; }
+    QWidget *widget() const { return widget_.data(); }
+    explicit operator bool() const { return !widget_.isNull(); }
 
 protected:
-    QWidget *widget_ = nullptr;
+    QPointer<QWidget> widget_;
 };
 
 // The rich edit control (member bound by DDX_Control).

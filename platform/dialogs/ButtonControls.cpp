@@ -1,0 +1,114 @@
+// ButtonControls.cpp: push buttons, check boxes, group boxes.
+#include "ButtonControls.h"
+
+#include <QKeyEvent>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+#include "TextWrap.h"
+
+namespace dlg {
+
+PushButtonControl::PushButtonControl(DialogWindow &window, const ControlSpec &spec)
+    : QPushButton(QString::fromUtf8(spec.text)), Control(window, spec)
+{
+    // Enter is handled here and by the dialog, not by Qt's default-button logic.
+    setAutoDefault(false);
+    setDefault(spec.kind == ControlKind::DefPushButton);
+    connect(this, &QPushButton::clicked, this, [this] { notify(Notification::BN_CLICKED); });
+}
+
+CString PushButtonControl::windowText() const { return text().toStdString(); }
+
+void PushButtonControl::setWindowText(std::string_view text)
+{
+    const QString caption = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (caption != this->text())
+        setText(caption);
+}
+
+void PushButtonControl::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+void PushButtonControl::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    painter.drawControl(QStyle::CE_PushButtonBevel, option);
+
+    const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    const QFontMetrics metrics = fontMetrics();
+    const QStringList lines = hasStyle(Style::MultiLineText) ? WrapText(text(), metrics, contents.width())
+                                                             : QStringList{text()};
+    const int lineHeight = metrics.height();
+    int y = contents.top() + (contents.height() - lineHeight * static_cast<int>(lines.size())) / 2;
+    painter.setClipRect(contents);
+    for (const QString &line : lines) {
+        const QRect lineRect(contents.left(), y, contents.width(), lineHeight);
+        style()->drawItemText(&painter, lineRect, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextShowMnemonic,
+                              palette(), isEnabled(), line, QPalette::ButtonText);
+        y += lineHeight;
+    }
+}
+
+CheckBoxControl::CheckBoxControl(DialogWindow &window, const ControlSpec &spec)
+    : QCheckBox(QString::fromUtf8(spec.text)), Control(window, spec)
+{
+    connect(this, &QCheckBox::clicked, this, [this] { notify(Notification::BN_CLICKED); });
+}
+
+CString CheckBoxControl::windowText() const { return text().toStdString(); }
+
+void CheckBoxControl::setWindowText(std::string_view text)
+{
+    const QString caption = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (caption != this->text())
+        setText(caption);
+}
+
+int CheckBoxControl::check() const
+{
+    switch (checkState()) {
+    case Qt::Checked:
+        return 1;
+    case Qt::PartiallyChecked:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+void CheckBoxControl::setCheck(int state)
+{
+    setCheckState(state == 1 ? Qt::Checked : state == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+    // A click cycles through the two states only, as an auto check box does.
+    if (state != 2)
+        setTristate(false);
+}
+
+GroupBoxControl::GroupBoxControl(DialogWindow &window, const ControlSpec &spec)
+    : QGroupBox(QString::fromUtf8(spec.text)), Control(window, spec)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+CString GroupBoxControl::windowText() const { return title().toStdString(); }
+
+void GroupBoxControl::setWindowText(std::string_view text)
+{
+    const QString caption = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (caption != title())
+        setTitle(caption);
+}
+
+} // namespace dlg

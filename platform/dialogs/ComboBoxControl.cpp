@@ -1,0 +1,104 @@
+// ComboBoxControl.cpp: the drop-down list.
+#include "ComboBoxControl.h"
+
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QTimer>
+
+namespace dlg {
+
+ComboBoxControl::ComboBoxControl(DialogWindow &window, const ControlSpec &spec) : Control(window, spec)
+{
+    setEditable(false);
+    setInsertPolicy(QComboBox::NoInsert);
+    // Qt applies a choice from the list only after hidePopup() returns; the
+    // close-up then waits for `activated`, so it reports the new selection.
+    connect(this, &QComboBox::activated, this, [this] {
+        choosing_ = false;
+        raiseCloseUp();
+    });
+    view()->installEventFilter(this);
+    view()->viewport()->installEventFilter(this);
+}
+
+CString ComboBoxControl::windowText() const
+{
+    return currentIndex() >= 0 ? itemText(currentIndex()).toStdString() : CString();
+}
+
+int ComboBoxControl::addString(const QString &text)
+{
+    int index = count();
+    if (hasStyle(Style::Sorted)) {
+        index = 0;
+        while (index < count() && QString::compare(itemText(index), text, Qt::CaseInsensitive) <= 0)
+            ++index;
+    }
+    insertItem(index, text);
+    return index;
+}
+
+int ComboBoxControl::selectString(const QString &prefix)
+{
+    for (int i = 0; i < count(); ++i) {
+        if (itemText(i).startsWith(prefix, Qt::CaseInsensitive)) {
+            setCurrentIndex(i);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void ComboBoxControl::showDropDown(bool show)
+{
+    if (show) {
+        showPopup();
+    } else {
+        choosing_ = false;
+        hidePopup();
+    }
+}
+
+void ComboBoxControl::hidePopup()
+{
+    const bool wasOpen = view()->isVisible();
+    QComboBox::hidePopup();
+    if (!wasOpen)
+        return;
+    closeUpPending_ = true;
+    if (choosing_) {
+        // Normally `activated` follows at once; should Qt drop the choice
+        // (an entry that cannot be chosen), the close-up still comes.
+        QTimer::singleShot(0, this, [this] {
+            choosing_ = false;
+            raiseCloseUp();
+        });
+    } else {
+        raiseCloseUp();
+    }
+}
+
+void ComboBoxControl::raiseCloseUp()
+{
+    if (!closeUpPending_)
+        return;
+    closeUpPending_ = false;
+    notify(Notification::CBN_CLOSEUP);
+}
+
+bool ComboBoxControl::eventFilter(QObject *watched, QEvent *event)
+{
+    // Installed after Qt's own filters on the list, so it runs before them:
+    // it notes the events with which Qt chooses an entry.
+    if (watched == view() || watched == view()->viewport()) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            choosing_ = true;
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            choosing_ = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+} // namespace dlg

@@ -1,0 +1,25 @@
+// Control.cpp: the part every control widget shares.
+#include "Control.h"
+
+#include <QWidget>
+
+#include "DialogWindow.h"
+
+namespace dlg {
+
+Control::Control(DialogWindow &window, const ControlSpec &spec)
+    : window_(window), id_(spec.id), styles_(spec.styles)
+{
+}
+
+void Control::notify(Notification code) const
+{
+    window_.controlNotification(id_, code);
+}
+
+Control *ControlOf(QWidget *widget)
+{
+    return dynamic_cast<Control *>(widget);
+}
+
+} // namespace dlg

@@ -1,0 +1,50 @@
+// Control.h: what every control widget of a dialog shares: its ID, the
+// window it reports to, and its text in the form the console sees it.
+#pragma once
+
+#include <string_view>
+
+#include "Template.h"
+#include "Types.h"
+
+class QWidget;
+
+namespace dlg {
+
+class DialogWindow;
+
+class Control {
+public:
+    Control(DialogWindow &window, const ControlSpec &spec);
+    virtual ~Control() = default;
+    Control(const Control &) = delete;
+    Control &operator=(const Control &) = delete;
+
+    int id() const { return id_; }
+    std::uint32_t styles() const { return styles_; }
+    bool hasStyle(std::uint32_t style) const { return (styles_ & style) != 0; }
+    DialogWindow &dialogWindow() const { return window_; }
+
+    virtual QWidget *widget() = 0;
+    // Caption or text; edits give multi-line text with CR LF line ends.
+    virtual CString windowText() const = 0;
+    // Does nothing when the text equals the current one.
+    virtual void setWindowText(std::string_view text) = 0;
+    // A failing field selects its whole text (edits only).
+    virtual void selectAllText() {}
+
+protected:
+    // Hands a notification to the dialog (which discards it while its data
+    // exchange runs).
+    void notify(Notification code) const;
+
+private:
+    DialogWindow &window_;
+    int id_;
+    std::uint32_t styles_;
+};
+
+// The control behind a widget of a dialog, or nullptr.
+Control *ControlOf(QWidget *widget);
+
+} // namespace dlg

@@ -1,0 +1,74 @@
+// DialogUnits.cpp: font mapping and dialog units.
+#include "DialogUnits.h"
+
+#include <QFontMetrics>
+#include <cstring>
+
+namespace dlg {
+
+namespace {
+
+// Template fonts that have no face of that name here. "Courier New" would
+// also reach Liberation Mono through fontconfig's metric aliases; naming the
+// face keeps the layout independent of the alias configuration. "MS Sans
+// Serif" has no Linux counterpart at all: Liberation Sans, at the same
+// point size, is the closest proportional face installed.
+struct FontAlias {
+    const char *templateFamily;
+    const char *installedFamily;
+};
+constexpr FontAlias kFontAliases[] = {
+    {"Courier New", "Liberation Mono"},
+    {"MS Sans Serif", "Liberation Sans"},
+};
+
+constexpr int kDotsPerInch = 96;
+constexpr int kPointsPerInch = 72;
+
+// Multiplies and divides, rounding half away from zero, as the platform's
+// unit conversions do.
+int MulDiv(int value, int numerator, int denominator)
+{
+    const long long product = static_cast<long long>(value) * numerator;
+    const long long half = denominator / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
+}
+
+} // namespace
+
+QFont DialogFont(const char *family, int pointSize)
+{
+    const char *face = family;
+    for (const FontAlias &alias : kFontAliases) {
+        if (std::strcmp(alias.templateFamily, family) == 0)
+            face = alias.installedFamily;
+    }
+    QFont font(QString::fromUtf8(face));
+    font.setPixelSize(MulDiv(pointSize, kDotsPerInch, kPointsPerInch));
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    font.setKerning(false);
+    return font;
+}
+
+DialogUnits DialogUnits::Of(const QFont &font)
+{
+    const QFontMetrics metrics(font);
+    int sum = 0;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        sum += metrics.horizontalAdvance(QLatin1Char(c));
+    for (char c = 'a'; c <= 'z'; ++c)
+        sum += metrics.horizontalAdvance(QLatin1Char(c));
+    constexpr int kLetters = 52;
+    return DialogUnits{(sum + kLetters / 2) / kLetters, metrics.height()};
+}
+
+int DialogUnits::toPixelsX(int units) const { return MulDiv(units, baseX, 4); }
+int DialogUnits::toPixelsY(int units) const { return MulDiv(units, baseY, 8); }
+
+QRect DialogUnits::toPixels(int x, int y, int w, int h) const
+{
+    return QRect(toPixelsX(x), toPixelsY(y), toPixelsX(w), toPixelsY(h));
+}
+
+} // namespace dlg

@@ -1,0 +1,54 @@
+// DialogWindow.h: the top-level window of a dialog, built from its template:
+// the frame, the controls in template order, and the dialog keys (Enter,
+// Escape, F1) and the close box.
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+#include "DialogUnits.h"
+#include "Types.h"
+
+namespace dlg {
+
+class Control;
+class Dialog;
+
+class DialogWindow : public QWidget {
+public:
+    // `owner` (may be null): the window of the dialog that owns this one;
+    // this one then stays on top of it and blocks it while shown modally.
+    DialogWindow(Dialog &dialog, QWidget *owner, bool modal);
+    ~DialogWindow() override;
+
+    // The dialog object goes away (or drops this window): nothing reaches it.
+    void detach() { dialog_ = nullptr; }
+    // True while a notification or key of this window is being handled.
+    bool isDispatching() const { return dispatchDepth_ > 0; }
+
+    const DialogUnits &units() const { return units_; }
+    Control *control(int id) const;
+    const std::vector<Control *> &controls() const { return controls_; }
+
+    // From a control: handed to the dialog unless its data exchange runs.
+    void controlNotification(int id, Notification code);
+    // The first enabled, visible tab stop in template order takes the focus.
+    void focusFirstTabStop();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void build();
+    void pressDefaultButton();
+    void command(int id);
+
+    Dialog *dialog_;
+    DialogUnits units_;
+    std::vector<Control *> controls_; // children, owned by Qt, template order
+    int dispatchDepth_ = 0;
+    bool closing_ = false;
+};
+
+} // namespace dlg

@@ -1,0 +1,343 @@
+// EditControls.cpp: the edit controls.
+#include "EditControls.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include "LineEnds.h"
+
+namespace dlg {
+
+namespace {
+
+bool IsReturn(const QKeyEvent *event) { return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter; }
+
+// A key that types text (not a shortcut, not a control character).
+bool TypesText(const QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (text.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+        return false;
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+bool AllDigits(const QString &text)
+{
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+} // namespace
+
+EditControl::EditControl(DialogWindow &window, const ControlSpec &spec) : Control(window, spec) {}
+
+QString EditControl::filterInsertion(QString text, bool typed, int currentLength, int selectedLength) const
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (!hasStyle(Style::MultiLine)) {
+        // A single-line edit takes a pasted text up to its first line break.
+        const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+        if (lineEnd >= 0)
+            text.truncate(lineEnd);
+    }
+    if (typed && hasStyle(Style::DigitsOnly) && !AllDigits(text))
+        return {};
+    if (hasStyle(Style::UpperCase))
+        text = text.toUpper();
+    if (limit_ > 0) {
+        const int room = limit_ - (currentLength - selectedLength);
+        int used = 0;
+        qsizetype fits = 0;
+        for (; fits < text.size(); ++fits) {
+            const int cost = text[fits] == QLatin1Char('\n') ? 2 : 1;
+            if (used + cost > room)
+                break;
+            used += cost;
+        }
+        text.truncate(fits);
+    }
+    return text;
+}
+
+void EditControl::textChangedByQt() const
+{
+    if (!writing_)
+        raiseChange();
+}
+
+void EditControl::raiseChange() const
+{
+    if (raisesChange())
+        notify(Notification::EN_CHANGE);
+}
+
+// ---------------------------------------------------------------- single line
+
+LineEditControl::LineEditControl(DialogWindow &window, const ControlSpec &spec)
+    : QLineEdit(Utf8(spec.text)), EditControl(window, spec)
+{
+    setFrame(hasStyle(Style::Border));
+    setReadOnly(hasStyle(Style::ReadOnly));
+    // The platform's plain edits take no drops.
+    setAcceptDrops(false);
+    connect(this, &QLineEdit::textChanged, this, [this] { textChangedByQt(); });
+}
+
+CString LineEditControl::windowText() const { return text().toStdString(); }
+
+void LineEditControl::setWindowText(std::string_view text)
+{
+    QString newText = Utf8(text);
+    if (hasStyle(Style::UpperCase))
+        newText = newText.toUpper();
+    if (newText == this->text())
+        return;
+    writing_ = true;
+    setText(newText);
+    writing_ = false;
+    raiseChange();
+}
+
+void LineEditControl::keyPressEvent(QKeyEvent *event)
+{
+    // Enter and Escape belong to the dialog (want return changes nothing here).
+    if (IsReturn(event) || event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        if (!isReadOnly())
+            pasteFrom(QClipboard::Clipboard);
+        event->accept();
+        return;
+    }
+    if (TypesText(event) && !isReadOnly()) {
+        const QString typed = filterInsertion(event->text(), true, static_cast<int>(text().size()),
+                                              static_cast<int>(selectedText().size()));
+        if (typed.isEmpty()) {
+            event->accept();
+            return;
+        }
+        if (typed != event->text()) {
+            QKeyEvent changed(event->type(), event->key(), event->modifiers(), typed, event->isAutoRepeat(),
+                              static_cast<quint16>(event->count()));
+            QLineEdit::keyPressEvent(&changed);
+            event->setAccepted(changed.isAccepted());
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void LineEditControl::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    // The menu's Paste goes through the same filter as Ctrl+V.
+    if (QAction *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"))) {
+        disconnect(paste, &QAction::triggered, nullptr, nullptr);
+        connect(paste, &QAction::triggered, this, [this] { pasteFrom(QClipboard::Clipboard); });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void LineEditControl::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        if (!isReadOnly() && rect().contains(event->position().toPoint()))
+            pasteFrom(QClipboard::Selection);
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void LineEditControl::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (event->commitString().isEmpty() || isReadOnly()) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent changed(event->preeditString(), event->attributes());
+    changed.setCommitString(filterInsertion(event->commitString(), true, static_cast<int>(text().size()),
+                                            static_cast<int>(selectedText().size())),
+                            event->replacementStart(), event->replacementLength());
+    QLineEdit::inputMethodEvent(&changed);
+}
+
+void LineEditControl::pasteFrom(QClipboard::Mode mode)
+{
+    const QString pasted = filterInsertion(QGuiApplication::clipboard()->text(mode), false,
+                                           static_cast<int>(text().size()), static_cast<int>(selectedText().size()));
+    if (!pasted.isEmpty())
+        insert(pasted);
+}
+
+// ------------------------------------------------------- multi-line and rich
+
+TextEditControl::TextEditControl(DialogWindow &window, const ControlSpec &spec)
+    : EditControl(window, spec), richEdit_(spec.kind == ControlKind::RichEdit)
+{
+    setPlainText(Utf8(spec.text));
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setTabChangesFocus(true);
+    setReadOnly(hasStyle(Style::ReadOnly));
+    if (!hasStyle(Style::Border))
+        setFrameShape(QFrame::NoFrame);
+    // A plain edit shows its scroll bars for good; the rich edit only when needed.
+    const Qt::ScrollBarPolicy shown = richEdit_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn;
+    setVerticalScrollBarPolicy(hasStyle(Style::VScroll) ? shown : Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(hasStyle(Style::HScroll) ? shown : Qt::ScrollBarAlwaysOff);
+    document()->setDocumentMargin(2);
+    // The platform's plain edits take no drops; the rich edit does.
+    setAcceptDrops(richEdit_);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { textChangedByQt(); });
+}
+
+QString TextEditControl::qtText() const
+{
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+int TextEditControl::platformLength() const { return PlatformLength(qtText()); }
+
+int TextEditControl::selectedPlatformLength() const
+{
+    QString selected = textCursor().selectedText();
+    selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    selected.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return PlatformLength(selected);
+}
+
+CString TextEditControl::windowText() const { return ToPlatformText(qtText()); }
+
+void TextEditControl::setWindowText(std::string_view text)
+{
+    QString newText = FromPlatformText(text);
+    if (hasStyle(Style::UpperCase))
+        newText = newText.toUpper();
+    if (newText == qtText())
+        return;
+    writing_ = true;
+    setPlainText(newText);
+    writing_ = false;
+    raiseChange();
+}
+
+bool TextEditControl::raisesChange() const { return !richEdit_ || (eventMask_ & ENM_CHANGE) != 0; }
+
+int TextEditControl::qtPosition(int platformPosition) const
+{
+    const QString text = qtText();
+    int counted = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int cost = text[i] == QLatin1Char('\n') ? 2 : 1;
+        if (counted + cost > platformPosition)
+            return static_cast<int>(i);
+        counted += cost;
+    }
+    return static_cast<int>(text.size());
+}
+
+void TextEditControl::setSelection(int start, int end)
+{
+    QTextCursor cursor = textCursor();
+    if (start < 0) {
+        cursor.clearSelection();
+    } else {
+        const int length = static_cast<int>(qtText().size());
+        cursor.setPosition(qtPosition(start));
+        cursor.setPosition(end < 0 ? length : qtPosition(end), QTextCursor::KeepAnchor);
+    }
+    setTextCursor(cursor);
+}
+
+void TextEditControl::keyPressEvent(QKeyEvent *event)
+{
+    if (IsReturn(event)) {
+        if (isReadOnly()) {
+            event->accept(); // nothing happens
+        } else if (hasStyle(Style::WantReturn)) {
+            if (!filterInsertion(QStringLiteral("\n"), true, platformLength(), selectedPlatformLength()).isEmpty()) {
+                insertAtCursor(QStringLiteral("\n"));
+            }
+            event->accept();
+        } else {
+            event->ignore(); // the dialog's default button
+        }
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    if (TypesText(event) && !isReadOnly()) {
+        const QString typed = filterInsertion(event->text(), true, platformLength(), selectedPlatformLength());
+        if (typed.isEmpty()) {
+            event->accept();
+            return;
+        }
+        if (typed != event->text()) {
+            QKeyEvent changed(event->type(), event->key(), event->modifiers(), typed, event->isAutoRepeat(),
+                              static_cast<quint16>(event->count()));
+            QPlainTextEdit::keyPressEvent(&changed);
+            event->setAccepted(changed.isAccepted());
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TextEditControl::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (event->commitString().isEmpty() || isReadOnly()) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent changed(event->preeditString(), event->attributes());
+    changed.setCommitString(filterInsertion(event->commitString(), true, platformLength(), selectedPlatformLength()),
+                            event->replacementStart(), event->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&changed);
+}
+
+bool TextEditControl::canInsertFromMimeData(const QMimeData *source) const { return source->hasText(); }
+
+void TextEditControl::insertFromMimeData(const QMimeData *source)
+{
+    if (isReadOnly() || !source->hasText())
+        return;
+    const QString pasted = filterInsertion(source->text(), false, platformLength(), selectedPlatformLength());
+    if (pasted.isEmpty())
+        return;
+    insertAtCursor(pasted);
+}
+
+void TextEditControl::insertAtCursor(const QString &text)
+{
+    QTextCursor cursor = textCursor();
+    cursor.insertText(text);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+} // namespace dlg

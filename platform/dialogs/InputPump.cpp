@@ -1,0 +1,119 @@
+// InputPump.cpp: holding a dialog's user input in a queue and handing it
+// out one event per pump.
+#include "InputPump.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "Dialog.h"
+
+namespace dlg {
+
+namespace {
+
+bool IsHeldType(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct HeldEvent {
+    QPointer<QObject> receiver;
+    std::unique_ptr<QEvent> event;
+};
+
+class InputQueue : public QObject {
+public:
+    explicit InputQueue(QWidget *window) : window_(window) { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputQueue() override
+    {
+        if (QCoreApplication::instance() != nullptr)
+            QCoreApplication::instance()->removeEventFilter(this);
+    }
+
+    std::size_t size() const { return held_.size(); }
+
+    bool deliverOne()
+    {
+        while (!held_.empty()) {
+            HeldEvent next = std::move(held_.front());
+            held_.pop_front();
+            if (next.receiver.isNull())
+                continue; // its widget is gone
+            delivering_ = true;
+            QCoreApplication::sendEvent(next.receiver.data(), next.event.get());
+            delivering_ = false;
+            return true;
+        }
+        return false;
+    }
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        if (delivering_ || !IsHeldType(event->type()) || !isForHeldWindow(receiver))
+            return false;
+        held_.push_back(HeldEvent{receiver, std::unique_ptr<QEvent>(event->clone())});
+        return true;
+    }
+
+private:
+    // The held dialog's window or a popup of it (a combo box's list); other
+    // windows, among them the modal prompts and file dialogs, are not held.
+    bool isForHeldWindow(QObject *receiver) const
+    {
+        if (window_.isNull() || !receiver->isWidgetType())
+            return false;
+        QWidget *top = static_cast<QWidget *>(receiver)->window();
+        if (top == window_)
+            return true;
+        return top->windowType() == Qt::Popup && top->parentWidget() != nullptr &&
+               top->parentWidget()->window() == window_;
+    }
+
+    QPointer<QWidget> window_;
+    std::deque<HeldEvent> held_;
+    bool delivering_ = false;
+};
+
+// Holds nest: the innermost one is in force.
+std::vector<std::unique_ptr<InputQueue>> g_queues;
+
+} // namespace
+
+InputHold::InputHold(Dialog &dialog)
+{
+    g_queues.push_back(std::make_unique<InputQueue>(dialog.window()));
+}
+
+InputHold::~InputHold()
+{
+    g_queues.pop_back();
+}
+
+bool PumpOneInputEvent()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return !g_queues.empty() && g_queues.back()->deliverOne();
+}
+
+std::size_t HeldInputEvents()
+{
+    return g_queues.empty() ? 0 : g_queues.back()->size();
+}
+
+} // namespace dlg

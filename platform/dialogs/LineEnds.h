@@ -1,0 +1,19 @@
+// LineEnds.h: conversions between the console's CR LF texts and Qt's LF
+// texts, and lengths counted as the platform's edit controls count them.
+#pragma once
+
+#include <QString>
+#include <string_view>
+
+#include "Types.h"
+
+namespace dlg {
+
+// CR LF, a lone CR or a lone LF each become one line break ('\n').
+QString FromPlatformText(std::string_view text);
+// Every '\n' becomes CR LF.
+CString ToPlatformText(const QString &text);
+// Length with every line break counted as two characters.
+int PlatformLength(const QString &text);
+
+} // namespace dlg

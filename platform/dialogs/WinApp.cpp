@@ -1,0 +1,36 @@
+// WinApp.cpp: the application object.
+#include "WinApp.h"
+
+#include <QApplication>
+
+#include "Services.h"
+
+namespace dlg {
+
+namespace {
+WinApp *g_app = nullptr;
+}
+
+WinApp::WinApp() { g_app = this; }
+
+WinApp::~WinApp()
+{
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+WinApp *WinApp::Current() { return g_app; }
+
+int WinApp::Run(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromStdString(ApplicationName()));
+    // The program's whole run happens in InitInstance (its dialog runs
+    // modally there); there is no message loop of the framework's own.
+    InitInstance();
+    return 0;
+}
+
+void WinApp::OnHelp() {}
+
+} // namespace dlg
