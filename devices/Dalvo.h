@@ -85,7 +85,9 @@ PlxStatus VizuvaduridCtrlWrite(MasterDescriptor *master, uint32_t value);
 
 /* Conversions: `count` bytes (0 allowed) into frame words from word 0 on.
  * Return the number of words written (never more than DALVO_FRAME_WORDS),
- * or 0 for a null pointer or a negative count. */
+ * or 0 for a null word pointer, a null byte pointer with a count above 0,
+ * or a negative count. A list longer than a frame holds is cut to the
+ * longest that fits: 112 bytes for I2C, 127 for TDI and TMS. */
 int32_t I2ctoDalvo(const uint8_t *bytes, uint32_t *words, int32_t count);
 int32_t TditoDalvo(const uint8_t *bytes, uint32_t *words, int32_t count);
 int32_t TmstoDalvo(const uint8_t *bytes, uint32_t *words, int32_t count);

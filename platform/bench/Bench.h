@@ -24,7 +24,7 @@ std::string Configure(std::string_view value);
 struct Call {
     std::string function;             // "VizuvaduridEmitterFIFOWrite"
     std::vector<std::string> args;    // each argument as the trace writes it, after the call
-    std::vector<std::uint32_t> array; // the byte or word array argument, by value, after the call
+    std::vector<std::vector<std::uint32_t>> arrays; // each byte or word array argument, by value, after the call
     std::int64_t result = 0;          // status code or word count
     std::string line;                 // "FUNCTION(ARG, ...) = RESULT", the trace line without its time
 };

@@ -47,13 +47,14 @@ CallLine &CallLine::Bytes(const std::uint8_t *bytes, std::int64_t count)
         return *this;
     }
     std::string text = "[";
+    auto &values = m_call.arrays.emplace_back();
     char digits[4];
     for (std::int64_t i = 0; i < count; ++i) {
         std::snprintf(digits, sizeof digits, "%02X", unsigned(bytes[i]));
         if (i > 0)
             text += ' ';
         text += digits;
-        m_call.array.push_back(bytes[i]);
+        values.push_back(bytes[i]);
     }
     Add(text + "]");
     return *this;
@@ -66,13 +67,14 @@ CallLine &CallLine::Words(const std::uint32_t *words, std::int64_t count)
         return *this;
     }
     std::string text = "[";
+    auto &values = m_call.arrays.emplace_back();
     char digits[12];
     for (std::int64_t i = 0; i < count; ++i) {
         std::snprintf(digits, sizeof digits, "%08X", unsigned(words[i]));
         if (i > 0)
             text += ' ';
         text += digits;
-        m_call.array.push_back(words[i]);
+        values.push_back(words[i]);
     }
     Add(text + "]");
     return *this;

@@ -18,12 +18,13 @@ int32_t Convert(const char *function, Encoder encode, int maxBytes, const uint8_
     int32_t written = 0;
     // Only the bytes that fit a frame are read.
     const int32_t used = std::clamp(count, 0, maxBytes);
-    if (bytes != nullptr && words != nullptr && count >= 0)
+    // An empty list may come without bytes.
+    if ((bytes != nullptr || count == 0) && words != nullptr && count >= 0)
         written = encode(std::span(bytes, std::size_t(used)), frame::Words(words, frame::kMaxWords));
     bench::Runtime &runtime = bench::Runtime::Get();
     if (runtime.Recording()) {
         bench::CallLine line(function);
-        if (bytes != nullptr && count >= 0)
+        if ((bytes != nullptr || count == 0) && count >= 0)
             line.Bytes(bytes, used);
         else
             line.Text(bytes == nullptr ? "null" : "[not read]");

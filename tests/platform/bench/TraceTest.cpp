@@ -1,0 +1,102 @@
+// TraceTest.cpp: the MASTERTEST_TRACE file: one line per call, appended,
+// "T FUNCTION(ARG, ...) = RESULT" with T in microseconds from the first
+// traced call.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "Dalvo.h"
+#include "PlxApi.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string &path)
+{
+    std::ifstream file(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A short session, in a fresh process so the libraries read the
+// environment when they are first used.
+void TracedSession(const std::string &path)
+{
+    ::setenv("MASTERTEST_TRACE", path.c_str(), 1);
+    PlxStatus status = 0;
+    PlxPciConfigRegisterRead(0, 0x0A, 0, &status);
+    DeviceLocation location{0x9030, 0x10B5, 0, 0x0A, ""};
+    PlxDeviceHandle handle = nullptr;
+    PlxPciDeviceOpen(&location, &handle);
+    MasterDescriptor m1{};
+    VizuvaduridInit(&m1, 1, handle);
+    VizuvaduridReset(&m1);
+    const std::uint8_t bytes[] = {0xA0};
+    std::uint32_t frame[DALVO_FRAME_WORDS] = {};
+    I2ctoDalvo(bytes, frame, 1);
+    VizuvaduridCtrlWrite(&m1, DALVO_CTRL_LOOPBACK);
+    VizuvaduridEmitterFIFOWrite(&m1, frame, 2);
+    std::uint32_t words[DALVO_FIFO_READ_WORDS];
+    VizuvaduridReceiverFIFORead(&m1, words, DALVO_FIFO_READ_WORDS);
+    BufferRef ref{&m1, 0};
+    JtagBufTMSWrite(&ref, 0, bytes, 1);
+    MasterDescriptor never{};
+    VizuvaduridReset(&never);
+    std::exit(0);
+}
+
+TEST(Trace, EachCallAppendsOneLineInTheDocumentedFormat)
+{
+    // The child runs this test again from its start, so the path must not
+    // depend on the process: the test's own build folder is unique.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string path = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "trace-test.txt").string();
+    std::ofstream(path) << "earlier line\n";
+    EXPECT_EXIT(TracedSession(path), ::testing::ExitedWithCode(0), "");
+
+    const auto lines = Lines(path);
+    std::filesystem::remove(path);
+    const std::vector<std::string> expected{
+        "PlxPciConfigRegisterRead(0x0, 0xA, 0x0, 0x200) = 0x903010B5",
+        "PlxPciDeviceOpen({0x9030, 0x10B5, 0x0, 0xA, \"\"}, card@00:0A) = 0x200 OK",
+        "VizuvaduridInit(card@00:0A/m1, 0x1, card@00:0A) = 0x200 OK",
+        "VizuvaduridReset(card@00:0A/m1) = 0x200 OK",
+        "I2ctoDalvo([A0], [DA010003 00000001 41404180 40404040 00C04D40], 0x1) = 0x5",
+        "VizuvaduridCtrlWrite(card@00:0A/m1, 0x1) = 0x200 OK",
+        "VizuvaduridEmitterFIFOWrite(card@00:0A/m1, [DA010003 00000001], 0x2) = 0x200 OK",
+        "VizuvaduridReceiverFIFORead(card@00:0A/m1, [DA010003 00000001" + std::string(30 * 9, ' ') + "], 0x20) = 0x200 OK",
+        "JtagBufTMSWrite({card@00:0A/m1, 0x0}, 0x0, [A0], 0x1) = 0x200 OK",
+        "VizuvaduridReset(uninitialised) = 0x205 NOT_INITIALISED",
+    };
+    ASSERT_EQ(lines.size(), expected.size() + 1);
+    EXPECT_EQ(lines[0], "earlier line");
+    const std::regex format(R"(^(0|[1-9][0-9]*) (.*)$)");
+    long long previous = -1;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(lines[i + 1], match, format)) << lines[i + 1];
+        const long long t = std::stoll(match[1]);
+        EXPECT_GE(t, previous);
+        if (i == 0) {
+            EXPECT_EQ(t, 0);
+        }
+        previous = t;
+        std::string want = expected[i];
+        // The read shows all 32 words: the two that came back, then the empty word.
+        const auto gap = want.find(std::string(30 * 9, ' '));
+        if (gap != std::string::npos) {
+            std::string empties;
+            for (int k = 0; k < 30; ++k)
+                empties += " FFFFFFFF";
+            want.replace(gap, 30 * 9, empties);
+        }
+        EXPECT_EQ(match[2].str(), want);
+    }
+}
+
+} // namespace
