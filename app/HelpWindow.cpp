@@ -43,9 +43,9 @@ left shows that no board was found.</p>
 the console closes when all of them are valid (a field that is not shows its prompt and keeps
 the focus). In the multi-line fields "Dalvo frame", "I2C frame" and "JTAG frame" Enter starts
 a new line instead; on a focused button it presses that button.</td></tr>
-<tr><td><b>Escape</b></td><td>closes the console at once, without checking the fields, as the
-window's close box does. During a FIFO write run it does not stop the run: the window closes
-when the run has reached its loop count, so press "Stop" first.</td></tr>
+<tr><td><b>Escape</b></td><td>closes the console without checking the fields, as the window's
+close box does. During a FIFO write run it stops the run, as "Stop" does, and the console
+closes once the loop has returned.</td></tr>
 <tr><td><b>Up</b>, <b>Down</b></td><td>in the "Loop Counter" field (or its small arrows) step
 the loop counter by one, from 1 to 1000000.</td></tr>
 <tr><td><b>Tab</b></td><td>moves to the next field or button; <b>Shift+Tab</b> back.</td></tr>
@@ -56,7 +56,8 @@ the loop counter by one, from 1 to 1000000.</td></tr>
 <p>"Save dalvo file" writes the current frame, words/buffer words of it, to a text file that you
 choose: one word a line, eight upper-case hexadecimal digits, nothing else. "Open dalvo file"
 loads a frame from such a file; it accepts any hexadecimal numbers separated by white space.
-The file goes wherever you choose in the file dialog, which opens in the current folder.</p>
+The file goes wherever you choose in the file dialog, which opens in the current folder. A file
+that cannot be read or written is reported in a message, and the frame stays as it was.</p>
 
 <h3>The bench: MASTERTEST_BENCH</h3>
 <p>The device libraries read this environment variable once, at start-up:</p>
