@@ -47,8 +47,8 @@ void LoadFrameFile(CMasterTestDlg &dialog)
     ClearFrameWords();
     std::copy(words.begin(), words.begin() + count, g_frameWords);
     if (read.stopped)
-        dlg::AfxMessageBox(g_filePath + ": " + DescribeStop(read) + "; reading stopped there, " +
-                           std::to_string(count) + " words loaded.");
+        dlg::AfxMessageBox("Open dalvo file: " + g_filePath + ": " + DescribeStop(read) +
+                           ". Reading stopped there; words loaded: " + std::to_string(count) + ".");
     dialog.m_wordsPerBuffer = count;
     dialog.m_frameText = FormatWordLines(g_frameWords, count);
 }

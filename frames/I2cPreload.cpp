@@ -42,8 +42,8 @@ void CMasterTestDlg::PreloadI2cFrame()
     for (int i = 0; i < list.count; ++i)
         list.bytes[i] = static_cast<std::uint8_t>(values[i]);
     if (read.stopped)
-        dlg::AfxMessageBox(std::string(kStartFile) + ": " + DescribeStop(read) + "; reading stopped there, " +
-                           std::to_string(list.count) + " bytes kept.");
+        dlg::AfxMessageBox(std::string(kStartFile) + ": " + DescribeStop(read) +
+                           ". Reading stopped there; numbers kept: " + std::to_string(list.count) + ".");
 
     m_i2cText = FormatByteList(list.bytes, list.count);
     ClearFrameWords();
