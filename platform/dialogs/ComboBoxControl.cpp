@@ -93,7 +93,8 @@ bool ComboBoxControl::eventFilter(QObject *watched, QEvent *event)
     if (watched == view() || watched == view()->viewport()) {
         if (event->type() == QEvent::MouseButtonRelease) {
             choosing_ = true;
-        } else if (event->type() == QEvent::KeyPress) {
+        } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+            // Qt takes Enter in the list as early as its shortcut override.
             const int key = static_cast<QKeyEvent *>(event)->key();
             choosing_ = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
         }
