@@ -4,10 +4,9 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QKeySequence>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -101,9 +100,26 @@ QWidget *HelpOwner()
     return QApplication::activeWindow();
 }
 
+// A window of its own beside the dialog; Escape closes it, wherever its
+// focus is (the text passes the key on).
+class HelpWindow final : public QWidget {
+public:
+    explicit HelpWindow(QWidget *owner) : QWidget(owner, Qt::Window) {}
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+};
+
 QWidget *BuildHelpWindow(QWidget *owner)
 {
-    auto *window = new QWidget(owner, Qt::Window);
+    auto *window = new HelpWindow(owner);
     window->setObjectName("HelpWindow");
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle("mastertest help");
@@ -115,8 +131,6 @@ QWidget *BuildHelpWindow(QWidget *owner)
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, window);
     QObject::connect(buttons, &QDialogButtonBox::rejected, window, &QWidget::close);
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
-    QObject::connect(escape, &QShortcut::activated, window, &QWidget::close);
 
     auto *layout = new QVBoxLayout(window);
     layout->addWidget(text);
@@ -130,6 +144,8 @@ void ShowHelpWindow()
 {
     if (s_helpWindow == nullptr)
         s_helpWindow = BuildHelpWindow(HelpOwner());
+    // A minimised window would stay minimised through show().
+    s_helpWindow->setWindowState(s_helpWindow->windowState() & ~Qt::WindowMinimized);
     s_helpWindow->show();
     s_helpWindow->raise();
     s_helpWindow->activateWindow();

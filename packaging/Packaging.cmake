@@ -55,9 +55,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
-# dpkg-shlibdeps adds the C and C++ runtimes; the Qt libraries (their xcb and
-# offscreen platform plugins come with libqt6gui6) and the font that stands in
-# for the dialogs' "Courier New" are named here.
+# dpkg-shlibdeps finds the libraries the binaries link (the C and C++
+# runtimes, libqt6core6, libqt6gui6 with the xcb and offscreen platform
+# plugins, libqt6widgets6); the font that stands in for the dialogs'
+# "Courier New" is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
 include(CPack)

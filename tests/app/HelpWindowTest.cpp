@@ -1,0 +1,206 @@
+// HelpWindowTest.cpp: F1 on the real main dialog opens the help window
+// beside it (non-modal, owned by the dialog, one at a time), Escape or Close
+// shut only the help window, and its text tells what the manual page tells.
+#include <QPushButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <string>
+
+#include "app/ControlIds.h"
+#include "app/MasterTestApp.h"
+#include "tests/support/MainDialogFixture.h"
+
+namespace {
+
+using testsupport::MainDialogTest;
+
+class HelpWindowTest : public MainDialogTest {
+protected:
+    // Builds the dialog on the default bench and makes it the application's
+    // main window, as start-up does.
+    void StartConsole()
+    {
+        Start();
+        theApp.m_pMainWnd = dialog_.get();
+    }
+
+    void TearDown() override
+    {
+        theApp.m_pMainWnd = nullptr;
+        MainDialogTest::TearDown();
+    }
+
+    void PressF1(int focusId)
+    {
+        QWidget *focus = Item(focusId);
+        ASSERT_NE(focus, nullptr) << focusId;
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_F1);
+    }
+
+    // The help windows the main dialog owns.
+    QList<QWidget *> HelpWindows() const
+    {
+        return dialog_->window()->findChildren<QWidget *>("HelpWindow", Qt::FindDirectChildrenOnly);
+    }
+
+    QWidget *OpenHelp()
+    {
+        PressF1(ids::kExit);
+        const QList<QWidget *> windows = HelpWindows();
+        return windows.size() == 1 ? windows.front() : nullptr;
+    }
+
+    static QString HelpText(QWidget *help) { return help->findChild<QTextBrowser *>("HelpText")->toPlainText(); }
+};
+
+// F1 reaches the help from wherever the focus is, and leaves the focused
+// control and the dialog's own texts as they were.
+class F1WithFocusOn : public HelpWindowTest, public testing::WithParamInterface<int> {};
+
+TEST_P(F1WithFocusOn, OpensTheHelpWindowBesideTheDialog)
+{
+    StartConsole();
+    const int focusId = GetParam();
+    const std::string focusedText = Text(focusId);
+    const std::string status = Text(ids::kResetBoard);
+
+    PressF1(focusId);
+
+    const QList<QWidget *> windows = HelpWindows();
+    ASSERT_EQ(windows.size(), 1);
+    QWidget *help = windows.front();
+    EXPECT_TRUE(help->isWindow());
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->windowModality(), Qt::NonModal);
+    EXPECT_EQ(help->windowTitle(), "mastertest help");
+    EXPECT_TRUE(HelpText(help).contains("plx-i2c.txt"));
+
+    EXPECT_EQ(Text(focusId), focusedText);
+    EXPECT_EQ(dialog_->GetWindowText(), "Dalvo");
+    EXPECT_EQ(Text(ids::kResetBoard), status);
+    EXPECT_FALSE(dialog_->HasEnded());
+    EXPECT_TRUE(boxes_.messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, F1WithFocusOn,
+                         testing::Values(ids::kExit, ids::kFrameEdit, ids::kI2cText, ids::kLoopCount,
+                                         ids::kBoardCombo, ids::kFifoWrite));
+
+TEST_F(HelpWindowTest, F1AgainBringsBackTheOpenWindowInsteadOfOpeningAnother)
+{
+    StartConsole();
+    QPointer<QWidget> help = OpenHelp();
+    ASSERT_NE(help, nullptr);
+
+    help->showMinimized();
+    PressF1(ids::kMsPerLoop);
+    ASSERT_EQ(HelpWindows().size(), 1);
+    EXPECT_EQ(HelpWindows().front(), help.data());
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_FALSE(help->isMinimized());
+
+    help->hide();
+    PressF1(ids::kJtagText);
+    ASSERT_EQ(HelpWindows().size(), 1);
+    EXPECT_EQ(HelpWindows().front(), help.data());
+    EXPECT_TRUE(help->isVisible());
+}
+
+// Escape and the Close button shut the help window, never the console.
+class HelpClosedBy : public HelpWindowTest, public testing::WithParamInterface<const char *> {};
+
+TEST_P(HelpClosedBy, ClosesOnlyTheHelpWindow)
+{
+    StartConsole();
+    QPointer<QWidget> help = OpenHelp();
+    ASSERT_NE(help, nullptr);
+
+    if (std::string(GetParam()) == "Escape") {
+        QTest::keyClick(help->findChild<QTextBrowser *>("HelpText"), Qt::Key_Escape);
+    } else {
+        QPushButton *close = help->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Close);
+        ASSERT_NE(close, nullptr);
+        QTest::mouseClick(close, Qt::LeftButton);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_TRUE(help.isNull()) << "the help window is still there";
+    EXPECT_FALSE(dialog_->HasEnded());
+    EXPECT_TRUE(dialog_->window()->isVisible());
+
+    // A closed help window opens anew.
+    EXPECT_NE(OpenHelp(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HelpClosedBy, testing::Values("Escape", "CloseButton"));
+
+TEST_F(HelpWindowTest, GoesWithTheMainDialog)
+{
+    StartConsole();
+    QPointer<QWidget> help = OpenHelp();
+    ASSERT_NE(help, nullptr);
+
+    dialog_->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_TRUE(help.isNull());
+}
+
+TEST_F(HelpWindowTest, ScreenshotOfTheHelpOverTheDialog)
+{
+    StartConsole();
+    QWidget *help = OpenHelp();
+    ASSERT_NE(help, nullptr);
+    const QString dir = qEnvironmentVariable("MASTERTEST_BUILD_DIR") + "/screenshots";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    EXPECT_TRUE(help->grab().save(dir + "/help-window.png"));
+}
+
+// The manual page as plain words: requests and font escapes dropped.
+QString ManPageText()
+{
+    QFile file(qEnvironmentVariable("MASTERTEST_SOURCE_DIR") + "/docs/mastertest.1");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QString text;
+    for (QString line : QString::fromUtf8(file.readAll()).split('\n')) {
+        if (line.startsWith(".\\\""))
+            continue;
+        if (line.startsWith('.'))
+            line = line.section(' ', 1); // the request's arguments
+        line.replace("\\-", "-").remove(QRegularExpression(R"(\\f[BIRP])")).remove('"');
+        text += line + ' ';
+    }
+    return text;
+}
+
+// What F1 shows and what `man mastertest` shows tell the same facts.
+class HelpAndManPageTell : public HelpWindowTest, public testing::WithParamInterface<const char *> {};
+
+TEST_P(HelpAndManPageTell, TheSameFact)
+{
+    StartConsole();
+    QWidget *help = OpenHelp();
+    ASSERT_NE(help, nullptr);
+    const QString fact = QString::fromUtf8(GetParam());
+    EXPECT_TRUE(HelpText(help).contains(fact)) << "help window lacks: " << GetParam();
+    EXPECT_TRUE(ManPageText().contains(fact)) << "man page lacks: " << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Facts, HelpAndManPageTell,
+    testing::Values("plx-i2c.txt", "current folder", "home folder", "/usr/share/mastertest/", "exit code 1",
+                    "Enter", "Exit", "Escape", "Stop", "Loop Counter", "1000000", "F1", "Save dalvo file",
+                    "Open dalvo file", "eight upper-case hexadecimal digits", "MASTERTEST_BENCH",
+                    "one PLX 9030 card at bus 0, slot 0a", "sim:0/0a,1/03", "sim:2/1f@10b5:9050", "!open", "sysfs",
+                    "exit code 2", "MASTERTEST_TRACE", "T FUNCTION(ARG, ...) = RESULT", "microseconds",
+                    "card@BB:SS", "card@BB:SS/mN", "no display"));
+
+} // namespace
