@@ -16,8 +16,18 @@
 
 namespace {
 
-// A field reads at most the first 31 characters of its control's text.
+// A field reads at most the first 31 characters of its control's text; a
+// character is one UTF-8 sequence (a lead byte and its continuation bytes).
 constexpr std::size_t kFieldChars = 31;
+
+std::string_view FieldChars(std::string_view text)
+{
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++chars > kFieldChars)
+            return text.substr(0, i);
+    return text;
+}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -32,7 +42,7 @@ struct Token {
 template <typename Scan>
 Token Split(std::string_view text, Scan scan)
 {
-    text = text.substr(0, kFieldChars);
+    text = FieldChars(text);
     std::size_t i = 0;
     while (i < text.size() && IsBlank(text[i]))
         ++i;
@@ -83,40 +93,51 @@ std::size_t ScanDecimal(std::string_view t, std::size_t i)
     return i;
 }
 
+// What the rule says of a text: the value the field takes, nothing where it
+// shows its prompt, or `open` where the rule leaves the outcome to us.
+template <typename T>
+struct Verdict {
+    std::optional<T> value;
+    bool open = false;
+};
+
 // The value a field accepts, or nothing where it shows its prompt. `maxValue`
 // bounds the magnitude (an overflow is not an integer); unsigned fields
 // refuse any minus sign, even after blanks: a negative is never positive.
-std::optional<long long> ReferenceInteger(std::string_view text, long long minValue, long long maxValue)
+Verdict<long long> ReferenceInteger(std::string_view text, long long minValue, long long maxValue)
 {
     const Token token = Split(text, ScanInteger);
     if (!token.trailingOnlyBlanks)
-        return std::nullopt;
+        return {};
     if (minValue == 0 && !token.number.empty() && token.number[0] == '-')
-        return std::nullopt;
+        return {};
     if (token.number.empty())
-        return std::nullopt; // reads 0 where no 0 digit stands
+        return {}; // reads 0 where no 0 digit stands
     errno = 0;
     const std::string number(token.number);
     const long long value = std::strtoll(number.c_str(), nullptr, 10);
     if (errno == ERANGE || value < minValue || value > maxValue)
-        return std::nullopt;
+        return {};
     if (value == 0 && token.first != '0')
-        return std::nullopt;
-    return value;
+        return {};
+    return {value};
 }
 
-std::optional<double> ReferenceDouble(std::string_view text)
+Verdict<double> ReferenceDouble(std::string_view text)
 {
     const Token token = Split(text, ScanDecimal);
     if (!token.trailingOnlyBlanks || token.number.empty())
-        return std::nullopt;
+        return {};
     const std::string number(token.number);
+    errno = 0;
     const double value = std::strtod(number.c_str(), nullptr);
     if (!std::isfinite(value))
-        return std::nullopt; // an overflow is not a number either
+        return {}; // an overflow is not a number either
+    if (errno == ERANGE)
+        return {{}, true}; // too small for a double: read as 0 or refused
     if (value == 0 && token.first != '0')
-        return std::nullopt;
-    return value;
+        return {};
+    return {value};
 }
 
 // The field's text as a C string would end it: at the first NUL.
@@ -132,7 +153,9 @@ void CheckAgainstReference(std::string_view text, bool ok, T value, Reference re
 {
     const auto whole = reference(text);
     const auto prefix = reference(UpToNul(text));
-    const auto matches = [&](const std::optional<T> &expected) { return expected ? ok && value == *expected : !ok; };
+    const auto matches = [&](const Verdict<T> &expected) {
+        return expected.open || (expected.value ? ok && value == *expected.value : !ok);
+    };
     FUZZ_CHECK(matches(whole) || matches(prefix), "%s of \"%.*s\": %s", what, static_cast<int>(text.size()),
                text.data(), ok ? "accepted a value the rule refuses or reads differently" : "refused a valid value");
 }
@@ -158,6 +181,8 @@ void CheckRoundTrips(const std::uint8_t *data, std::size_t size)
     if (!std::isfinite(d) || (d == 0 && std::signbit(d)))
         return; // "-0" reads as 0 typed without its 0 digit first: refused
     const dlg::CString shown = dlg::FormatDialogDouble(d);
+    if (std::isinf(std::strtod(shown.c_str(), nullptr)))
+        return; // the largest doubles round past the largest double at 15 digits
     double back = 0;
     FUZZ_CHECK(dlg::ParseDialogDouble(shown, back), "shown double \"%s\" does not read back", shown.c_str());
     FUZZ_CHECK(dlg::FormatDialogDouble(back) == shown, "\"%s\" reads back as %.17g", shown.c_str(), back);

@@ -1,0 +1,151 @@
+// BenchValueFuzz.cpp: fuzz target for the MASTERTEST_BENCH grammar. A value
+// either makes a bench or says what is wrong; a "sim:" bench holds exactly
+// the cards its list names, and its cards written out again make the same
+// bench.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "Backend.h"
+#include "fuzz/FuzzCheck.h"
+
+namespace {
+
+// What one card of a bench is, as far as the grammar sets it.
+using CardFacts = std::tuple<std::uint32_t, std::uint32_t, unsigned, std::string>; // vendor, device, faults, EEPROM
+
+std::map<std::uint32_t, CardFacts> CardsOf(bench::Backend &backend)
+{
+    std::map<std::uint32_t, CardFacts> cards;
+    for (std::uint32_t bus = 0; bus <= bench::kMaxBus; ++bus)
+        for (std::uint32_t slot = 0; slot <= bench::kMaxSlot; ++slot)
+            if (const bench::Card *card = backend.Find(bus, slot))
+                cards[bus << 8 | slot] = {card->vendorId, card->deviceId, card->faults, card->eepromImage};
+    return cards;
+}
+
+// The positions a "sim:" list names, read loosely (the hexadecimal before
+// and after the '/' of each item), or nothing when an item has no such form.
+std::optional<std::map<std::uint32_t, int>> PositionsNamed(std::string_view list)
+{
+    std::map<std::uint32_t, int> positions;
+    while (!list.empty()) {
+        const std::string_view item = list.substr(0, list.find(','));
+        std::uint32_t bus = 0;
+        std::uint32_t slot = 0;
+        char slash = 0;
+        if (std::sscanf(std::string(item).c_str(), "%x%c%x", &bus, &slash, &slot) != 3 || slash != '/')
+            return std::nullopt;
+        ++positions[bus << 8 | slot];
+        list.remove_prefix(std::min(list.size(), item.size() + 1));
+    }
+    return positions;
+}
+
+constexpr std::string_view kImageNames[] = {"eeprom-short", "eeprom-full", "eeprom-long"};
+
+// The folder of the EEPROM images a value may name, made once.
+const std::string &ImageFolder()
+{
+    static const std::string folder = [] {
+        char name[] = "/tmp/bench-fuzz-XXXXXX";
+        FUZZ_CHECK(mkdtemp(name) != nullptr, "no scratch folder");
+        const std::string path = name;
+        const int sizes[] = {3, 256, 300}; // the last is too long for the EEPROM
+        for (int i = 0; i < 3; ++i) {
+            FILE *image = std::fopen((path + "/" + std::string(kImageNames[i])).c_str(), "wb");
+            FUZZ_CHECK(image != nullptr, "cannot write an image");
+            for (int b = 0; b < sizes[i]; ++b)
+                std::fputc(b ^ 0xA5, image);
+            std::fclose(image);
+        }
+        return path;
+    }();
+    return folder;
+}
+
+// The value with each "+eeprom=NAME" naming an image of the folder; nothing
+// when it names another file (a device or a pipe that never ends is not
+// tried here).
+std::optional<std::string> WithImagePaths(std::string_view value)
+{
+    std::string out;
+    constexpr std::string_view kOption = "eeprom=";
+    for (std::size_t at; (at = value.find(kOption)) != std::string_view::npos;) {
+        out += value.substr(0, at + kOption.size());
+        value.remove_prefix(at + kOption.size());
+        const std::string_view name = value.substr(0, value.find(','));
+        if (std::find(std::begin(kImageNames), std::end(kImageNames), name) == std::end(kImageNames))
+            return std::nullopt;
+        out += ImageFolder() + "/" + std::string(name);
+        value.remove_prefix(name.size());
+    }
+    return out += value;
+}
+
+// The cards written out in the grammar's own form.
+std::string Written(const std::map<std::uint32_t, CardFacts> &cards)
+{
+    std::string value = "sim:";
+    for (const auto &[position, facts] : cards) {
+        const auto &[vendor, device, faults, eeprom] = facts;
+        char card[40];
+        std::snprintf(card, sizeof card, "%s%X/%x@%x:%X", value.size() > 4 ? "," : "", position >> 8, position & 0xFF,
+                      vendor, device);
+        value += card;
+        for (const bench::FaultInfo &fault : bench::Faults())
+            if ((faults & fault.fault) != 0)
+                value += "!" + std::string(fault.name);
+        if (!eeprom.empty())
+            value += "+eeprom=" + ImageFolder() + "/" + std::string(kImageNames[eeprom.size() > 16 ? 1 : 0]);
+    }
+    return value;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const auto expanded = WithImagePaths(std::string_view(reinterpret_cast<const char *>(data), size));
+    if (!expanded)
+        return -1;
+    const std::string_view value = *expanded;
+
+    std::string error;
+    const auto backend = bench::MakeBackend(value, error);
+    FUZZ_CHECK((backend != nullptr) == error.empty(), "a bench %s with the message \"%s\"",
+               backend ? "made" : "refused", error.c_str());
+    if (!backend || !(value.empty() || value.starts_with("sim:")))
+        return 0;
+
+    const auto cards = CardsOf(*backend);
+    if (!value.empty()) {
+        const auto named = PositionsNamed(value.substr(4));
+        FUZZ_CHECK(named.has_value(), "accepted \"%.*s\", whose cards are not all BUS/SLOT", int(value.size()), value.data());
+        FUZZ_CHECK(named->size() == cards.size(), "%zu positions named, %zu cards made", named->size(), cards.size());
+        for (const auto &[position, times] : *named) {
+            FUZZ_CHECK(times == 1, "position %x/%x named %d times and accepted", position >> 8, position & 0xFF, times);
+            FUZZ_CHECK(cards.contains(position), "no card at the named position %x/%x", position >> 8, position & 0xFF);
+        }
+    }
+    for (const auto &[position, facts] : cards) {
+        PlxStatus status = 0;
+        const std::uint32_t ids = backend->ConfigRead(position >> 8, position & 0xFF, 0, status);
+        const bool configFault = (std::get<2>(facts) & bench::kFaultConfig) != 0;
+        FUZZ_CHECK(ids == (configFault ? 0xFFFFFFFF : std::get<1>(facts) << 16 | std::get<0>(facts)),
+                   "card %x/%x reads %08X", position >> 8, position & 0xFF, ids);
+    }
+
+    const std::string again = Written(cards);
+    std::string againError;
+    const auto rebuilt = bench::MakeBackend(again, againError);
+    FUZZ_CHECK(rebuilt != nullptr, "\"%s\" is refused: %s", again.c_str(), againError.c_str());
+    FUZZ_CHECK(CardsOf(*rebuilt) == cards, "\"%s\" makes another bench", again.c_str());
+    return 0;
+}
