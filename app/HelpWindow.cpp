@@ -63,9 +63,11 @@ that cannot be read or written is reported in a message, and the frame stays as 
 <ul>
 <li>unset or empty: a simulated bench with one PLX 9030 card at bus 0, slot 0a;</li>
 <li><tt>sim:</tt> and a comma-separated list of simulated cards, each <tt>BUS/SLOT</tt> in
-hexadecimal, optionally followed by <tt>@VENDOR:DEVICE</tt> and then <tt>!open</tt> (a card
-whose opening fails), for example <tt>sim:0/0a,1/03</tt> or <tt>sim:2/1f@10b5:9050</tt>;
-<tt>sim:</tt> alone is a bench without a card;</li>
+hexadecimal, optionally followed by <tt>@VENDOR:DEVICE</tt>, by faults <tt>!open</tt>,
+<tt>!reset</tt> or <tt>!config</tt> (the card's opening, reset or configuration reads fail) and
+by <tt>+eeprom=FILE</tt> (what the EEPROM behind master 1 starts with), for example
+<tt>sim:0/0a,1/03</tt> or <tt>sim:2/1f@10b5:9050</tt>; <tt>sim:</tt> alone is a bench without
+a card;</li>
 <li><tt>sysfs</tt>: this machine's real PCI configuration space (<tt>sysfs:ROOT</tt> reads
 <tt>ROOT/bus/pci/devices</tt> instead of <tt>/sys/bus/pci/devices</tt>); master operations on
 a card opened this way are refused.</li>
@@ -78,15 +80,16 @@ ends with exit code 2.</p>
 call: <tt>T FUNCTION(ARG, ...) = RESULT</tt>, where T counts microseconds from the first traced
 call, numbers are written <tt>0x</tt> and upper-case hexadecimal, a card is
 <tt>card@BB:SS</tt>, one of its masters <tt>card@BB:SS/mN</tt>, and byte and word arrays are
-given in full. Unset, nothing is written. The console itself logs nothing and keeps no
-settings between runs.</p>
+given in full. Unset, nothing is written. A file that cannot be opened or written is reported
+once on the standard error, and the run goes on untraced. The console itself logs nothing and
+keeps no settings between runs.</p>
 
 <h3>Exit status</h3>
 <p>0 after a normal close; 1 when plx-i2c.txt is missing or cannot be read at start-up;
 2 for a malformed MASTERTEST_BENCH; 3 when there is no display.</p>
 
 <p>More in the manual page (<tt>man mastertest</tt>) and in the documents of
-<tt>/usr/share/doc/mastertest/</tt>.</p>
+<tt>/usr/share/doc/mastertest/</tt>: bench.md, frames.md and trace.md.</p>
 )";
 
 QPointer<QWidget> s_helpWindow;
