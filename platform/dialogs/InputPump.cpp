@@ -34,6 +34,9 @@ bool IsHeldType(QEvent::Type type)
 struct HeldEvent {
     QPointer<QObject> receiver;
     std::unique_ptr<QEvent> event;
+    // A key press comes with the shortcut override that Qt sends before it
+    // (a combo list closes on Escape or Enter there): both go together.
+    std::unique_ptr<QEvent> shortcutOverride;
 };
 
 class InputQueue : public QObject {
@@ -55,7 +58,10 @@ public:
             if (next.receiver.isNull())
                 continue; // its widget is gone
             delivering_ = true;
-            QCoreApplication::sendEvent(next.receiver.data(), next.event.get());
+            if (next.shortcutOverride)
+                QCoreApplication::sendEvent(next.receiver.data(), next.shortcutOverride.get());
+            if (!next.receiver.isNull())
+                QCoreApplication::sendEvent(next.receiver.data(), next.event.get());
             delivering_ = false;
             return true;
         }
@@ -65,9 +71,23 @@ public:
 protected:
     bool eventFilter(QObject *receiver, QEvent *event) override
     {
-        if (delivering_ || !IsHeldType(event->type()) || !isForHeldWindow(receiver))
+        if (delivering_ || !isForHeldWindow(receiver))
             return false;
-        held_.push_back(HeldEvent{receiver, std::unique_ptr<QEvent>(event->clone())});
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Accepted, so that no shortcut fires now and the key press follows.
+            event->accept();
+            override_.reset(event->clone());
+            overrideReceiver_ = receiver;
+            return true;
+        }
+        if (!IsHeldType(event->type()))
+            return false;
+        HeldEvent held{receiver, std::unique_ptr<QEvent>(event->clone()), nullptr};
+        if (event->type() == QEvent::KeyPress && overrideReceiver_ == receiver)
+            held.shortcutOverride = std::move(override_);
+        override_.reset();
+        overrideReceiver_ = nullptr;
+        held_.push_back(std::move(held));
         return true;
     }
 
@@ -87,6 +107,8 @@ private:
 
     QPointer<QWidget> window_;
     std::deque<HeldEvent> held_;
+    std::unique_ptr<QEvent> override_; // waits for its key press
+    QObject *overrideReceiver_ = nullptr;
     bool delivering_ = false;
 };
 
