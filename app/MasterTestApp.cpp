@@ -2,6 +2,10 @@
 // and ends the program when it closes.
 #include "app/MasterTestApp.h"
 
+#include <QApplication>
+#include <QIcon>
+
+#include "app/HelpWindow.h"
 #include "app/MasterTestDlg.h"
 
 CMasterTestApp theApp;
@@ -10,6 +14,7 @@ dlg::BOOL CMasterTestApp::InitInstance()
 {
     // Qt provides the rich edit's stand-in and the dialogs' look itself, so
     // there is no control library to load here.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/mastertest.ico")));
     CMasterTestDlg dlg;
     m_pMainWnd = &dlg;
     dlg.DoModal();
@@ -17,4 +22,7 @@ dlg::BOOL CMasterTestApp::InitInstance()
     return dlg::FALSE;
 }
 
-void CMasterTestApp::OnHelp() {}
+void CMasterTestApp::OnHelp()
+{
+    ShowHelpWindow();
+}

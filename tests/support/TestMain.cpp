@@ -3,7 +3,21 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
+
+// What every test process expects of its environment, so a test binary
+// runs the same by hand as under CTest: the offscreen platform, a private
+// runtime folder, and where the sources and the build are. A value already
+// set wins.
+void SetTestEnvironment()
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("XDG_RUNTIME_DIR", MASTERTEST_TEST_RUNTIME_DIR, 0);
+    setenv("MASTERTEST_SOURCE_DIR", MASTERTEST_SOURCE_DIR, 0);
+    setenv("MASTERTEST_BUILD_DIR", MASTERTEST_BUILD_DIR, 0);
+}
 
 class QtEnvironment : public ::testing::Environment {
 public:
@@ -26,6 +40,7 @@ private:
 
 int main(int argc, char **argv)
 {
+    SetTestEnvironment();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new QtEnvironment);
     return RUN_ALL_TESTS();

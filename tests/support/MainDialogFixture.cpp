@@ -1,0 +1,128 @@
+// MainDialogFixture.cpp: building and driving the main dialog in tests.
+#include "tests/support/MainDialogFixture.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+void MainDialogTest::SetUp()
+{
+    char pattern[] = "/tmp/mastertest-dialog-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    previousDir_ = fs::current_path();
+    fs::current_path(dir_);
+}
+
+void MainDialogTest::TearDown()
+{
+    if (dialog_)
+        dialog_->DestroyWindow();
+    dialog_.reset();
+    fs::current_path(previousDir_);
+    fs::remove_all(dir_);
+}
+
+void MainDialogTest::Start(std::string_view bench, const char *startFile)
+{
+    ASSERT_EQ(bench::Configure(bench), "");
+    if (startFile != nullptr)
+        std::ofstream(dir_ / "plx-i2c.txt") << startFile;
+    bench::EnableJournal(true);
+    bench::ClearJournal();
+    dialog_ = std::make_unique<CMasterTestDlg>();
+    ASSERT_TRUE(dialog_->Create());
+}
+
+QWidget *MainDialogTest::Item(int id) const
+{
+    return dialog_->GetDlgItem(id).widget();
+}
+
+void MainDialogTest::TypeMore(int id, std::string_view text)
+{
+    QWidget *widget = Item(id);
+    ASSERT_NE(widget, nullptr) << id;
+    widget->setFocus();
+    for (std::size_t begin = 0; begin <= text.size();) {
+        const std::size_t lf = std::min(text.find('\n', begin), text.size());
+        QTest::keyClicks(widget, QString::fromStdString(std::string(text.substr(begin, lf - begin))));
+        if (lf < text.size())
+            QTest::keyClick(widget, Qt::Key_Return);
+        begin = lf + 1;
+    }
+}
+
+void MainDialogTest::TypeText(int id, std::string_view text)
+{
+    QWidget *widget = Item(id);
+    ASSERT_NE(widget, nullptr) << id;
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(widget, Qt::Key_Delete);
+    TypeMore(id, text);
+}
+
+void MainDialogTest::PasteText(int id, std::string_view text)
+{
+    auto *edit = qobject_cast<QLineEdit *>(Item(id));
+    ASSERT_NE(edit, nullptr) << id;
+    edit->setFocus();
+    QGuiApplication::clipboard()->setText(QString::fromStdString(std::string(text)));
+    edit->selectAll();
+    edit->paste();
+}
+
+void MainDialogTest::Click(int id)
+{
+    auto *button = qobject_cast<QAbstractButton *>(Item(id));
+    ASSERT_NE(button, nullptr) << id;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void MainDialogTest::Key(int id, int key)
+{
+    QWidget *widget = Item(id);
+    ASSERT_NE(widget, nullptr) << id;
+    widget->setFocus();
+    QTest::keyClick(widget, static_cast<Qt::Key>(key));
+}
+
+std::string MainDialogTest::Text(int id) const
+{
+    return dialog_->GetDlgItem(id).GetWindowText();
+}
+
+bool MainDialogTest::Enabled(int id) const
+{
+    return dialog_->GetDlgItem(id).IsWindowEnabled();
+}
+
+std::vector<bench::Call> MainDialogTest::Calls(std::string_view function)
+{
+    std::vector<bench::Call> found;
+    for (const bench::Call &call : bench::Journal())
+        if (call.function == function)
+            found.push_back(call);
+    return found;
+}
+
+std::vector<std::string> MainDialogTest::Functions()
+{
+    std::vector<std::string> names;
+    for (const bench::Call &call : bench::Journal())
+        names.push_back(call.function);
+    return names;
+}
+
+} // namespace testsupport
