@@ -15,11 +15,26 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The child of a death test runs the test again from its start, in a
+// folder of its own inside the parent's, so the parent removes both.
+constexpr char kParentDirVariable[] = "MASTERTEST_FRAMES_TEST_DIR";
+
+} // namespace
+
 void FrameDialogTest::SetUp()
 {
-    char pattern[] = "/tmp/frames-dialog-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const char *parent = std::getenv(kParentDirVariable);
+    std::string pattern = std::string(parent != nullptr ? parent : "/tmp") + "/frames-dialog-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
+    // Reachable by the ordinary user some tests become.
+    fs::permissions(dir_, fs::perms(0755));
+    if (parent == nullptr) {
+        setenv(kParentDirVariable, dir_.c_str(), 1);
+        ownsParentDir_ = true;
+    }
     previousDir_ = fs::current_path();
     fs::current_path(dir_);
 }
@@ -31,6 +46,9 @@ void FrameDialogTest::TearDown()
     dialog_.reset();
     fs::current_path(previousDir_);
     fs::remove_all(dir_);
+    if (ownsParentDir_)
+        unsetenv(kParentDirVariable);
+    ownsParentDir_ = false;
 }
 
 void FrameDialogTest::Start(std::string_view bench, const char *startFile)

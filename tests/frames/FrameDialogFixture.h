@@ -40,8 +40,9 @@ protected:
     static std::uint32_t LibraryWord1(std::int32_t (*convert)(const std::uint8_t *, std::uint32_t *, std::int32_t),
                                       std::vector<std::uint8_t> bytes);
 
-    std::filesystem::path dir_;
+    std::filesystem::path dir_; // the current folder while the test runs
     std::filesystem::path previousDir_;
+    bool ownsParentDir_ = false;
     testsupport::MessageBoxRecorder boxes_;
     testsupport::FileDialogScript files_;
     std::unique_ptr<CMasterTestDlg> dialog_;

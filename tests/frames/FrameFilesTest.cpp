@@ -265,13 +265,18 @@ TEST_F(FrameFilesTest, AReadOnlyFolderKeepsTheOldFileOrWritesInPlace)
         fs::permissions(writable, fs::perms(0666));
         fs::permissions(locked, fs::perms(0444));
         fs::permissions(dir_, fs::perms(0555));
+        // Root keeps its saved user ID, to take the folder back afterwards.
         constexpr uid_t kNobody = 65534;
-        if (geteuid() == 0 && (setresgid(kNobody, kNobody, kNobody) != 0 || setresuid(kNobody, kNobody, kNobody) != 0))
+        const bool root = geteuid() == 0;
+        if (root && setresuid(kNobody, kNobody, 0) != 0)
             std::_Exit(2);
         files_.answer(locked.string());
         Click(ids::kSaveFrameFile);
         files_.answer(writable.string());
         Click(ids::kSaveFrameFile);
+        if (root && seteuid(0) != 0)
+            std::_Exit(2);
+        fs::permissions(dir_, fs::perms(0755));
         std::fprintf(stderr, "boxes=%d [%s] locked=%s writable=%s", static_cast<int>(boxes_.messages().size()),
                      boxes_.texts().at(0).c_str(), ReadAll(locked).c_str(), ReadAll(writable).c_str());
         std::_Exit(0);
