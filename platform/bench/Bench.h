@@ -16,8 +16,9 @@ namespace bench {
 // Replaces the bench with the one `value` describes, in the grammar of
 // MASTERTEST_BENCH (docs/bench.md); "" is the default bench. Handles and
 // descriptors of the bench it replaces are refused from then on. Returns ""
-// or what is wrong with `value` (the bench is then left as it was). When no
-// test calls it, the libraries read MASTERTEST_BENCH on first use.
+// or what is wrong with `value` (the bench is then left as it was). A
+// pending AfterEmitterWrite callback is dropped; the journal is kept. When
+// no test calls it, the libraries read MASTERTEST_BENCH on first use.
 std::string Configure(std::string_view value);
 
 // One device call as the libraries saw it.
@@ -60,5 +61,8 @@ struct MasterState {
     std::vector<std::uint8_t> tmsBuffer;
 };
 std::optional<MasterState> InspectMaster(std::uint32_t bus, std::uint32_t slot, int master);
+
+// The 256 bytes of the EEPROM behind master 1 of a simulated card.
+std::optional<std::vector<std::uint8_t>> EepromContent(std::uint32_t bus, std::uint32_t slot);
 
 } // namespace bench

@@ -1,6 +1,7 @@
 // BenchControl.cpp: the test control of Bench.h over the shared bench.
 #include "Bench.h"
 
+#include "I2cEeprom.h"
 #include "Runtime.h"
 
 namespace bench {
@@ -63,6 +64,15 @@ std::optional<MasterState> InspectMaster(std::uint32_t bus, std::uint32_t slot, 
         return std::nullopt;
     return MasterState{sim->Status(), sim->Control(), Copy(sim->I2cBuffer().View()), Copy(sim->TdiBuffer().View()),
                        Copy(sim->TmsBuffer().View())};
+}
+
+std::optional<std::vector<std::uint8_t>> EepromContent(std::uint32_t bus, std::uint32_t slot)
+{
+    SimMaster *sim = MasterAt(bus, slot, 1);
+    const auto *eeprom = sim != nullptr ? dynamic_cast<const I2cEeprom *>(sim->I2c().Device(0)) : nullptr;
+    if (eeprom == nullptr)
+        return std::nullopt;
+    return Copy(eeprom->Memory());
 }
 
 } // namespace bench

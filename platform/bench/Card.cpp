@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 
+#include "BusDevices.h"
+
 namespace bench {
 
 namespace {
@@ -34,12 +36,13 @@ Card::Card(std::uint32_t bus_, std::uint32_t slot_, std::uint32_t vendorId_, std
 SimMaster &Card::Master(int number)
 {
     auto &master = m_masters[std::size_t(number - 1)];
-    if (!master)
+    if (!master) {
         master = std::make_unique<SimMaster>();
+        if (number == 1)
+            AttachBusDevices(*master, eepromImage);
+    }
     return *master;
 }
-
-SimMaster *Card::ExistingMaster(int number) const { return m_masters[std::size_t(number - 1)].get(); }
 
 void Card::ResetMasters()
 {

@@ -50,8 +50,6 @@ struct Card {
 
     // Master 1..4, made when first needed (simulated cards only).
     SimMaster &Master(int number);
-    // Master 1..4 if it was made already, or null.
-    SimMaster *ExistingMaster(int number) const;
     // Every master made so far is reset; the EEPROM keeps its bytes.
     void ResetMasters();
     // "card@BB:SS"

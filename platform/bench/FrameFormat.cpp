@@ -118,7 +118,7 @@ int EncodeJtag(Kind kind, std::span<const std::uint8_t> bytes, Words words)
             if (kind == Kind::JtagTdi)
                 out.Put(kBit | kSample | (one ? kData : 0));
             else
-                out.Put(kBit | (one ? kTms : 0));
+                out.Put(kBit | kData | (one ? kTms : 0)); // TDI idles high
         }
     }
     return out.Finish(kind, int(n));

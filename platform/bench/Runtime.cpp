@@ -68,6 +68,7 @@ std::string Runtime::Configure(std::string_view value)
     m_backend = std::move(backend);
     m_opened.clear();
     ++m_generation;
+    m_callback = nullptr;
     return {};
 }
 

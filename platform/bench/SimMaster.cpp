@@ -156,8 +156,10 @@ void SimMaster::ExecuteI2c(const frame::Decoded &frame)
             if (bit == 8)
                 ackSlotListened = release;
         }
+        // Levels hold the nine clocks, the first in bit 8: the word gives the
+        // data bits in 7-0 and the acknowledge in bit 8.
         if (sampled)
-            Deliver(kI2cWordTag | levels);
+            Deliver(kI2cWordTag | (levels & 1) << 8 | levels >> 1);
         if (ackSlotListened)
             m_flags = (m_flags & ~(DALVO_STATUS_ACK | DALVO_STATUS_NACK)) |
                       ((levels & 1) != 0 ? DALVO_STATUS_NACK : DALVO_STATUS_ACK);

@@ -10,11 +10,15 @@
 
 namespace {
 
+// A fresh default bench with its card opened; the journal starts empty.
 struct Opened {
     PlxDeviceHandle handle = nullptr;
     MasterDescriptor m1{};
-    Opened()
+    explicit Opened(bool journal = true)
     {
+        EXPECT_EQ(bench::Configure(""), "");
+        bench::ClearJournal();
+        bench::EnableJournal(journal);
         DeviceLocation location{0x9030, 0x10B5, 0, 0x0A, ""};
         EXPECT_EQ(PlxPciDeviceOpen(&location, &handle), PLX_STATUS_OK);
         EXPECT_EQ(VizuvaduridInit(&m1, 1, handle), PLX_STATUS_OK);
@@ -23,14 +27,15 @@ struct Opened {
 
 TEST(Journal, IsOffUntilATestTurnsItOn)
 {
-    Opened card;
+    PlxPciConfigRegisterRead(0, 0x0A, 0, nullptr);
+    EXPECT_TRUE(bench::Journal().empty());
+    Opened card(false);
     PlxPciConfigRegisterRead(0, 0x0A, 0, nullptr);
     EXPECT_TRUE(bench::Journal().empty());
 }
 
 TEST(Journal, RecordsEachCallWithItsArgumentsByValueAndItsResult)
 {
-    bench::EnableJournal(true);
     Opened card;
     std::uint32_t words[3] = {0x0000ABCD, 0x12, 0};
     EXPECT_EQ(VizuvaduridEmitterFIFOWrite(&card.m1, words, 2), PLX_STATUS_OK);
@@ -66,7 +71,6 @@ TEST(Journal, RecordsEachCallWithItsArgumentsByValueAndItsResult)
 
 TEST(Journal, ShowsOutputsAsTheyStandAfterTheCall)
 {
-    bench::EnableJournal(true);
     Opened card;
     ASSERT_EQ(VizuvaduridCtrlWrite(&card.m1, DALVO_CTRL_LOOPBACK), PLX_STATUS_OK);
     const std::uint32_t word = 0x1234;
@@ -87,7 +91,8 @@ TEST(Journal, ShowsOutputsAsTheyStandAfterTheCall)
 
 TEST(Journal, KeepsItsLastCallsWithinItsCapacity)
 {
-    bench::EnableJournal(true);
+    Opened card;
+    bench::ClearJournal();
     const std::size_t extra = 10;
     for (std::size_t i = 0; i < bench::kJournalCapacity + extra; ++i)
         PlxPciConfigRegisterRead(0, std::uint32_t(i % 32), 0, nullptr);
@@ -99,7 +104,6 @@ TEST(Journal, KeepsItsLastCallsWithinItsCapacity)
 
 TEST(EmitterCallback, RunsOnceRightAfterTheKthWrite)
 {
-    bench::EnableJournal(true);
     Opened card;
     int runs = 0;
     bench::AfterEmitterWrite(3, [&] {
@@ -128,7 +132,7 @@ TEST(EmitterCallback, RunsOnceRightAfterTheKthWrite)
 
 TEST(EmitterCallback, CountsFromWhenItIsSetAndCanSetTheNextOne)
 {
-    Opened card;
+    Opened card(false);
     const std::uint32_t word = 0;
     VizuvaduridEmitterFIFOWrite(&card.m1, &word, 1);
     std::vector<int> seenAt;

@@ -105,7 +105,7 @@ TEST(Conversion, WordsOfTheDocumentedExamples)
     const std::uint8_t jtag[] = {0x2F};
     ASSERT_EQ(TmstoDalvo(jtag, words.data(), 1), 4);
     EXPECT_EQ(std::vector(words.begin(), words.begin() + 4),
-              (std::vector<std::uint32_t>{0xDA040002, 0x00000001, 0x42424242, 0x40404240}));
+              (std::vector<std::uint32_t>{0xDA040002, 0x00000001, 0x43434343, 0x41414341}));
     ASSERT_EQ(TditoDalvo(jtag, words.data(), 1), 4);
     EXPECT_EQ(std::vector(words.begin(), words.begin() + 4),
               (std::vector<std::uint32_t>{0xDA030002, 0x00000001, 0x45454545, 0x44444544}));

@@ -1,8 +1,11 @@
-// OpenMaster.h: a card of the bench opened and its four masters
+// OpenMaster.h: the card at bus 0 slot 0a opened and its four masters
 // initialised, as the console does at start-up.
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "Bench.h"
 #include "Dalvo.h"
@@ -13,9 +16,12 @@ struct OpenMaster {
     MasterDescriptor masters[4] = {};
     MasterDescriptor *m1 = &masters[0];
 
-    explicit OpenMaster(std::uint32_t bus = 0, std::uint32_t slot = 0x0A)
+    // A fresh bench (`bench` in the MASTERTEST_BENCH grammar, with a card at
+    // 0/0a), whatever earlier tests of the process left.
+    explicit OpenMaster(const std::string &bench = "")
     {
-        DeviceLocation location{0x9030, 0x10B5, bus, slot, ""};
+        EXPECT_EQ(bench::Configure(bench), "");
+        DeviceLocation location{0x9030, 0x10B5, 0, 0x0A, ""};
         EXPECT_EQ(PlxPciDeviceOpen(&location, &handle), PLX_STATUS_OK);
         for (int m = 0; m < 4; ++m)
             EXPECT_EQ(VizuvaduridInit(&masters[m], m + 1, handle), PLX_STATUS_OK);

@@ -62,10 +62,11 @@ const BadValue kBadValues[] = {
     {"sysfs:/nonexistent-root", "no folder"},
 };
 
-// The parent process never touches the bench here, so each child starts
-// it afresh from the environment.
+// Each child runs this test afresh from the start of a new process, so the
+// libraries meet the environment on their first use there.
 TEST(BenchValue, MalformedValueEndsTheProcessWithCode2AndSaysWhatIsAccepted)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const BadValue &bad : kBadValues) {
         const std::string message =
             std::string(bad.says) + "(.|\n)*Accepted values:(.|\n)*sim:CARD(.|\n)*sysfs\\[:ROOT\\]";

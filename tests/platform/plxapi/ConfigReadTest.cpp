@@ -14,6 +14,7 @@ struct ReadCase {
 
 TEST(ConfigRead, DefaultBenchHasOnePlx9030AtBus0Slot0A)
 {
+    ASSERT_EQ(bench::Configure(""), "");
     PlxStatus status = 0;
     EXPECT_EQ(PlxPciConfigRegisterRead(0, 0x0A, 0, &status), 0x903010B5u);
     EXPECT_EQ(status, PLX_STATUS_OK);

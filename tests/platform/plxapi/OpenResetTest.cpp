@@ -61,6 +61,7 @@ TEST(Open, RefusalsLeaveTheHandleUntouched)
 
 TEST(Reset, ResetsAnOpenCardAndRefusesWhatIsNoHandle)
 {
+    ASSERT_EQ(bench::Configure("sim:0/0a"), "");
     DeviceLocation location = At(0, 0x0A);
     PlxDeviceHandle handle = nullptr;
     ASSERT_EQ(PlxPciDeviceOpen(&location, &handle), PLX_STATUS_OK);
@@ -79,6 +80,7 @@ TEST(Reset, ResetsAnOpenCardAndRefusesWhatIsNoHandle)
 
 TEST(Reset, ClearsEveryMasterOfTheCard)
 {
+    ASSERT_EQ(bench::Configure("sim:0/0a"), "");
     DeviceLocation location = At(0, 0x0A);
     PlxDeviceHandle handle = nullptr;
     ASSERT_EQ(PlxPciDeviceOpen(&location, &handle), PLX_STATUS_OK);
