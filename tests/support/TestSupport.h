@@ -10,15 +10,23 @@
 // - FileDialogScript: while it lives, the open and save dialogs take their
 //   answers from a queue (a path, or Cancel) and record what was asked.
 //   With the queue empty a dialog answers Cancel.
+// - PrintTo for QString, so that failing checks show Qt texts as text.
 #pragma once
 
+#include <QString>
 #include <deque>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/dialogs/Services.h"
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace testsupport {
 
