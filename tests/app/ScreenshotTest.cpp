@@ -1,0 +1,37 @@
+// ScreenshotTest.cpp: the main dialog at its template size, every visible
+// control inside it, and a picture of it (main-dialog.png in the test's
+// working folder) for a person to compare with the template.
+#include <QImage>
+#include <QPixmap>
+
+#include "app/ControlIds.h"
+#include "tests/support/MainDialogFixture.h"
+
+namespace {
+
+using testsupport::MainDialogTest;
+
+class ScreenshotTest : public MainDialogTest {};
+
+TEST_F(ScreenshotTest, TheDialogHasItsTemplateSizeAndHoldsEveryControl)
+{
+    Start();
+    QWidget *window = dialog_->window();
+    // 447 x 319 dialog units of Courier New 10 pt (8 x 15 pixels).
+    EXPECT_EQ(window->size(), QSize(894, 598));
+    const QRect client = window->rect();
+    for (const dlg::ControlSpec &spec : dialog_->Template().controls) {
+        if (spec.id < 0 || spec.id == ids::kBoardCombo)
+            continue; // the combo's height includes its dropped-down list
+        QWidget *control = Item(spec.id);
+        ASSERT_NE(control, nullptr) << spec.id;
+        EXPECT_TRUE(client.contains(control->geometry())) << spec.id;
+    }
+
+    const QString path = QString::fromStdString((dir_.parent_path() / "main-dialog.png").string());
+    const QPixmap shot = window->grab();
+    ASSERT_TRUE(shot.save(path));
+    EXPECT_EQ(QImage(path).size(), QSize(894, 598));
+}
+
+} // namespace
