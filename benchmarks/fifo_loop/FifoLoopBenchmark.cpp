@@ -42,6 +42,8 @@ struct RunFigures {
 };
 
 std::vector<RunFigures> g_figures;
+// One dialog, shown for the whole session, as the operator has it.
+CMasterTestDlg *g_dialog = nullptr;
 
 // Counts the paint events of one widget: the loop number must really be
 // drawn every loop for the figures to mean anything.
@@ -77,17 +79,7 @@ void BM_FifoWriteRun(benchmark::State &state)
     const int msPerLoop = static_cast<int>(state.range(0));
     const int loops = static_cast<int>(state.range(1));
 
-    if (const std::string wrong = bench::Configure(""); !wrong.empty()) {
-        state.SkipWithError(wrong.c_str());
-        return;
-    }
-    CMasterTestDlg dialog;
-    if (!dialog.Create()) {
-        state.SkipWithError("the main dialog could not be built");
-        return;
-    }
-    QApplication::processEvents();
-
+    CMasterTestDlg &dialog = *g_dialog;
     // Set up through the controls, as an operator would.
     dialog.GetDlgItem(ids::kMsPerLoop).SetWindowText(std::to_string(msPerLoop));
     dialog.GetDlgItem(ids::kLoopCount).SetWindowText(std::to_string(loops));
@@ -126,7 +118,6 @@ void BM_FifoWriteRun(benchmark::State &state)
         }
     }
     currentLoop->removeEventFilter(&paints);
-    dialog.DestroyWindow();
 
     state.counters["median_period_ms"] = figures.medianPeriodMs;
     state.counters["p99_period_ms"] = figures.p99PeriodMs;
@@ -189,7 +180,19 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 2;
+    if (const std::string wrong = bench::Configure(""); !wrong.empty()) {
+        std::fprintf(stderr, "bench: %s\n", wrong.c_str());
+        return 2;
+    }
+    CMasterTestDlg dialog;
+    if (!dialog.Create()) {
+        std::fputs("the main dialog could not be built\n", stderr);
+        return 2;
+    }
+    QApplication::processEvents();
+    g_dialog = &dialog;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    dialog.DestroyWindow();
     return ReportFigures() ? 0 : 1;
 }
