@@ -1,6 +1,6 @@
 // ScreenshotTest.cpp: the main dialog at its template size, every visible
-// control inside it, and a picture of it (main-dialog.png in the test's
-// working folder) for a person to compare with the template.
+// control inside it, and a picture of it (tests/main-dialog.png in the
+// build folder) for a person to compare with the template.
 #include <QImage>
 #include <QPixmap>
 
@@ -28,7 +28,7 @@ TEST_F(ScreenshotTest, TheDialogHasItsTemplateSizeAndHoldsEveryControl)
         EXPECT_TRUE(client.contains(control->geometry())) << spec.id;
     }
 
-    const QString path = QString::fromStdString((dir_.parent_path() / "main-dialog.png").string());
+    const QString path = qEnvironmentVariable("MASTERTEST_BUILD_DIR") + "/tests/main-dialog.png";
     const QPixmap shot = window->grab();
     ASSERT_TRUE(shot.save(path));
     EXPECT_EQ(QImage(path).size(), QSize(894, 598));
