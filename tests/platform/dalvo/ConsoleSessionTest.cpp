@@ -1,0 +1,112 @@
+// ConsoleSessionTest.cpp: the worked examples of docs/bench.md done on the
+// real main dialog: write two bytes to the EEPROM and read them back, see a
+// missing acknowledge in the status, shift the IDCODE out of the TAP.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/ControlIds.h"
+#include "tests/support/MainDialogFixture.h"
+
+namespace {
+
+class ConsoleSession : public testsupport::MainDialogTest {
+protected:
+    void SetUp() override
+    {
+        MainDialogTest::SetUp();
+        Start();
+        TypeText(ids::kLoopCount, "1");
+        TypeText(ids::kMsPerLoop, "1");
+    }
+
+    // The frame now shown goes once to master 1's emitter FIFO.
+    void WriteFrame()
+    {
+        Click(ids::kFifoWrite);
+        EXPECT_EQ(Text(ids::kResetBoard), "Cycle completed   (Reset button)");
+    }
+
+    std::vector<std::string> ReadBack()
+    {
+        Click(ids::kFifoRead);
+        std::vector<std::string> lines;
+        std::istringstream text(Text(ids::kReadText));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line.substr(0, line.find('\r')));
+        return lines;
+    }
+
+    std::string Status()
+    {
+        Click(ids::kStatusRead);
+        return Text(ids::kReadText);
+    }
+};
+
+std::vector<std::string> WithEmpties(std::vector<std::string> lines)
+{
+    lines.resize(32, "FFFFFFFF");
+    return lines;
+}
+
+TEST_F(ConsoleSession, WriteTwoBytesToTheEepromAndReadThemBack)
+{
+    TypeText(ids::kI2cText, "A0\n00\n12\n34");
+    Click(ids::kI2cToFrame);
+    WriteFrame();
+    EXPECT_EQ(Status(), "401\r\n"); // ACK, four words waiting
+    EXPECT_EQ(ReadBack(), WithEmpties({"1C0000A0", "1C000000", "1C000012", "1C000034"}));
+
+    TypeText(ids::kI2cText, "A0\n00");
+    Click(ids::kI2cToFrame);
+    WriteFrame();
+    TypeText(ids::kI2cReadCount, "2");
+    Click(ids::kReadI2cBuffer);
+    WriteFrame();
+    EXPECT_EQ(ReadBack(), WithEmpties({"1C0000A0", "1C000000", "1C0000A1", "1C000012", "1C000134"}));
+    EXPECT_EQ(bench::InspectMaster(0, 0x0A, 1)->i2cBuffer, (std::vector<std::uint8_t>{0x12, 0x34}));
+}
+
+TEST_F(ConsoleSession, BufferWriteButtonStoresTheBytesInTheEeprom)
+{
+    TypeText(ids::kI2cText, "A0\n10\n5A");
+    Click(ids::kWriteI2cBuffer);
+    WriteFrame();
+    EXPECT_EQ(ReadBack(), WithEmpties({"1C0000A0", "1C000010", "1C00005A"}));
+    EXPECT_EQ((*bench::EepromContent(0, 0x0A))[0x10], 0x5A);
+}
+
+TEST_F(ConsoleSession, MissingAcknowledgeShowsInTheStatus)
+{
+    TypeText(ids::kI2cText, "B0\n00");
+    Click(ids::kI2cToFrame);
+    WriteFrame();
+    EXPECT_EQ(Status(), "202\r\n"); // NACK, two words waiting
+    EXPECT_EQ(ReadBack(), WithEmpties({"1C0001B0", "1C000100"}));
+}
+
+TEST_F(ConsoleSession, TmsToShiftDrThenTdiShiftsTheIdcodeOut)
+{
+    TypeText(ids::kJtagText, "2F");
+    Click(ids::kTmsToFrame);
+    WriteFrame();
+    TypeText(ids::kJtagText, "00\n00\n00\n00");
+    Click(ids::kTdiToFrame);
+    WriteFrame();
+    EXPECT_EQ(ReadBack(), WithEmpties({"7D0000FF", "7D00005A", "7D0000A1", "7D00001D"}));
+}
+
+TEST_F(ConsoleSession, LoopbackFromTheControlRegister)
+{
+    TypeText(ids::kCtrlText, "1");
+    Click(ids::kCtrlWrite);
+    TypeText(ids::kI2cText, "A0");
+    Click(ids::kI2cToFrame);
+    WriteFrame();
+    EXPECT_EQ(ReadBack(), WithEmpties({"DA010003", "00000001", "41404180", "40404040", "00C04D40"}));
+}
+
+} // namespace
