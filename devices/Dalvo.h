@@ -70,17 +70,30 @@ typedef struct BufferRef {
     uint8_t option;
 } BufferRef;
 
-/* Master number 1..4 of the card behind `device`. */
+/* Every master call below refuses, before it touches anything: a null
+ * descriptor (PLX_STATUS_NULL_PARAM), one VizuvaduridInit never filled
+ * (PLX_STATUS_NOT_INITIALISED), a master of a sysfs card
+ * (PLX_STATUS_UNSUPPORTED), and counts out of their range
+ * (PLX_STATUS_INVALID_ARG). */
+
+/* Master number 1..4 of the card behind `device`. PLX_STATUS_INVALID_HANDLE
+ * for a null or unknown handle, PLX_STATUS_INVALID_ARG for another number;
+ * a refused init leaves the descriptor zero-filled. */
 PlxStatus VizuvaduridInit(MasterDescriptor *master, int32_t masterNumber, PlxDeviceHandle device);
-/* Empties both FIFOs and clears status and control. */
+/* Empties both FIFOs, clears status and control, puts the buses idle and
+ * the TAP in Test-Logic-Reset; the buffers keep their bytes. */
 PlxStatus VizuvaduridReset(MasterDescriptor *master);
-/* Appends `count` (0..DALVO_FRAME_WORDS) words to the emitter FIFO. */
+/* Appends `count` (0..DALVO_FRAME_WORDS) words to the emitter FIFO;
+ * PLX_STATUS_FIFO_FULL when some did not fit (they are dropped). */
 PlxStatus VizuvaduridEmitterFIFOWrite(MasterDescriptor *master, const uint32_t *words, int32_t count);
 /* Takes up to `count` (0..DALVO_FIFO_READ_WORDS) words from the receiver FIFO;
- * always writes all `count` words, an empty FIFO reading as DALVO_FIFO_EMPTY_WORD. */
+ * always writes all `count` words, an empty FIFO reading as DALVO_FIFO_EMPTY_WORD
+ * (and every word of a read refused for its descriptor). A count out of
+ * range writes nothing. */
 PlxStatus VizuvaduridReceiverFIFORead(MasterDescriptor *master, uint32_t *words, int32_t count);
 /* Always writes *status (0 when the call is refused). */
 PlxStatus VizuvaduridStatusRead(MasterDescriptor *master, uint32_t *status);
+/* DALVO_CTRL_* bits. */
 PlxStatus VizuvaduridCtrlWrite(MasterDescriptor *master, uint32_t value);
 
 /* Conversions: `count` bytes (0 allowed) into frame words from word 0 on.
@@ -92,10 +105,17 @@ int32_t I2ctoDalvo(const uint8_t *bytes, uint32_t *words, int32_t count);
 int32_t TditoDalvo(const uint8_t *bytes, uint32_t *words, int32_t count);
 int32_t TmstoDalvo(const uint8_t *bytes, uint32_t *words, int32_t count);
 
-/* I2C buffer: `mode` selects the transfer (docs/frames.md; the console passes 64). */
+/* I2C buffer (docs/frames.md). `mode` must be DALVO_I2C_MODE_EEPROM (64) and
+ * `ref->option` 0, or PLX_STATUS_INVALID_ARG. I2cBufferRead writes the frame
+ * that reads `count` bytes from the EEPROM into the buffer and the receiver
+ * FIFO (2 + ceil((9 count + 11) / 4) words); above 111 bytes it writes the
+ * frame of 111 and answers PLX_STATUS_INVALID_ARG. I2cBufferWrite replaces
+ * the buffer with `count` (0..DALVO_I2C_BUFFER_BYTES) bytes, which an I2C
+ * frame starting with DALVO_I2C_BUFFER_FRAME writes out. */
 PlxStatus I2cBufferRead(BufferRef *ref, int32_t mode, uint32_t *words, uint32_t count);
 PlxStatus I2cBufferWrite(BufferRef *ref, int32_t mode, const uint8_t *bytes, int32_t count);
-/* JTAG buffers (the console passes mode 0). */
+/* JTAG buffers: `mode` must be DALVO_JTAG_MODE_REPLACE (0); the bytes
+ * (0..DALVO_JTAG_BUFFER_BYTES) replace the buffer's content. */
 PlxStatus JtagBufTDIWrite(BufferRef *ref, int32_t mode, const uint8_t *bytes, int32_t count);
 PlxStatus JtagBufTMSWrite(BufferRef *ref, int32_t mode, const uint8_t *bytes, int32_t count);
 
