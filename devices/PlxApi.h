@@ -57,10 +57,15 @@ uint32_t PlxPciConfigRegisterRead(uint32_t bus, uint32_t slot, uint32_t offset, 
 
 /* Opens the card at `location` (bus and slot select it; the IDs are written
  * back from the card). Returns PLX_STATUS_OK and writes the handle, or an
- * error code and leaves *handle untouched. */
+ * error code and leaves *handle untouched: PLX_STATUS_NULL_PARAM,
+ * PLX_STATUS_NO_DEVICE (nothing there, or bus/slot out of range),
+ * PLX_STATUS_OPEN_FAILED. Opening a card again gives the same handle. */
 PlxStatus PlxPciDeviceOpen(DeviceLocation *location, PlxDeviceHandle *handle);
 
-/* Resets the card. PLX_STATUS_INVALID_HANDLE for a null or unknown handle. */
+/* Resets the card: its four masters as VizuvaduridReset does (on sysfs, the
+ * device's reset file: PLX_STATUS_UNSUPPORTED without one).
+ * PLX_STATUS_INVALID_HANDLE for a null or unknown handle, which is compared,
+ * never followed. */
 PlxStatus PlxPciBoardReset(PlxDeviceHandle handle);
 
 #ifdef __cplusplus
