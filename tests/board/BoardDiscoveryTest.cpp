@@ -1,0 +1,135 @@
+// BoardDiscoveryTest.cpp: the PCI scan and the combo fill of the start-up,
+// on simulated benches.
+#include <cstring>
+
+#include "app/ControlIds.h"
+#include "board/Boards.h"
+#include "tests/board/BoardDialogFixture.h"
+
+namespace {
+
+using BoardDiscovery = BoardDialogTest;
+
+TEST_F(BoardDiscovery, ReadsRegisterZeroOfBuses0To3BusMajor)
+{
+    Start("sim:0/0a");
+    const std::vector<bench::Call> reads = Calls("PlxPciConfigRegisterRead");
+    ASSERT_EQ(reads.size(), 4u * 32u);
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "PlxPciConfigRegisterRead(0x%zX, 0x%zX, 0x0, ", i / 32, i % 32);
+        EXPECT_TRUE(reads[i].line.starts_with(expected)) << reads[i].line;
+    }
+}
+
+TEST_F(BoardDiscovery, TwoCardsAreRecordedInBusOrderAndListedSorted)
+{
+    Start("sim:1/03,0/0a");
+
+    ASSERT_EQ(g_boardCount, 2u);
+    EXPECT_STREQ(g_boards[0].name, "Slot 0a  Bus 00");
+    EXPECT_EQ(g_boards[0].busNumber, 0u);
+    EXPECT_EQ(g_boards[0].slotNumber, 0x0Au);
+    EXPECT_STREQ(g_boards[1].name, "Slot 03  Bus 01");
+    EXPECT_EQ(g_boards[1].busNumber, 1u);
+    EXPECT_EQ(g_boards[1].slotNumber, 3u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(g_boards[i].deviceId, 0x9030u);
+        EXPECT_EQ(g_boards[i].vendorId, 0x10B5u);
+    }
+
+    EXPECT_EQ(ComboEntries(), (std::vector<std::string>{"Slot 03  Bus 01", "Slot 0a  Bus 00"}));
+    // The last card found is the one selected, although the list shows it first.
+    EXPECT_EQ(Combo()->currentIndex(), 0);
+    EXPECT_EQ(dialog_->m_boardName, "Slot 03  Bus 01");
+    EXPECT_EQ(g_selectedBoard, 1);
+    EXPECT_EQ(g_boardConfig.location.busNumber, 1u);
+    EXPECT_EQ(g_boardConfig.location.slotNumber, 3u);
+}
+
+struct NameCase {
+    const char *bench;
+    const char *name;
+};
+
+class BoardName : public BoardDialogTest, public testing::WithParamInterface<NameCase> {};
+
+TEST_P(BoardName, SlotThenBusInLowerCaseHex)
+{
+    Start(GetParam().bench);
+    ASSERT_EQ(g_boardCount, 1u);
+    EXPECT_STREQ(g_boards[0].name, GetParam().name);
+    EXPECT_EQ(ComboEntries(), std::vector<std::string>{GetParam().name});
+    EXPECT_EQ(dialog_->m_boardName, GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, BoardName, testing::Values(
+    NameCase{"sim:2/1f", "Slot 1f  Bus 02"},
+    NameCase{"sim:3/1B", "Slot 1b  Bus 03"},
+    NameCase{"sim:0/00", "Slot 00  Bus 00"},
+    NameCase{"sim:1/0c", "Slot 0c  Bus 01"}),
+    [](const auto &info) { return CaseName(info.param.bench); });
+
+class BoardNotFound : public BoardDialogTest, public testing::WithParamInterface<const char *> {};
+
+TEST_P(BoardNotFound, StartsWithoutBoard)
+{
+    Start(GetParam());
+    EXPECT_EQ(g_boardCount, 0u);
+    EXPECT_EQ(Combo()->count(), 0);
+    EXPECT_EQ(Text(ids::kResetBoard), "No Vizuvadurid board found.");
+    EXPECT_TRUE(Calls("PlxPciDeviceOpen").empty());
+    EXPECT_TRUE(Calls("VizuvaduridInit").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Benches, BoardNotFound, testing::Values(
+    "sim:",
+    "sim:4/00",
+    "sim:ff/1f",
+    "sim:0/0a@10b5:9050", // another PLX bridge
+    "sim:0/0a@10b6:9030", // another vendor
+    "sim:0/0a@9030:10b5"),
+    [](const auto &info) { return CaseName(info.param); });
+
+TEST_F(BoardDiscovery, CardBeyondBus3IsNotFoundBesideOneThatIs)
+{
+    Start("sim:4/00,3/1f,0/05@10b5:9054");
+    ASSERT_EQ(g_boardCount, 1u);
+    EXPECT_STREQ(g_boards[0].name, "Slot 1f  Bus 03");
+}
+
+TEST_F(BoardDiscovery, ThirtyThirdCardIsNotRecorded)
+{
+    std::vector<std::pair<int, int>> cards;
+    for (int slot = 0; slot < 32; ++slot)
+        cards.emplace_back(0, slot);
+    cards.emplace_back(1, 0);
+    Start(BenchOf(cards));
+
+    ASSERT_EQ(g_boardCount, 32u);
+    EXPECT_STREQ(g_boards[31].name, "Slot 1f  Bus 00");
+    EXPECT_EQ(Combo()->count(), 32);
+    EXPECT_EQ(Combo()->findText("Slot 00  Bus 01"), -1);
+    // The last card recorded is the one selected; only four are opened.
+    EXPECT_EQ(dialog_->m_boardName, "Slot 1f  Bus 00");
+    EXPECT_EQ(g_selectedBoard, 31);
+    EXPECT_EQ(Calls("PlxPciDeviceOpen").size(), 4u);
+}
+
+TEST_F(BoardDiscovery, ScanFillsTheGivenTableAndReturnsItsCount)
+{
+    ASSERT_EQ(bench::Configure("sim:0/01,2/1f@10b5:9050,3/02"), "");
+    BoardRecord table[kMaxBoards];
+    std::memset(table, 0x5A, sizeof table);
+    ASSERT_EQ(ScanPciBoards(table), 2);
+    EXPECT_STREQ(table[0].name, "Slot 01  Bus 00");
+    EXPECT_STREQ(table[1].name, "Slot 02  Bus 03");
+    EXPECT_EQ(table[1].busNumber, 3u);
+    EXPECT_EQ(table[1].slotNumber, 2u);
+    // It touches nothing else: not the board table, not entries past its count.
+    EXPECT_EQ(g_boardCount, 0u);
+    EXPECT_EQ(g_boards[0].name[0], '\0');
+    EXPECT_EQ(static_cast<unsigned char>(table[2].name[0]), 0x5A);
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+// BoardSelectionTest.cpp: choosing a card in the board combo box, the memory
+// map each close-up refills, and the reset of the selected card.
+#include <QTest>
+
+#include <cstring>
+
+#include "app/ControlIds.h"
+#include "board/Boards.h"
+#include "tests/board/BoardDialogFixture.h"
+
+namespace {
+
+using BoardSelection = BoardDialogTest;
+
+void ExpectPlx9030Map()
+{
+    EXPECT_EQ(g_boardConfig.plxRegBase, 0x30000000u);
+    EXPECT_EQ(g_boardConfig.fifoWrite, 0u);
+    EXPECT_EQ(g_boardConfig.region0Size, 0x2000u);
+    EXPECT_EQ(g_boardConfig.auxByte0, 2);
+    EXPECT_EQ(g_boardConfig.fifoRead, 0x100u);
+    EXPECT_EQ(g_boardConfig.region1Size, 0xFFFFFFFFu);
+    EXPECT_EQ(g_boardConfig.flashBase, 0xFFFFFFFFu);
+    EXPECT_EQ(g_boardConfig.auxByte1, 0);
+    EXPECT_EQ(g_boardConfig.flashCodeOffset, 0xFFFFFFFFu);
+    EXPECT_EQ(g_boardConfig.auxWord0, 0xFFFFFFFFu);
+    EXPECT_EQ(g_boardConfig.auxWord1, 0xFFFFFFFFu);
+    for (std::uint32_t word : g_boardConfig.auxWords)
+        EXPECT_EQ(word, 0xFFFFFFFFu);
+}
+
+void ExpectLocation(std::uint32_t bus, std::uint32_t slot)
+{
+    const DeviceLocation &location = g_boardConfig.location;
+    EXPECT_EQ(location.deviceId, 0x9030u);
+    EXPECT_EQ(location.vendorId, 0x10B5u);
+    EXPECT_EQ(location.busNumber, bus);
+    EXPECT_EQ(location.slotNumber, slot);
+    EXPECT_STREQ(location.serialNumber, "");
+}
+
+TEST_F(BoardSelection, StartSelectsThePlx9030AndFillsItsMap)
+{
+    Start("sim:1/0a");
+    EXPECT_EQ(g_selectedBoard, 0);
+    ExpectLocation(1, 0x0A);
+    ExpectPlx9030Map();
+}
+
+TEST_F(BoardSelection, CloseUpWithoutChangeSelectsTheSameCardAndRefillsItsMap)
+{
+    Start("sim:0/0a,1/03");
+    g_boardConfig.fifoRead = 0x1A0;
+    g_boardConfig.plxRegBase = 0;
+    std::strcpy(g_boardConfig.location.serialNumber, "stale");
+    bench::ClearJournal();
+
+    OpenAndCloseList();
+
+    EXPECT_EQ(g_selectedBoard, 1);
+    EXPECT_EQ(dialog_->m_boardName, "Slot 03  Bus 01");
+    ExpectLocation(1, 3);
+    ExpectPlx9030Map();
+    // Selecting opens, initialises and resets nothing.
+    EXPECT_TRUE(Lines().empty()) << testing::PrintToString(Lines());
+}
+
+TEST_F(BoardSelection, CloseUpWithChangeSelectsTheChosenCard)
+{
+    Start("sim:0/0a,1/03");
+    ChooseInList("Slot 0a  Bus 00");
+
+    EXPECT_EQ(dialog_->m_boardName, "Slot 0a  Bus 00");
+    EXPECT_EQ(g_selectedBoard, 0);
+    ExpectLocation(0, 0x0A);
+    ExpectPlx9030Map();
+
+    const std::optional<OpenCard> card = SelectedOpenCard();
+    ASSERT_TRUE(card.has_value());
+    EXPECT_EQ(card->handle, g_boardHandles[0]);
+    EXPECT_EQ(card->master1, &g_masters[0][0]);
+    bench::ClearJournal();
+    dialog_->OnResetBoard();
+    EXPECT_EQ(Lines(), std::vector<std::string>{"PlxPciBoardReset(card@00:0A) = 0x200 OK"});
+}
+
+TEST_F(BoardSelection, KeyboardChangeWithTheListClosedSelectsNothing)
+{
+    Start("sim:0/0a,1/03");
+    QComboBox *combo = Combo();
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    ASSERT_EQ(combo->currentText(), "Slot 0a  Bus 00");
+
+    EXPECT_EQ(g_selectedBoard, 1);
+    EXPECT_EQ(dialog_->m_boardName, "Slot 03  Bus 01");
+    ExpectLocation(1, 3);
+    bench::ClearJournal();
+    dialog_->OnResetBoard();
+    EXPECT_EQ(Lines(), std::vector<std::string>{"PlxPciBoardReset(card@01:03) = 0x200 OK"});
+
+    // The next close-up takes what the combo box shows.
+    OpenAndCloseList();
+    EXPECT_EQ(g_selectedBoard, 0);
+    ExpectLocation(0, 0x0A);
+}
+
+TEST_F(BoardSelection, CloseUpWithAnInvalidLoopCounterSearchesWithThePreviousName)
+{
+    Start("sim:0/0a,1/03");
+    QComboBox *combo = Combo();
+    QTest::keyClick(combo, Qt::Key_Down); // shows "Slot 0a  Bus 00"
+    dialog_->GetDlgItem(ids::kLoopCount).SetWindowText("abc");
+    boxes_.clear();
+
+    OpenAndCloseList();
+
+    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Please enter a number."});
+    EXPECT_EQ(dialog_->m_boardName, "Slot 03  Bus 01");
+    EXPECT_EQ(g_selectedBoard, 1);
+    ExpectPlx9030Map();
+}
+
+TEST_F(BoardSelection, NoCardCloseUpStoresTheOtherDeviceColumn)
+{
+    Start("sim:");
+    // An empty list does not drop down here, so the handler is called as
+    // its close-up would call it.
+    dialog_->OnCloseupBoardCombo();
+
+    EXPECT_EQ(dialog_->m_boardName, "");
+    EXPECT_EQ(g_selectedBoard, 0);
+    const DeviceLocation &location = g_boardConfig.location;
+    EXPECT_EQ(location.deviceId, 0u);
+    EXPECT_EQ(location.vendorId, 0u);
+    EXPECT_EQ(location.busNumber, 0u);
+    EXPECT_EQ(location.slotNumber, 0u);
+    EXPECT_EQ(g_boardConfig.plxRegBase, 0u);
+    EXPECT_EQ(g_boardConfig.fifoWrite, 0u);
+    EXPECT_EQ(g_boardConfig.region0Size, 0u);
+    EXPECT_EQ(g_boardConfig.auxByte0, 4);
+    EXPECT_EQ(g_boardConfig.fifoRead, 0u);
+    EXPECT_EQ(g_boardConfig.region1Size, 0u);
+    EXPECT_EQ(g_boardConfig.flashBase, 0u);
+    EXPECT_EQ(g_boardConfig.auxByte1, 0);
+    EXPECT_EQ(g_boardConfig.flashCodeOffset, 0u);
+    EXPECT_EQ(g_boardConfig.auxWord0, 0x20000u);
+    EXPECT_EQ(g_boardConfig.auxWord1, 0x80000u);
+    for (std::uint32_t word : g_boardConfig.auxWords)
+        EXPECT_EQ(word, 0xFFFFFFFFu);
+    EXPECT_TRUE(CallsWithoutCard().empty());
+}
+
+TEST_F(BoardSelection, SelectedOpenCardGivesNothingOutsideTheOpenCards)
+{
+    Start("sim:0/0a");
+    for (std::int32_t index : {-1, 1, 4, 31, 1000}) {
+        g_selectedBoard = index;
+        EXPECT_FALSE(SelectedOpenCard().has_value()) << index;
+    }
+    g_selectedBoard = 0;
+    EXPECT_TRUE(SelectedOpenCard().has_value());
+}
+
+} // namespace
