@@ -8,8 +8,10 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
+#include "BusDevices.h"
 #include "Dalvo.h"
 #include "FrameFormat.h"
 #include "SimMaster.h"
@@ -56,11 +58,13 @@ void CheckDecodeOf(std::span<const std::uint32_t> words)
                "the length patch bits change the decoding");
 }
 
-// Words through a master's emitter FIFO. Without HOLD the engine takes every
-// word (a frame runs or the word is dropped); the FIFO levels stay bounded.
-void CheckEngine(std::span<const std::uint32_t> words, std::uint32_t control)
+// Words through master 1's emitter FIFO, its EEPROM and TAP on the buses.
+// Without HOLD the engine takes every word (a frame runs or the word is
+// dropped); the FIFO levels stay bounded.
+void CheckEngine(std::span<const std::uint32_t> words, std::uint32_t control, std::string_view eepromImage)
 {
     bench::SimMaster master;
+    bench::AttachBusDevices(master, eepromImage);
     master.SetControl(control & (DALVO_CTRL_LOOPBACK | DALVO_CTRL_HOLD));
     std::size_t offered = 0;
     for (std::size_t at = 0; at < words.size(); at += DALVO_FRAME_WORDS) {
@@ -162,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::size_t at = 0; at < words.size(); ++at)
         CheckDecodeOf(std::span(words).subspan(at));
     const std::uint32_t control = size > 0 ? data[size - 1] : 0;
-    CheckEngine(words, control);
+    CheckEngine(words, control, std::string_view(reinterpret_cast<const char *>(data), size));
 
     CheckConversion(&I2ctoDalvo, frame::Kind::I2cWrite, frame::kMaxI2cWriteBytes, data, size);
     CheckConversion(&TditoDalvo, frame::Kind::JtagTdi, frame::kMaxJtagBytes, data, size);
