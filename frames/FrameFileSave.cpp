@@ -84,7 +84,8 @@ FrameFileSave Failed(std::string reason, bool targetChanged = false)
 
 FrameFileSave WriteInPlace(const std::string &target, const std::string &text, bool regular)
 {
-    const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    // A pipe without a reader is refused at once rather than waited on.
+    const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | (regular ? 0 : O_NONBLOCK));
     if (fd < 0)
         return Failed(Reason("cannot open", errno));
     int error = WriteAll(fd, text);

@@ -26,10 +26,16 @@ std::vector<dlg::FileFilter> FrameFileFilters()
 
 std::string ReadFailure(const HexFileRead &read)
 {
-    const char *step = read.failure == HexFileRead::Failure::Open   ? "cannot open"
-                       : read.failure == HexFileRead::Failure::Read ? "read failed"
-                                                                    : "close failed";
-    return std::string(step) + ": " + std::strerror(read.error);
+    switch (read.failure) {
+    case HexFileRead::Failure::Open:
+        return std::string("cannot open: ") + std::strerror(read.error);
+    case HexFileRead::Failure::NotRegular:
+        return std::string("cannot open: ") + (read.error != 0 ? std::strerror(read.error) : "not a regular file");
+    case HexFileRead::Failure::Read:
+        return std::string("read failed: ") + std::strerror(read.error);
+    default:
+        return std::string("close failed: ") + std::strerror(read.error);
+    }
 }
 
 // Reads g_filePath into the frame; on any failure the frame is left alone.

@@ -1,6 +1,10 @@
 // HexFile.cpp: the hexadecimal number files, read through a stdio stream.
 #include "frames/HexFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -71,10 +75,32 @@ void NoteStop(HexFileRead &read, StreamSource &in, int line, int column, int sig
 HexFileRead ReadHexFile(const char *path, std::span<std::uint32_t> into)
 {
     HexFileRead read;
-    std::FILE *file = std::fopen(path, "r");
+    // Opened without waiting, so that a pipe with no writer cannot hold the
+    // program; only a regular file is read.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        read.failure = HexFileRead::Failure::Open;
+        read.error = errno;
+        return read;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        read.failure = HexFileRead::Failure::Open;
+        read.error = errno;
+        close(fd);
+        return read;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        read.failure = HexFileRead::Failure::NotRegular;
+        read.error = S_ISDIR(info.st_mode) ? EISDIR : 0;
+        close(fd);
+        return read;
+    }
+    std::FILE *file = fdopen(fd, "r");
     if (file == nullptr) {
         read.failure = HexFileRead::Failure::Open;
         read.error = errno;
+        close(fd);
         return read;
     }
 

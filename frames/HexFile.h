@@ -7,9 +7,11 @@
 #include <string>
 
 struct HexFileRead {
-    enum class Failure { None, Open, Read, Close };
+    // NotRegular: a folder, device or pipe, which is not read (a pipe or a
+    // terminal could wait for ever).
+    enum class Failure { None, Open, NotRegular, Read, Close };
     Failure failure = Failure::None;
-    int error = 0;            // errno of the failure
+    int error = 0;            // errno of the failure (EISDIR for a folder)
     std::int64_t values = 0;  // numbers read; the first into.size() are stored
     // Reading stops at a token that is not a hexadecimal number: where it
     // begins (1-based) and its first characters, as printable text.

@@ -32,7 +32,8 @@ void CMasterTestDlg::PreloadI2cFrame()
 {
     std::array<std::uint32_t, kByteListCapacity> values{};
     const HexFileRead read = ReadHexFile(kStartFile, values);
-    if (read.failure == HexFileRead::Failure::Open || read.failure == HexFileRead::Failure::Read)
+    if (read.failure == HexFileRead::Failure::Open || read.failure == HexFileRead::Failure::NotRegular ||
+        read.failure == HexFileRead::Failure::Read)
         EndProgram(kNoStartFile);
     if (read.failure == HexFileRead::Failure::Close)
         EndProgram(kCloseFailed);

@@ -169,7 +169,7 @@ TEST_F(FrameFileSaveTest, RefusesPathsThatCannotHoldAFile)
     ExpectFolderHolds({"plain"});
 }
 
-TEST_F(FrameFileSaveTest, ADeviceIsWrittenInPlaceAndAFullOneFails)
+TEST_F(FrameFileSaveTest, DevicesAndPipesAreWrittenInPlaceAndFailuresReported)
 {
     EXPECT_TRUE(SaveFrameFile("/dev/null", kWords, 3).ok);
 
@@ -179,6 +179,12 @@ TEST_F(FrameFileSaveTest, ADeviceIsWrittenInPlaceAndAFullOneFails)
     struct stat info {};
     ASSERT_EQ(stat("/dev/full", &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode)) << "the device node must never be replaced";
+
+    // A pipe nobody reads is refused at once, not waited on.
+    ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    const FrameFileSave pipe = SaveFrameFile((dir_ / "pipe").string(), kWords, 3);
+    EXPECT_FALSE(pipe.ok);
+    EXPECT_NE(pipe.reason.find("No such device or address"), std::string::npos) << pipe.reason;
 }
 
 // A write that fails half-way (the file size limit stands in for a full

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -112,8 +114,13 @@ TEST_F(HexFileTest, ReportsAFileThatCannotBeOpenedOrRead)
     EXPECT_EQ(missing.error, ENOENT);
 
     const HexFileRead folder = ReadHexFile(dir_.c_str(), into);
-    EXPECT_EQ(folder.failure, HexFileRead::Failure::Read);
+    EXPECT_EQ(folder.failure, HexFileRead::Failure::NotRegular);
     EXPECT_EQ(folder.error, EISDIR);
+
+    // A pipe without a writer or a device is refused at once, not waited on.
+    ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(ReadHexFile((dir_ / "pipe").c_str(), into).failure, HexFileRead::Failure::NotRegular);
+    EXPECT_EQ(ReadHexFile("/dev/zero", into).failure, HexFileRead::Failure::NotRegular);
     EXPECT_EQ(into, (std::array<std::uint32_t, 4>{7, 7, 7, 7}));
 }
 
