@@ -5,6 +5,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include "LineEnds.h"
 #include "TextWrap.h"
 
 namespace dlg {
@@ -22,7 +23,7 @@ CString PushButtonControl::windowText() const { return text().toStdString(); }
 
 void PushButtonControl::setWindowText(std::string_view text)
 {
-    const QString caption = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const QString caption = ToQString(text);
     if (caption != this->text())
         setText(caption);
 }
@@ -71,7 +72,7 @@ CString CheckBoxControl::windowText() const { return text().toStdString(); }
 
 void CheckBoxControl::setWindowText(std::string_view text)
 {
-    const QString caption = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const QString caption = ToQString(text);
     if (caption != this->text())
         setText(caption);
 }
@@ -106,7 +107,7 @@ CString GroupBoxControl::windowText() const { return title().toStdString(); }
 
 void GroupBoxControl::setWindowText(std::string_view text)
 {
-    const QString caption = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const QString caption = ToQString(text);
     if (caption != title())
         setTitle(caption);
 }

@@ -23,7 +23,6 @@ public:
     int id() const { return id_; }
     std::uint32_t styles() const { return styles_; }
     bool hasStyle(std::uint32_t style) const { return (styles_ & style) != 0; }
-    DialogWindow &dialogWindow() const { return window_; }
 
     virtual QWidget *widget() = 0;
     // Caption or text; edits give multi-line text with CR LF line ends.

@@ -7,6 +7,7 @@
 #include "ButtonControls.h"
 #include "ComboBoxControl.h"
 #include "Control.h"
+#include "LineEnds.h"
 #include "Dialog.h"
 #include "EditControls.h"
 #include "Services.h"
@@ -35,7 +36,7 @@ C *PrepareControl(DataExchange &dx, int id, bool isEdit)
 
 int TextLength(const CString &text)
 {
-    return static_cast<int>(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).size());
+    return static_cast<int>(ToQString(text).size());
 }
 
 template <class T, class Parse>
@@ -154,7 +155,7 @@ void DDX_CBString(DataExchange &dx, int id, CString &value)
         return;
     if (dx.m_bSaveAndValidate) {
         value = combo->windowText();
-    } else if (combo->selectString(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()))) < 0) {
+    } else if (combo->selectString(ToQString(value)) < 0) {
         combo->setWindowText(value); // a drop-down list does not show it
     }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Control.h"
+#include "LineEnds.h"
 #include "DataExchange.h"
 #include "DialogWindow.h"
 #include "ModalState.h"
@@ -138,7 +139,7 @@ Wnd Dialog::GetDlgItem(int id) const
 void Dialog::SetWindowText(std::string_view caption)
 {
     if (window_)
-        window_->setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+        window_->setWindowTitle(ToQString(caption));
 }
 
 CString Dialog::GetWindowText() const

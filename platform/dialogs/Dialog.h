@@ -42,12 +42,15 @@ public:
     Dialog &operator=(const Dialog &) = delete;
 
     // Runs modally; owned by the dialog that is running modally at the time
-    // of the call, if any. Returns the value given to EndDialog, or -1 when
-    // the window could not be built.
+    // of the call, if any (it stays above that one and blocks the input to
+    // the application's other windows while it runs). Returns the value
+    // given to EndDialog, or -1 when the window could not be built or is
+    // already shown.
     int DoModal();
     // Builds and shows the window without a modal loop (tests drive it).
     bool Create();
-    // Destroys the window (the object stays).
+    // Destroys the window (the object stays). Safe from a handler of the
+    // window itself: its widgets then go once the handler has returned.
     void DestroyWindow();
 
     void EndDialog(int result);

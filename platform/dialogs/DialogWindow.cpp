@@ -3,7 +3,9 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionFrame>
 #include <QWindow>
 
 #include "ButtonControls.h"
@@ -36,6 +38,7 @@ DialogWindow::DialogWindow(Dialog &dialog, QWidget *owner, bool modal) : QWidget
     units_ = DialogUnits::Of(font());
     const QRect frame = units_.toPixels(tmpl.x, tmpl.y, tmpl.w, tmpl.h);
     setFixedSize(frame.size());
+    clientEdge_ = (tmpl.frame & FrameStyle::ClientEdge) != 0;
     if (owner != nullptr) {
         // Owned, not parented: the owner's window system window becomes the
         // transient parent, and Qt's widget tree stays separate.
@@ -167,6 +170,20 @@ void DialogWindow::closeEvent(QCloseEvent *event)
         command(IDCANCEL);
         closing_ = false;
     }
+}
+
+void DialogWindow::paintEvent(QPaintEvent *)
+{
+    if (!clientEdge_)
+        return;
+    // The sunken edge around the client area.
+    QPainter painter(this);
+    QStyleOptionFrame option;
+    option.initFrom(this);
+    option.rect = rect();
+    option.lineWidth = 2;
+    option.state |= QStyle::State_Sunken;
+    style()->drawPrimitive(QStyle::PE_Frame, &option, &painter, this);
 }
 
 } // namespace dlg

@@ -28,7 +28,6 @@ public:
 
     const DialogUnits &units() const { return units_; }
     Control *control(int id) const;
-    const std::vector<Control *> &controls() const { return controls_; }
 
     // From a control: handed to the dialog unless its data exchange runs.
     void controlNotification(int id, Notification code);
@@ -38,6 +37,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void build();
@@ -49,6 +49,7 @@ private:
     std::vector<Control *> controls_; // children, owned by Qt, template order
     int dispatchDepth_ = 0;
     bool closing_ = false;
+    bool clientEdge_ = false;
 };
 
 } // namespace dlg

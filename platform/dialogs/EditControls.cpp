@@ -41,8 +41,6 @@ bool AllDigits(const QString &text)
     return true;
 }
 
-QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 } // namespace
 
 EditControl::EditControl(DialogWindow &window, const ControlSpec &spec) : Control(window, spec) {}
@@ -91,7 +89,7 @@ void EditControl::raiseChange() const
 // ---------------------------------------------------------------- single line
 
 LineEditControl::LineEditControl(DialogWindow &window, const ControlSpec &spec)
-    : QLineEdit(Utf8(spec.text)), EditControl(window, spec)
+    : QLineEdit(ToQString(spec.text)), EditControl(window, spec)
 {
     setFrame(hasStyle(Style::Border));
     setReadOnly(hasStyle(Style::ReadOnly));
@@ -104,7 +102,7 @@ CString LineEditControl::windowText() const { return text().toStdString(); }
 
 void LineEditControl::setWindowText(std::string_view text)
 {
-    QString newText = Utf8(text);
+    QString newText = ToQString(text);
     if (hasStyle(Style::UpperCase))
         newText = newText.toUpper();
     if (newText == this->text())
@@ -195,7 +193,7 @@ void LineEditControl::pasteFrom(QClipboard::Mode mode)
 TextEditControl::TextEditControl(DialogWindow &window, const ControlSpec &spec)
     : EditControl(window, spec), richEdit_(spec.kind == ControlKind::RichEdit)
 {
-    setPlainText(Utf8(spec.text));
+    setPlainText(ToQString(spec.text));
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setTabChangesFocus(true);
     setReadOnly(hasStyle(Style::ReadOnly));

@@ -25,7 +25,6 @@ public:
     EditControl(DialogWindow &window, const ControlSpec &spec);
     // Characters the user can enter (line ends count two); 0 or less: no limit.
     void limitText(int chars) { limit_ = chars > 0 ? chars : 0; }
-    int textLimit() const { return limit_; }
 
 protected:
     // What an insertion of `text` in place of `selectedLength` characters of
@@ -67,7 +66,6 @@ public:
     void setWindowText(std::string_view text) override;
     void selectAllText() override { selectAll(); }
 
-    bool isRichEdit() const { return richEdit_; }
     DWORD eventMask() const { return eventMask_; }
     void setEventMask(DWORD mask) { eventMask_ = mask; }
     // Selects [start, end) counted with line ends as two; end -1: to the end;

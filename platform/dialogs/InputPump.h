@@ -7,7 +7,8 @@
 // mouse moves pass. Nested modal windows (a prompt, a file dialog) are not
 // held. PumpOneInputEvent() lets the pending non-input events through and
 // then delivers at most one held input event, so a click needs two calls
-// (its press, then its release).
+// (its press, then its release), and so does a key (the shortcut override
+// that Qt sends ahead of a key press travels with the press).
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
-// LineEnds.h: conversions between the console's CR LF texts and Qt's LF
-// texts, and lengths counted as the platform's edit controls count them.
+// LineEnds.h: conversions between the console's texts (UTF-8, CR LF) and
+// Qt's (LF), and lengths counted as the platform's edit controls count them.
 #pragma once
 
 #include <QString>
@@ -9,6 +9,8 @@
 
 namespace dlg {
 
+// A UTF-8 text as it is, in Qt's form.
+QString ToQString(std::string_view text);
 // CR LF, a lone CR or a lone LF each become one line break ('\n').
 QString FromPlatformText(std::string_view text);
 // Every '\n' becomes CR LF.

@@ -9,19 +9,18 @@
 #include <system_error>
 
 #include "Dialog.h"
+#include "LineEnds.h"
 #include "ModalState.h"
 
 namespace dlg {
 
 namespace {
 
-QString Utf8(const CString &text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 class QtMessageBoxService : public MessageBoxService {
 public:
     void Warning(QWidget *owner, const CString &caption, const CString &text) override
     {
-        QMessageBox box(QMessageBox::Warning, Utf8(caption), Utf8(text), QMessageBox::Ok, owner);
+        QMessageBox box(QMessageBox::Warning, ToQString(caption), ToQString(text), QMessageBox::Ok, owner);
         box.setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
         box.exec();
     }
@@ -34,14 +33,14 @@ QStringList NameFilters(const std::vector<FileFilter> &filters)
 {
     QStringList result;
     for (const FileFilter &filter : filters) {
-        QString patterns = Utf8(filter.pattern);
+        QString patterns = ToQString(filter.pattern);
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
         QStringList each = patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         for (QString &pattern : each) {
             if (pattern == QLatin1String("*.*"))
                 pattern = QStringLiteral("*");
         }
-        result.append(Utf8(filter.label) + QStringLiteral(" (") + each.join(QLatin1Char(' ')) + QLatin1Char(')'));
+        result.append(ToQString(filter.label) + QStringLiteral(" (") + each.join(QLatin1Char(' ')) + QLatin1Char(')'));
     }
     return result;
 }

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QStyle>
 
+#include "LineEnds.h"
 #include "TextWrap.h"
 
 namespace dlg {
@@ -22,7 +23,7 @@ CString StaticTextControl::windowText() const { return text().toStdString(); }
 
 void StaticTextControl::setWindowText(std::string_view text)
 {
-    const QString caption = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const QString caption = ToQString(text);
     if (caption != this->text())
         setText(caption);
 }

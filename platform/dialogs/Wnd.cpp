@@ -2,6 +2,7 @@
 #include "Wnd.h"
 
 #include "ComboBoxControl.h"
+#include "LineEnds.h"
 #include "Control.h"
 #include "EditControls.h"
 #include "UpDownControl.h"
@@ -16,16 +17,14 @@ C *As(QWidget *widget)
     return dynamic_cast<C *>(ControlOf(widget));
 }
 
-QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 } // namespace
 
 void Wnd::SetWindowText(std::string_view text) const
 {
     if (Control *control = ControlOf(widget()))
         control->setWindowText(text);
-    else if (widget() != nullptr && Utf8(text) != widget()->windowTitle())
-        widget()->setWindowTitle(Utf8(text));
+    else if (widget() != nullptr && ToQString(text) != widget()->windowTitle())
+        widget()->setWindowTitle(ToQString(text));
 }
 
 CString Wnd::GetWindowText() const
@@ -107,7 +106,7 @@ void SpinButtonCtrl::SetPos32(int pos) const
 int ComboBoxCtrl::AddString(std::string_view text) const
 {
     auto *combo = As<ComboBoxControl>(widget());
-    return combo != nullptr ? combo->addString(Utf8(text)) : -1;
+    return combo != nullptr ? combo->addString(ToQString(text)) : -1;
 }
 
 int ComboBoxCtrl::GetCount() const
@@ -133,7 +132,7 @@ CString ComboBoxCtrl::GetLBText(int index) const
 int ComboBoxCtrl::SelectString(std::string_view prefix) const
 {
     auto *combo = As<ComboBoxControl>(widget());
-    return combo != nullptr ? combo->selectString(Utf8(prefix)) : -1;
+    return combo != nullptr ? combo->selectString(ToQString(prefix)) : -1;
 }
 
 void ComboBoxCtrl::ShowDropDown(bool show) const
