@@ -38,22 +38,29 @@ std::string NameOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file a chain of symbolic links ends at (the path itself when it is
-// not a link, or when the chain ends at a name that does not exist yet).
-std::string FollowLinks(std::string path)
+// The file a chain of symbolic links ends at: the path itself when it is
+// not a link, or the name the chain ends at when that does not exist yet.
+// False, with the reason in errno, for a link that cannot be read or a
+// chain too long (a loop): the link itself is never replaced.
+bool FollowLinks(std::string &path)
 {
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
         struct stat info {};
         if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return path;
+            return true;
         std::vector<char> target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
         const ssize_t length = readlink(path.c_str(), target.data(), target.size());
-        if (length < 0 || static_cast<std::size_t>(length) >= target.size())
-            return path;
+        if (length < 0)
+            return false;
+        if (static_cast<std::size_t>(length) >= target.size()) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
         std::string next(target.data(), static_cast<std::size_t>(length));
         path = next.starts_with('/') ? next : FolderOf(path) + "/" + next;
     }
-    return path; // a loop: the open reports it
+    errno = ELOOP;
+    return false;
 }
 
 int WriteAll(int fd, std::string_view text)
@@ -135,7 +142,9 @@ FrameFileSave WriteBesideAndRename(const std::string &target, const std::string 
 
 FrameFileSave SaveFrameFile(const std::string &path, const std::uint32_t *words, int count)
 {
-    const std::string target = FollowLinks(path);
+    std::string target = path;
+    if (!FollowLinks(target))
+        return Failed(Reason("cannot follow the link", errno));
     const std::string text = FormatFrameFileLines(words, count);
 
     struct stat info {};

@@ -145,7 +145,15 @@ TEST_F(FrameFileSaveTest, WritesThroughSymbolicLinksToTheFileTheyName)
     EXPECT_TRUE(SaveFrameFile((dir_ / "dangling.txt").string(), kWords, 1).ok);
     EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.txt"));
     EXPECT_EQ(ReadAll(dir_ / "real" / "later.txt"), "00000001\n");
-    ExpectFolderHolds({"real", "middle", "link.txt", "dangling.txt"});
+
+    // A loop is refused, and the links stay links.
+    fs::create_symlink("loop-b", dir_ / "loop-a");
+    fs::create_symlink("loop-a", dir_ / "loop-b");
+    const FrameFileSave loop = SaveFrameFile((dir_ / "loop-a").string(), kWords, 3);
+    EXPECT_FALSE(loop.ok);
+    EXPECT_EQ(loop.reason, "cannot follow the link: Too many levels of symbolic links");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "loop-a"));
+    ExpectFolderHolds({"real", "middle", "link.txt", "dangling.txt", "loop-a", "loop-b"});
 }
 
 TEST_F(FrameFileSaveTest, RefusesPathsThatCannotHoldAFile)
