@@ -1,6 +1,7 @@
 // FrameFiles.cpp: the frame saved to and loaded from text files chosen with
 // the file dialogs. A file that fails never ends the program: the operator
 // is told which file and why, and the frame stays as it was.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -49,7 +50,7 @@ void LoadFrameFile(CMasterTestDlg &dialog)
         return;
     }
 
-    const int count = ClampWordCount(read.values, g_filePath);
+    const int count = ClampWordCount(read.values, "Open dalvo file: " + g_filePath);
     ClearFrameWords();
     std::copy(words.begin(), words.begin() + count, g_frameWords);
     if (read.stopped)

@@ -138,7 +138,7 @@ TEST_F(FrameFilesTest, AFullFrameIsSavedAndShownWhole)
     EXPECT_EQ(g_frameWords[255], 0x255u);
     EXPECT_EQ(Text(ids::kFrameEdit).size(), 2560u);
     EXPECT_EQ(boxes_.texts(),
-              std::vector<std::string>{path + ": 300 frame words, 256 fit; the last 44 were not used."});
+              std::vector<std::string>{"Open dalvo file: " + path + ": 300 frame words, 256 fit; the last 44 were not used."});
     EXPECT_TRUE(dialog_->UpdateData(dlg::TRUE)) << "the frame editor holds the whole frame";
 
     files_.answer((dir_ / "full.txt").string());
