@@ -10,12 +10,12 @@
 
 namespace dlg {
 
-PushButtonControl::PushButtonControl(DialogWindow &window, const ControlSpec &spec)
-    : QPushButton(QString::fromUtf8(spec.text)), Control(window, spec)
+PushButtonControl::PushButtonControl(DialogWindow &window, const ControlSpec &row)
+    : QPushButton(QString::fromUtf8(row.text)), Control(window, row)
 {
     // Enter is handled here and by the dialog, not by Qt's default-button logic.
     setAutoDefault(false);
-    setDefault(spec.kind == ControlKind::DefPushButton);
+    setDefault(row.kind == ControlKind::DefPushButton);
     connect(this, &QPushButton::clicked, this, [this] { notify(Notification::BN_CLICKED); });
 }
 
@@ -62,8 +62,8 @@ void PushButtonControl::paintEvent(QPaintEvent *)
     }
 }
 
-CheckBoxControl::CheckBoxControl(DialogWindow &window, const ControlSpec &spec)
-    : QCheckBox(QString::fromUtf8(spec.text)), Control(window, spec)
+CheckBoxControl::CheckBoxControl(DialogWindow &window, const ControlSpec &row)
+    : QCheckBox(QString::fromUtf8(row.text)), Control(window, row)
 {
     connect(this, &QCheckBox::clicked, this, [this] { notify(Notification::BN_CLICKED); });
 }
@@ -97,8 +97,8 @@ void CheckBoxControl::setCheck(int state)
         setTristate(false);
 }
 
-GroupBoxControl::GroupBoxControl(DialogWindow &window, const ControlSpec &spec)
-    : QGroupBox(QString::fromUtf8(spec.text)), Control(window, spec)
+GroupBoxControl::GroupBoxControl(DialogWindow &window, const ControlSpec &row)
+    : QGroupBox(QString::fromUtf8(row.text)), Control(window, row)
 {
     setFocusPolicy(Qt::NoFocus);
 }

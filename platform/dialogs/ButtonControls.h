@@ -13,7 +13,7 @@ namespace dlg {
 // BN_CLICKED on a click, on Space, and on Enter while it has the focus.
 class PushButtonControl : public QPushButton, public Control {
 public:
-    PushButtonControl(DialogWindow &window, const ControlSpec &spec);
+    PushButtonControl(DialogWindow &window, const ControlSpec &row);
     QWidget *widget() override { return this; }
     CString windowText() const override;
     void setWindowText(std::string_view text) override;
@@ -27,7 +27,7 @@ protected:
 // 1 (set) or 2 (indeterminate, set only by the program).
 class CheckBoxControl : public QCheckBox, public Control {
 public:
-    CheckBoxControl(DialogWindow &window, const ControlSpec &spec);
+    CheckBoxControl(DialogWindow &window, const ControlSpec &row);
     QWidget *widget() override { return this; }
     CString windowText() const override;
     void setWindowText(std::string_view text) override;
@@ -39,7 +39,7 @@ public:
 // the controls that follow it in the template.
 class GroupBoxControl : public QGroupBox, public Control {
 public:
-    GroupBoxControl(DialogWindow &window, const ControlSpec &spec);
+    GroupBoxControl(DialogWindow &window, const ControlSpec &row);
     QWidget *widget() override { return this; }
     CString windowText() const override;
     void setWindowText(std::string_view text) override;

@@ -7,7 +7,7 @@
 
 namespace dlg {
 
-ComboBoxControl::ComboBoxControl(DialogWindow &window, const ControlSpec &spec) : Control(window, spec)
+ComboBoxControl::ComboBoxControl(DialogWindow &window, const ControlSpec &row) : Control(window, row)
 {
     setEditable(false);
     setInsertPolicy(QComboBox::NoInsert);

@@ -15,7 +15,7 @@ namespace dlg {
 
 class ComboBoxControl : public QComboBox, public Control {
 public:
-    ComboBoxControl(DialogWindow &window, const ControlSpec &spec);
+    ComboBoxControl(DialogWindow &window, const ControlSpec &row);
     QWidget *widget() override { return this; }
     // The selected entry's text; empty when none is selected.
     CString windowText() const override;

@@ -7,8 +7,8 @@
 
 namespace dlg {
 
-Control::Control(DialogWindow &window, const ControlSpec &spec)
-    : window_(window), id_(spec.id), styles_(spec.styles)
+Control::Control(DialogWindow &window, const ControlSpec &row)
+    : window_(window), id_(row.id), styles_(row.styles)
 {
 }
 

@@ -15,7 +15,7 @@ class DialogWindow;
 
 class Control {
 public:
-    Control(DialogWindow &window, const ControlSpec &spec);
+    Control(DialogWindow &window, const ControlSpec &row);
     virtual ~Control() = default;
     Control(const Control &) = delete;
     Control &operator=(const Control &) = delete;

@@ -14,29 +14,29 @@ namespace dlg {
 
 namespace {
 
-Control *NewControl(DialogWindow &window, const ControlSpec &spec)
+Control *NewControl(DialogWindow &window, const ControlSpec &row)
 {
-    switch (spec.kind) {
+    switch (row.kind) {
     case ControlKind::DefPushButton:
     case ControlKind::PushButton:
-        return new PushButtonControl(window, spec);
+        return new PushButtonControl(window, row);
     case ControlKind::AutoCheckBox:
-        return new CheckBoxControl(window, spec);
+        return new CheckBoxControl(window, row);
     case ControlKind::GroupBox:
-        return new GroupBoxControl(window, spec);
+        return new GroupBoxControl(window, row);
     case ControlKind::TextCentred:
     case ControlKind::TextLeft:
-        return new StaticTextControl(window, spec);
+        return new StaticTextControl(window, row);
     case ControlKind::Edit:
-        if (spec.styles & Style::MultiLine)
-            return new TextEditControl(window, spec);
-        return new LineEditControl(window, spec);
+        if (row.styles & Style::MultiLine)
+            return new TextEditControl(window, row);
+        return new LineEditControl(window, row);
     case ControlKind::RichEdit:
-        return new TextEditControl(window, spec);
+        return new TextEditControl(window, row);
     case ControlKind::UpDown:
-        return new UpDownControl(window, spec);
+        return new UpDownControl(window, row);
     case ControlKind::DropDownList:
-        return new ComboBoxControl(window, spec);
+        return new ComboBoxControl(window, row);
     }
     return nullptr;
 }
@@ -59,28 +59,28 @@ void PlaceComboBox(ComboBoxControl &combo, const QRect &rect)
 
 } // namespace
 
-Control *CreateControl(DialogWindow &window, const ControlSpec &spec, Control *previous)
+Control *CreateControl(DialogWindow &window, const ControlSpec &row, Control *previous)
 {
-    Control *control = NewControl(window, spec);
+    Control *control = NewControl(window, row);
     QWidget *widget = control->widget();
     widget->setParent(&window);
-    const QRect rect = window.units().toPixels(spec.x, spec.y, spec.w, spec.h);
+    const QRect rect = window.units().toPixels(row.x, row.y, row.w, row.h);
     if (auto *combo = dynamic_cast<ComboBoxControl *>(control))
         PlaceComboBox(*combo, rect);
     else
         widget->setGeometry(rect);
 
-    if (TakesFocus(spec.kind))
-        widget->setFocusPolicy((spec.styles & Style::TabStop) ? Qt::StrongFocus : Qt::ClickFocus);
-    if (spec.styles & Style::Disabled)
+    if (TakesFocus(row.kind))
+        widget->setFocusPolicy((row.styles & Style::TabStop) ? Qt::StrongFocus : Qt::ClickFocus);
+    if (row.styles & Style::Disabled)
         widget->setEnabled(false);
-    if (spec.styles & Style::Hidden)
+    if (row.styles & Style::Hidden)
         widget->setHidden(true);
-    if (spec.accessibleName != nullptr)
-        widget->setAccessibleName(QString::fromUtf8(spec.accessibleName));
+    if (row.accessibleName != nullptr)
+        widget->setAccessibleName(QString::fromUtf8(row.accessibleName));
 
     if (auto *upDown = dynamic_cast<UpDownControl *>(control)) {
-        if ((spec.styles & Style::AutoBuddy) && previous != nullptr)
+        if ((row.styles & Style::AutoBuddy) && previous != nullptr)
             upDown->attachBuddy(previous);
     }
     return control;

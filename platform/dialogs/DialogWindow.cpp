@@ -64,8 +64,8 @@ void DialogWindow::build()
 {
     Control *previous = nullptr;
     QWidget *previousFocusable = nullptr;
-    for (const ControlSpec &spec : dialog_->Template().controls) {
-        Control *control = CreateControl(*this, spec, previous);
+    for (const ControlSpec &row : dialog_->Template().controls) {
+        Control *control = CreateControl(*this, row, previous);
         controls_.push_back(control);
         previous = control;
         QWidget *widget = control->widget();

@@ -43,7 +43,7 @@ bool AllDigits(const QString &text)
 
 } // namespace
 
-EditControl::EditControl(DialogWindow &window, const ControlSpec &spec) : Control(window, spec) {}
+EditControl::EditControl(DialogWindow &window, const ControlSpec &row) : Control(window, row) {}
 
 QString EditControl::filterInsertion(QString text, bool typed, int currentLength, int selectedLength) const
 {
@@ -88,8 +88,8 @@ void EditControl::raiseChange() const
 
 // ---------------------------------------------------------------- single line
 
-LineEditControl::LineEditControl(DialogWindow &window, const ControlSpec &spec)
-    : QLineEdit(ToQString(spec.text)), EditControl(window, spec)
+LineEditControl::LineEditControl(DialogWindow &window, const ControlSpec &row)
+    : QLineEdit(ToQString(row.text)), EditControl(window, row)
 {
     setFrame(hasStyle(Style::Border));
     setReadOnly(hasStyle(Style::ReadOnly));
@@ -190,10 +190,10 @@ void LineEditControl::pasteFrom(QClipboard::Mode mode)
 
 // ------------------------------------------------------- multi-line and rich
 
-TextEditControl::TextEditControl(DialogWindow &window, const ControlSpec &spec)
-    : EditControl(window, spec), richEdit_(spec.kind == ControlKind::RichEdit)
+TextEditControl::TextEditControl(DialogWindow &window, const ControlSpec &row)
+    : EditControl(window, row), richEdit_(row.kind == ControlKind::RichEdit)
 {
-    setPlainText(ToQString(spec.text));
+    setPlainText(ToQString(row.text));
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setTabChangesFocus(true);
     setReadOnly(hasStyle(Style::ReadOnly));

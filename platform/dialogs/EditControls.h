@@ -22,7 +22,7 @@ namespace dlg {
 
 class EditControl : public Control {
 public:
-    EditControl(DialogWindow &window, const ControlSpec &spec);
+    EditControl(DialogWindow &window, const ControlSpec &row);
     // Characters the user can enter (line ends count two); 0 or less: no limit.
     void limitText(int chars) { limit_ = chars > 0 ? chars : 0; }
 
@@ -42,7 +42,7 @@ private:
 
 class LineEditControl : public QLineEdit, public EditControl {
 public:
-    LineEditControl(DialogWindow &window, const ControlSpec &spec);
+    LineEditControl(DialogWindow &window, const ControlSpec &row);
     QWidget *widget() override { return this; }
     CString windowText() const override;
     void setWindowText(std::string_view text) override;
@@ -60,7 +60,7 @@ private:
 
 class TextEditControl : public QPlainTextEdit, public EditControl {
 public:
-    TextEditControl(DialogWindow &window, const ControlSpec &spec);
+    TextEditControl(DialogWindow &window, const ControlSpec &row);
     QWidget *widget() override { return this; }
     CString windowText() const override;
     void setWindowText(std::string_view text) override;

@@ -9,9 +9,9 @@
 
 namespace dlg {
 
-StaticTextControl::StaticTextControl(DialogWindow &window, const ControlSpec &spec)
-    : QLabel(QString::fromUtf8(spec.text)), Control(window, spec),
-      alignment_(spec.kind == ControlKind::TextLeft ? Qt::AlignLeft : Qt::AlignHCenter)
+StaticTextControl::StaticTextControl(DialogWindow &window, const ControlSpec &row)
+    : QLabel(QString::fromUtf8(row.text)), Control(window, row),
+      alignment_(row.kind == ControlKind::TextLeft ? Qt::AlignLeft : Qt::AlignHCenter)
 {
     // QLabel keeps the caption (and names the control for accessibility);
     // the painting is ours, so the wrapping follows the platform's rule.

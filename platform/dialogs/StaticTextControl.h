@@ -10,7 +10,7 @@ namespace dlg {
 
 class StaticTextControl : public QLabel, public Control {
 public:
-    StaticTextControl(DialogWindow &window, const ControlSpec &spec);
+    StaticTextControl(DialogWindow &window, const ControlSpec &row);
     QWidget *widget() override { return this; }
     CString windowText() const override;
     void setWindowText(std::string_view text) override;

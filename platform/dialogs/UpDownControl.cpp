@@ -32,7 +32,7 @@ bool ParsePosition(const QString &text, long long &value)
 
 } // namespace
 
-UpDownControl::UpDownControl(DialogWindow &window, const ControlSpec &spec) : Control(window, spec)
+UpDownControl::UpDownControl(DialogWindow &window, const ControlSpec &row) : Control(window, row)
 {
     setFocusPolicy(Qt::NoFocus);
     repeat_.setInterval(kRepeatMs);

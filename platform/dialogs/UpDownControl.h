@@ -13,7 +13,7 @@ namespace dlg {
 
 class UpDownControl : public QWidget, public Control {
 public:
-    UpDownControl(DialogWindow &window, const ControlSpec &spec);
+    UpDownControl(DialogWindow &window, const ControlSpec &row);
     QWidget *widget() override { return this; }
     CString windowText() const override { return {}; }
     void setWindowText(std::string_view) override {}
