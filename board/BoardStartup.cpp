@@ -40,6 +40,8 @@ void CMasterTestDlg::OpenBoards()
     DeviceLocation &location = g_boardConfig.location;
     for (std::uint32_t i = 0; i < openable; ++i) {
         SetLocation(location, g_boards[i]);
+        // A library that reports success without a handle counts as a failed
+        // open: no device call may get a null handle.
         PlxDeviceHandle handle = nullptr;
         if (PlxPciDeviceOpen(&location, &handle) != PLX_STATUS_OK || handle == nullptr)
             continue;
