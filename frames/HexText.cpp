@@ -3,6 +3,7 @@
 #include "frames/HexText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "frames/FrameWords.h"
@@ -11,6 +12,15 @@
 namespace {
 
 constexpr char kUpperDigits[] = "0123456789ABCDEF";
+
+// The two upper-case digits of every byte value, so that a word is printed
+// with four look-ups.
+constexpr std::array<std::array<char, 2>, 256> kByteDigits = [] {
+    std::array<std::array<char, 2>, 256> table{};
+    for (int byte = 0; byte < 256; ++byte)
+        table[byte] = {kUpperDigits[byte >> 4], kUpperDigits[byte & 0xF]};
+    return table;
+}();
 
 // Reads the value of the line [begin, end), if it has one.
 bool ReadLineValue(const char *begin, const char *end, std::uint32_t &value)
@@ -25,17 +35,16 @@ const char *FindLineEnd(const char *pos, const char *end)
     return lf != nullptr ? static_cast<const char *>(lf) : end;
 }
 
-char *PutWord(char *out, std::uint32_t word)
-{
-    for (int shift = 28; shift >= 0; shift -= 4)
-        *out++ = kUpperDigits[(word >> shift) & 0xFu];
-    return out;
-}
-
 char *PutByte(char *out, std::uint8_t byte)
 {
-    *out++ = kUpperDigits[byte >> 4];
-    *out++ = kUpperDigits[byte & 0xFu];
+    std::memcpy(out, kByteDigits[byte].data(), 2);
+    return out + 2;
+}
+
+char *PutWord(char *out, std::uint32_t word)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out = PutByte(out, static_cast<std::uint8_t>(word >> shift));
     return out;
 }
 
