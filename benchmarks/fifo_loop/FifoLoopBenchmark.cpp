@@ -1,11 +1,15 @@
 // FifoLoopBenchmark.cpp: whole runs of the FIFO write loop on the simulated
 // bench, with the main dialog shown and the loop number repainted every
-// loop: ms/loop 1, 10 and 100 (1000, 300 and 30 loops). Each run reports the
+// loop: ms/loop 1, 10 and 100 (1000, 300 and 30 loops). Each run gives the
 // median and 99th percentile of the loop period (from one FIFO write to the
-// next), the run's total time against N x ms/loop, and what a loop adds on
-// top of its sleep. A closing table checks the loop figures; the exit status
-// is 1 when one is missed.
+// next), the run's total time against N x ms/loop and the time per loop
+// beyond ms/loop. Beside each run, the same number of bare sleeps with the
+// same timer slack shows what the machine itself adds to a sleep at that
+// moment. A closing table checks the loop figures; the exit status is 1
+// when one is missed.
 #include <benchmark/benchmark.h>
+
+#include <sys/prctl.h>
 
 #include <QApplication>
 #include <QEvent>
@@ -19,7 +23,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ControlIds.h"
@@ -30,18 +37,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+struct Periods {
+    double medianMs = 0;
+    double p99Ms = 0;
+};
+
 struct RunFigures {
-    int msPerLoop = 0;
     int loops = 0;
-    double medianPeriodMs = 0;
-    double p99PeriodMs = 0;
+    Periods loop;
+    Periods sleepAlone;
     double totalS = 0;
-    double overheadUs = 0; // per loop, beyond ms/loop
-    long repaints = 0;     // paint events of the loop number's button
+    double beyondUs = 0; // per loop, beyond ms/loop
+    long repaints = 0;   // paint events of the loop number's button
     std::size_t writes = 0;
 };
 
-std::vector<RunFigures> g_figures;
+// By ms/loop.
+std::map<int, RunFigures> g_figures;
 // One dialog, shown for the whole session, as the operator has it.
 CMasterTestDlg *g_dialog = nullptr;
 
@@ -65,21 +77,22 @@ double Percentile(std::vector<double> values, double fraction)
     return values[index];
 }
 
-// The dialog's start-up reads "plx-i2c.txt" from the current folder.
-void EnterSessionFolder()
+Periods PeriodsBetween(const std::vector<Clock::time_point> &stamps)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "mastertest-fifo-loop-benchmark";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "plx-i2c.txt") << "a0 00 12 34\n";
-    std::filesystem::current_path(folder);
+    std::vector<double> periodsMs;
+    for (std::size_t i = 1; i < stamps.size(); ++i)
+        periodsMs.push_back(std::chrono::duration<double, std::milli>(stamps[i] - stamps[i - 1]).count());
+    if (periodsMs.empty())
+        return {};
+    return {Percentile(periodsMs, 0.5), Percentile(periodsMs, 0.99)};
 }
 
 void BM_FifoWriteRun(benchmark::State &state)
 {
     const int msPerLoop = static_cast<int>(state.range(0));
     const int loops = static_cast<int>(state.range(1));
-
     CMasterTestDlg &dialog = *g_dialog;
+
     // Set up through the controls, as an operator would.
     dialog.GetDlgItem(ids::kMsPerLoop).SetWindowText(std::to_string(msPerLoop));
     dialog.GetDlgItem(ids::kLoopCount).SetWindowText(std::to_string(loops));
@@ -94,7 +107,8 @@ void BM_FifoWriteRun(benchmark::State &state)
         bench::AfterEmitterWrite(1, stamp);
     };
 
-    RunFigures figures{msPerLoop, loops};
+    RunFigures &figures = g_figures[msPerLoop];
+    figures.loops = loops;
     for (auto _ : state) {
         writes.clear();
         paints.count = 0;
@@ -105,64 +119,97 @@ void BM_FifoWriteRun(benchmark::State &state)
         bench::AfterEmitterWrite(1, nullptr);
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
 
-        std::vector<double> periodsMs;
-        for (std::size_t i = 1; i < writes.size(); ++i)
-            periodsMs.push_back(std::chrono::duration<double, std::milli>(writes[i] - writes[i - 1]).count());
+        figures.loop = PeriodsBetween(writes);
         figures.writes = writes.size();
         figures.repaints = paints.count;
         figures.totalS = std::chrono::duration<double>(end - start).count();
-        figures.overheadUs = (figures.totalS * 1e3 - double(loops) * msPerLoop) * 1e3 / loops;
-        if (!periodsMs.empty()) {
-            figures.medianPeriodMs = Percentile(periodsMs, 0.5);
-            figures.p99PeriodMs = Percentile(periodsMs, 0.99);
-        }
+        figures.beyondUs = (figures.totalS * 1e3 - double(loops) * msPerLoop) * 1e3 / loops;
     }
     currentLoop->removeEventFilter(&paints);
 
-    state.counters["median_period_ms"] = figures.medianPeriodMs;
-    state.counters["p99_period_ms"] = figures.p99PeriodMs;
+    state.counters["median_period_ms"] = figures.loop.medianMs;
+    state.counters["p99_period_ms"] = figures.loop.p99Ms;
     state.counters["total_s"] = figures.totalS;
-    state.counters["nominal_s"] = double(loops) * msPerLoop / 1e3;
-    state.counters["overhead_us_per_loop"] = figures.overheadUs;
+    state.counters["beyond_us_per_loop"] = figures.beyondUs;
     state.counters["writes"] = double(figures.writes);
     state.counters["repaints"] = double(figures.repaints);
-    g_figures.push_back(figures);
 }
 
-BENCHMARK(BM_FifoWriteRun)
-    ->ArgNames({"ms_per_loop", "loops"})
-    ->Args({1, 1000})
-    ->Args({10, 300})
-    ->Args({100, 30})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// The machine's own share: the same sleeps with the same timer slack, and
+// nothing else.
+void BM_SleepAlone(benchmark::State &state)
+{
+    const int msPerLoop = static_cast<int>(state.range(0));
+    const int loops = static_cast<int>(state.range(1));
+    const int previousSlack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+    prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0);
+    std::vector<Clock::time_point> stamps(static_cast<std::size_t>(loops));
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        for (Clock::time_point &stamp : stamps) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(msPerLoop));
+            stamp = Clock::now();
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    prctl(PR_SET_TIMERSLACK, previousSlack, 0, 0, 0);
+    g_figures[msPerLoop].sleepAlone = PeriodsBetween(stamps);
+    state.counters["median_period_ms"] = g_figures[msPerLoop].sleepAlone.medianMs;
+    state.counters["p99_period_ms"] = g_figures[msPerLoop].sleepAlone.p99Ms;
+}
+
+void LoopArguments(benchmark::internal::Benchmark *b)
+{
+    b->ArgNames({"ms_per_loop", "loops"})->Args({1, 1000})->Args({10, 300})->Args({100, 30});
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_FifoWriteRun)->Apply(LoopArguments);
+BENCHMARK(BM_SleepAlone)->Apply(LoopArguments);
 
 // Prints the figures and checks those the loop must reach.
 bool ReportFigures()
 {
     bool met = true;
-    std::printf("\n%-12s %6s %14s %11s %9s %10s %14s %8s\n", "ms/loop", "loops", "median period", "p99 period",
-                "total", "N x ms", "overhead/loop", "repaints");
-    for (const RunFigures &f : g_figures) {
-        std::printf("%-12d %6d %11.3f ms %8.3f ms %7.3f s %8.3f s %11.1f us %8ld\n", f.msPerLoop, f.loops,
-                    f.medianPeriodMs, f.p99PeriodMs, f.totalS, f.loops * f.msPerLoop / 1e3, f.overheadUs, f.repaints);
+    std::printf("\n%-8s %6s %14s %11s %9s %9s %12s %15s %9s\n", "ms/loop", "loops", "median period", "p99 period",
+                "total", "N x ms", "beyond/loop", "sleep alone med", "repaints");
+    for (const auto &[msPerLoop, f] : g_figures) {
+        if (f.loops == 0 || f.writes == 0)
+            continue; // not run (filtered out)
+        std::printf("%-8d %6d %11.3f ms %8.3f ms %7.3f s %7.3f s %9.1f us %12.3f ms %9ld\n", msPerLoop, f.loops,
+                    f.loop.medianMs, f.loop.p99Ms, f.totalS, f.loops * msPerLoop / 1e3, f.beyondUs,
+                    f.sleepAlone.medianMs, f.repaints);
         const auto check = [&](bool ok, const char *what) {
             std::printf("  %s %s\n", ok ? "met   " : "MISSED", what);
             met = met && ok;
         };
-        if (f.writes != static_cast<std::size_t>(f.loops))
-            check(false, "every loop wrote once");
-        if (f.repaints < f.loops)
-            check(false, "the loop number was repainted every loop");
-        if (f.msPerLoop == 1) {
-            check(f.medianPeriodMs <= 1.05, "median period at most 1.05 ms");
+        check(f.writes == static_cast<std::size_t>(f.loops), "one write per loop");
+        check(f.repaints >= f.loops, "the loop number repainted every loop");
+        if (msPerLoop == 1) {
+            check(f.loop.medianMs <= 1.05, "median period at most 1.05 ms");
             check(f.totalS <= 1.06, "1000 loops in at most 1.06 s");
         }
-        if (f.msPerLoop == 100)
-            check(f.medianPeriodMs <= 100.15, "median period at most 100.15 ms");
+        if (msPerLoop == 100)
+            check(f.loop.medianMs <= 100.15, "median period at most 100.15 ms");
     }
     return met;
+}
+
+// The dialog's start-up reads "plx-i2c.txt" from the current folder.
+void EnterSessionFolder()
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "mastertest-fifo-loop-benchmark";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "plx-i2c.txt") << "a0 00 12 34\n";
+    std::filesystem::current_path(folder);
+}
+
+std::string LoadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 } // namespace
@@ -174,7 +221,6 @@ int main(int argc, char **argv)
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    std::printf("Qt platform: %s\n", qPrintable(QGuiApplication::platformName()));
     EnterSessionFolder();
 
     benchmark::Initialize(&argc, argv);
@@ -191,8 +237,12 @@ int main(int argc, char **argv)
     }
     QApplication::processEvents();
     g_dialog = &dialog;
+    std::printf("Qt platform: %s; load average: %s\n", qPrintable(QGuiApplication::platformName()),
+                LoadAverage().c_str());
+
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     dialog.DestroyWindow();
+    std::printf("load average at the end: %s\n", LoadAverage().c_str());
     return ReportFigures() ? 0 : 1;
 }
