@@ -329,6 +329,8 @@ struct BenchValue {
     const char *says;
 };
 
+void PrintTo(const BenchValue &bench, std::ostream *os) { *os << '"' << bench.value << '"'; }
+
 class BadBenchValue : public testing::TestWithParam<BenchValue> {};
 
 TEST_P(BadBenchValue, EndsTheConsoleWithCode2AndSaysWhy)
