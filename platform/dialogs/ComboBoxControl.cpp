@@ -59,6 +59,16 @@ void ComboBoxControl::showDropDown(bool show)
     }
 }
 
+void ComboBoxControl::showPopup()
+{
+    if (count() > 0) {
+        QComboBox::showPopup();
+        return;
+    }
+    closeUpPending_ = true;
+    raiseCloseUp();
+}
+
 void ComboBoxControl::hidePopup()
 {
     const bool wasOpen = view()->isVisible();

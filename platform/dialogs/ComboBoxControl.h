@@ -28,6 +28,9 @@ public:
     int selectString(const QString &prefix);
     void showDropDown(bool show);
 
+    // Qt shows no list for an empty combo box; the platform drops down an
+    // empty one, so opening it counts as opening and closing it at once.
+    void showPopup() override;
     void hidePopup() override;
 
 protected:

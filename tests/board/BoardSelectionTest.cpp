@@ -124,9 +124,8 @@ TEST_F(BoardSelection, CloseUpWithAnInvalidLoopCounterSearchesWithThePreviousNam
 TEST_F(BoardSelection, NoCardCloseUpStoresTheOtherDeviceColumn)
 {
     Start("sim:");
-    // An empty list does not drop down here, so the handler is called as
-    // its close-up would call it.
-    dialog_->OnCloseupBoardCombo();
+    // A click drops the empty list down; it closes at once.
+    QTest::mouseClick(dialog_->GetDlgItem(1096).widget(), Qt::LeftButton);
 
     EXPECT_EQ(dialog_->m_boardName, "");
     EXPECT_EQ(g_selectedBoard, 0);
