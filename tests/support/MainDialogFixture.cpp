@@ -125,4 +125,26 @@ std::vector<std::string> MainDialogTest::Functions()
     return names;
 }
 
+std::vector<std::string> MainDialogTest::Lines()
+{
+    std::vector<std::string> lines;
+    for (const bench::Call &call : bench::Journal())
+        lines.push_back(call.line);
+    return lines;
+}
+
+std::vector<std::string> MainDialogTest::CallsWithoutCard()
+{
+    std::vector<std::string> found;
+    for (const bench::Call &call : bench::Journal()) {
+        // The open's handle argument is what it wrote back: null when it failed.
+        if (call.function == "PlxPciDeviceOpen")
+            continue;
+        for (const std::string &arg : call.args)
+            if (arg == "null" || arg == "uninitialised" || arg.starts_with("unknown@"))
+                found.push_back(call.line);
+    }
+    return found;
+}
+
 } // namespace testsupport

@@ -39,8 +39,14 @@ protected:
     std::string Text(int id) const;
     bool Enabled(int id) const;
 
+    // Device calls since Start() (or the last ClearJournal): of one
+    // function, their names, their trace lines.
     static std::vector<bench::Call> Calls(std::string_view function);
     static std::vector<std::string> Functions();
+    static std::vector<std::string> Lines();
+    // Calls that handed the library a null handle or a descriptor it never
+    // filled (as the journal names them).
+    static std::vector<std::string> CallsWithoutCard();
 
     std::filesystem::path dir_;
     MessageBoxRecorder boxes_;
