@@ -35,8 +35,9 @@ bool WordCountFits(int words)
     return words >= 1 && words <= kFrameWordCount;
 }
 
-// Lowers the thread's timer slack to 1 ns for the run, so that a 1 ms sleep
-// lasts 1 ms and not 1.05 ms; puts the previous slack back afterwards.
+// Lowers the thread's timer slack to 1 ns for the run, so that a sleep ends
+// on time instead of up to 50 us late (the default slack); puts the previous
+// slack back afterwards.
 class FineTimerSlack {
 public:
     FineTimerSlack() : previous_(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0)) { prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0); }
@@ -52,13 +53,13 @@ private:
     int previous_;
 };
 
-// What lives exactly as long as a run: the note that a run goes on (for
-// Escape and the close box), the hold on the dialog's input (one event per
-// pump), the fine timer slack.
+// A run goes on: Escape and the close box then stop it.
 bool s_runInProgress = false;
 // The refusal the status line shows for the loop, or nullptr while writes go.
 const char *s_loopRefusalShown = nullptr;
 
+// What lives exactly as long as a run: the note that it goes on, the hold
+// on the dialog's input (one event per pump), the fine timer slack.
 class RunScope {
 public:
     explicit RunScope(dlg::Dialog &dialog) : hold_(dialog)
