@@ -203,6 +203,35 @@ TEST_F(FifoLoopTest, TheButtonsAndTheStatusLineFollowTheRun)
     EXPECT_EQ(Text(ids::kResetBoard), Interrupted(2));
 }
 
+TEST_F(FifoLoopTest, TheResetBoxTickedDuringARunAppliesFromTheNextLoop)
+{
+    Start();
+    // The click's release ticks the box in loop 3's pump, after loop 3's
+    // reset time: loop 4 is the first to reset.
+    bench::AfterEmitterWrite(1, [this] { Click(ids::kResetEveryLoop); });
+    Run("4");
+
+    EXPECT_NE(dialog_->m_resetEveryLoop, dlg::FALSE);
+    EXPECT_EQ(ResetsAndWrites(Functions()), (std::vector<std::string>{kWrite, kWrite, kWrite, kReset, kWrite}));
+}
+
+TEST_F(FifoLoopTest, ALoopCounterTakenDuringARunEndsItAtTheNewCount)
+{
+    Start();
+    // Any handler's exchange takes the loop counter in: here the control
+    // value's change handler.
+    bench::AfterEmitterWrite(1, [this] {
+        SetText(ids::kLoopCount, "2");
+        SetText(ids::kCtrlText, "1");
+    });
+    Run("10");
+
+    EXPECT_EQ(dialog_->m_loopCount, 2.0);
+    EXPECT_EQ(Writes(), 2u);
+    EXPECT_EQ(g_loopIndex, 3u);
+    EXPECT_EQ(Text(ids::kResetBoard), kCompleted);
+}
+
 TEST_F(FifoLoopTest, AClickDuringARunIsHandledBetweenTwoWrites)
 {
     Start();
