@@ -1,49 +1,26 @@
-// FrameDialogFixture.h: the real main dialog on the simulated bench, built
-// in a temporary current folder that holds a "plx-i2c.txt", with the device
-// journal on, message boxes recorded and the file dialogs scripted.
+// FrameDialogFixture.h: the shared main-dialog fixture with what the frames
+// tests add: typing byte lists, the whole journal, the library's own word 1.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <cstdint>
 #include <initializer_list>
-#include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/MasterTestDlg.h"
-#include "platform/bench/Bench.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/MainDialogFixture.h"
 
-class FrameDialogTest : public testing::Test {
+class FrameDialogTest : public testsupport::MainDialogTest {
 protected:
-    // The bench (MASTERTEST_BENCH grammar) and the start-up file's content
-    // for the dialog that Start() builds; no file when `startFile` is null.
-    void SetUp() override;
-    void TearDown() override;
-    void Start(std::string_view bench = "", const char *startFile = "a0 0 12");
-
-    // The operator's input on the real widgets.
+    // Types the lines, joined by Return, in place of the edit's text.
     void TypeLines(int id, std::initializer_list<std::string_view> lines);
-    // Replaces the whole text by typing it; a LF in `text` presses Return.
-    void TypeText(int id, std::string_view text);
-    void Click(int id);
-    std::string Text(int id) const;
 
-    // Device calls since Start(), or of one function.
+    // Every device call since Start().
     static std::vector<bench::Call> Calls();
-    static std::vector<bench::Call> Calls(std::string_view function);
-    static std::vector<std::string> Functions();
+    using MainDialogTest::Calls;
 
     // Frame word 1 as the library alone leaves it for `bytes` (no patch).
     static std::uint32_t LibraryWord1(std::int32_t (*convert)(const std::uint8_t *, std::uint32_t *, std::int32_t),
                                       std::vector<std::uint8_t> bytes);
-
-    std::filesystem::path dir_; // the current folder while the test runs
-    std::filesystem::path previousDir_;
-    bool ownsParentDir_ = false;
-    testsupport::MessageBoxRecorder boxes_;
-    testsupport::FileDialogScript files_;
-    std::unique_ptr<CMasterTestDlg> dialog_;
 };

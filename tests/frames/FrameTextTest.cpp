@@ -25,7 +25,7 @@ protected:
     }
 };
 
-std::string Lines(int count)
+std::string NumberedLines(int count)
 {
     std::string text;
     for (int i = 1; i <= count; ++i)
@@ -80,7 +80,7 @@ TEST_F(FrameTextTest, AWholeFrameFitsTheEditor)
 TEST_F(FrameTextTest, MoreLinesThanTheFrameHoldsAreToldOnce)
 {
     Start();
-    QGuiApplication::clipboard()->setText(QString::fromStdString(Lines(300)));
+    QGuiApplication::clipboard()->setText(QString::fromStdString(NumberedLines(300)));
     PasteOverFrame();
     EXPECT_EQ(dialog_->m_wordsPerBuffer, kFrameWordCount);
     EXPECT_EQ(g_frameWords[255], 0x256u);

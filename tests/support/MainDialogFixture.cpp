@@ -15,11 +15,26 @@ namespace fs = std::filesystem;
 
 namespace testsupport {
 
+namespace {
+
+// The child of a death test runs the test again from its start, in a
+// folder of its own inside the parent's, so the parent removes both.
+constexpr char kParentDirVariable[] = "MASTERTEST_TEST_DIR";
+
+} // namespace
+
 void MainDialogTest::SetUp()
 {
-    char pattern[] = "/tmp/mastertest-dialog-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const char *parent = std::getenv(kParentDirVariable);
+    std::string pattern = std::string(parent != nullptr ? parent : "/tmp") + "/mastertest-dialog-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
+    // Reachable by the ordinary user some tests become.
+    fs::permissions(dir_, fs::perms(0755));
+    if (parent == nullptr) {
+        setenv(kParentDirVariable, dir_.c_str(), 1);
+        ownsParentDir_ = true;
+    }
     previousDir_ = fs::current_path();
     fs::current_path(dir_);
 }
@@ -31,6 +46,9 @@ void MainDialogTest::TearDown()
     dialog_.reset();
     fs::current_path(previousDir_);
     fs::remove_all(dir_);
+    if (ownsParentDir_)
+        unsetenv(kParentDirVariable);
+    ownsParentDir_ = false;
 }
 
 void MainDialogTest::Start(std::string_view bench, const char *startFile)
@@ -68,8 +86,11 @@ void MainDialogTest::TypeText(int id, std::string_view text)
     QWidget *widget = Item(id);
     ASSERT_NE(widget, nullptr) << id;
     widget->setFocus();
+    // What is typed replaces the selection in one change, as when the
+    // operator selects all and types over it.
     QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(widget, Qt::Key_Delete);
+    if (text.empty())
+        QTest::keyClick(widget, Qt::Key_Delete);
     TypeMore(id, text);
 }
 

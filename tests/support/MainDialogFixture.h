@@ -55,6 +55,7 @@ protected:
 
 private:
     std::filesystem::path previousDir_;
+    bool ownsParentDir_ = false;
 };
 
 } // namespace testsupport
