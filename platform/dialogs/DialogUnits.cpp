@@ -11,15 +11,19 @@ namespace {
 // Template fonts that have no face of that name here. "Courier New" would
 // also reach Liberation Mono through fontconfig's metric aliases; naming the
 // face keeps the layout independent of the alias configuration. "MS Sans
-// Serif" has no Linux counterpart at all: Liberation Sans, at the same
-// point size, is the closest proportional face installed.
+// Serif" has no Linux counterpart at all: Liberation Sans is the closest
+// proportional face installed, but at 8 pt (11 px) its captions run about a
+// tenth wider, against its own average letter, than the platform's face, so
+// "FIFO ecriture :" would lose its colon to a second line; one pixel less
+// makes the captions fit their template widths as they do there.
 struct FontAlias {
     const char *templateFamily;
     const char *installedFamily;
+    int pixelsLess;
 };
 constexpr FontAlias kFontAliases[] = {
-    {"Courier New", "Liberation Mono"},
-    {"MS Sans Serif", "Liberation Sans"},
+    {"Courier New", "Liberation Mono", 0},
+    {"MS Sans Serif", "Liberation Sans", 1},
 };
 
 constexpr int kDotsPerInch = 96;
@@ -39,12 +43,15 @@ int MulDiv(int value, int numerator, int denominator)
 QFont DialogFont(const char *family, int pointSize)
 {
     const char *face = family;
+    int pixelsLess = 0;
     for (const FontAlias &alias : kFontAliases) {
-        if (std::strcmp(alias.templateFamily, family) == 0)
+        if (std::strcmp(alias.templateFamily, family) == 0) {
             face = alias.installedFamily;
+            pixelsLess = alias.pixelsLess;
+        }
     }
     QFont font(QString::fromUtf8(face));
-    font.setPixelSize(MulDiv(pointSize, kDotsPerInch, kPointsPerInch));
+    font.setPixelSize(MulDiv(pointSize, kDotsPerInch, kPointsPerInch) - pixelsLess);
     font.setWeight(QFont::Normal);
     font.setItalic(false);
     font.setKerning(false);

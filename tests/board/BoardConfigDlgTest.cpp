@@ -112,6 +112,18 @@ TEST_F(BoardConfig, ShowsTheSelectedPlx9030AndItsMap)
     }
 }
 
+TEST_F(BoardConfig, TheShownLabelsFitOnOneLine)
+{
+    Start();
+    OpenConfig();
+    for (int id : {1126, 1127}) { // "FIFO ecriture :", "FIFO lecture :"
+        QWidget *label = Config().GetDlgItem(id).widget();
+        ASSERT_NE(label, nullptr) << id;
+        const QString text = QString::fromStdString(Config().GetDlgItem(id).GetWindowText());
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->width()) << id;
+    }
+}
+
 TEST_F(BoardConfig, BeforeAnySelectionShowsZerosAndTheConstructionTexts)
 {
     Start("sim:");

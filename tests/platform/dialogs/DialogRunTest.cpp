@@ -162,7 +162,7 @@ TEST(DialogFrame, SansSerifTemplateUsesLiberationSans)
 {
     const QFont font = dlg::DialogFont("MS Sans Serif", 8);
     EXPECT_EQ(QFontInfo(font).family(), "Liberation Sans");
-    EXPECT_EQ(font.pixelSize(), 11);
+    EXPECT_EQ(font.pixelSize(), 10); // 8 pt is 11 px; one less, for the captions to fit
     const dlg::DialogUnits units = dlg::DialogUnits::Of(font);
     dlg::Dialog dialog(kSansDialog);
     ASSERT_TRUE(dialog.Create());
