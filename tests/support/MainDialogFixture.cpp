@@ -44,6 +44,7 @@ void MainDialogTest::TearDown()
     if (dialog_)
         dialog_->DestroyWindow();
     dialog_.reset();
+    bench::AfterEmitterWrite(1, nullptr);
     fs::current_path(previousDir_);
     fs::remove_all(dir_);
     if (ownsParentDir_)
