@@ -70,9 +70,11 @@ const std::string &ImageFolder()
     return folder;
 }
 
-// The value with each "+eeprom=NAME" naming an image of the folder; nothing
-// when it names another file (a device or a pipe that never ends is not
-// tried here).
+// Files that are no image: a device that never ends and a folder.
+constexpr std::string_view kNoImages[] = {"/dev/zero", "/"};
+
+// The value with each "+eeprom=NAME" naming an image of the folder or one
+// of the files that are no image; nothing when it names another file.
 std::optional<std::string> WithImagePaths(std::string_view value)
 {
     std::string out;
@@ -81,9 +83,12 @@ std::optional<std::string> WithImagePaths(std::string_view value)
         out += value.substr(0, at + kOption.size());
         value.remove_prefix(at + kOption.size());
         const std::string_view name = value.substr(0, value.find(','));
-        if (std::find(std::begin(kImageNames), std::end(kImageNames), name) == std::end(kImageNames))
+        if (std::find(std::begin(kNoImages), std::end(kNoImages), name) != std::end(kNoImages))
+            out += name;
+        else if (std::find(std::begin(kImageNames), std::end(kImageNames), name) != std::end(kImageNames))
+            out += ImageFolder() + "/" + std::string(name);
+        else
             return std::nullopt;
-        out += ImageFolder() + "/" + std::string(name);
         value.remove_prefix(name.size());
     }
     return out += value;

@@ -2,7 +2,6 @@
 // numbers: each text reads as the "%x" rule reads it (no digit gives 0), and
 // every printed value reads back.
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "board/HexValue.h"

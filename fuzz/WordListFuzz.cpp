@@ -3,7 +3,6 @@
 // of the rule, and read the printed frame back.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string_view>
 

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 
 #include "Backend.h"
@@ -16,6 +16,7 @@ namespace {
 constexpr std::uint32_t kPlxVendor = 0x10B5;
 constexpr std::uint32_t kPlx9030 = 0x9030;
 constexpr std::string_view kEepromOption = "+eeprom=";
+constexpr std::uintmax_t kEepromBytes = 256;
 
 std::uint32_t Position(std::uint32_t bus, std::uint32_t slot) { return (bus << 8) | slot; }
 
@@ -87,17 +88,33 @@ bool TakeChar(std::string_view &text, char c)
     return true;
 }
 
+// Only a regular file is read, and only once its size is known to fit: a
+// device or a pipe would never end, and reading a folder fails half-way.
 std::string ReadImage(const std::string &path, std::string &error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot read the EEPROM image \"" + path + "\"";
+    const std::string cannot = "cannot read the EEPROM image \"" + path + "\"";
+    std::error_code failure;
+    const std::filesystem::file_status status = std::filesystem::status(path, failure);
+    if (!std::filesystem::is_regular_file(status)) {
+        error = cannot + (std::filesystem::exists(status) ? ": not a regular file" : "");
         return {};
     }
-    std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (image.size() > 256)
-        error = "the EEPROM image \"" + path + "\" holds " + std::to_string(image.size()) +
-                " bytes, more than the 256 of the EEPROM";
+    const std::uintmax_t size = std::filesystem::file_size(path, failure);
+    if (failure) {
+        error = cannot;
+        return {};
+    }
+    if (size > kEepromBytes) {
+        error = "the EEPROM image \"" + path + "\" holds " + std::to_string(size) + " bytes, more than the " +
+                std::to_string(kEepromBytes) + " of the EEPROM";
+        return {};
+    }
+    std::string image(static_cast<std::size_t>(size), '\0');
+    std::ifstream file(path, std::ios::binary);
+    if (!file.read(image.data(), static_cast<std::streamsize>(image.size()))) {
+        error = cannot;
+        return {};
+    }
     return image;
 }
 
