@@ -20,12 +20,12 @@ TEST_F(ScreenshotTest, TheDialogHasItsTemplateSizeAndHoldsEveryControl)
     // 447 x 319 dialog units of Courier New 10 pt (8 x 15 pixels).
     EXPECT_EQ(window->size(), QSize(894, 598));
     const QRect client = window->rect();
-    for (const dlg::ControlSpec &spec : dialog_->Template().controls) {
-        if (spec.id < 0 || spec.id == ids::kBoardCombo)
+    for (const dlg::ControlSpec &row : dialog_->Template().controls) {
+        if (row.id < 0 || row.id == ids::kBoardCombo)
             continue; // the combo's height includes its dropped-down list
-        QWidget *control = Item(spec.id);
-        ASSERT_NE(control, nullptr) << spec.id;
-        EXPECT_TRUE(client.contains(control->geometry())) << spec.id;
+        QWidget *control = Item(row.id);
+        ASSERT_NE(control, nullptr) << row.id;
+        EXPECT_TRUE(client.contains(control->geometry())) << row.id;
     }
 
     const QString path = qEnvironmentVariable("MASTERTEST_BUILD_DIR") + "/tests/main-dialog.png";
