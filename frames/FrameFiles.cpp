@@ -49,6 +49,13 @@ void LoadFrameFile(CMasterTestDlg &dialog)
                            ". The frame was not changed.");
         return;
     }
+    // A file whose first token is no number holds no frame (a binary file
+    // chosen by mistake): the frame is kept, as for a file that cannot be read.
+    if (read.stopped && read.values == 0) {
+        dlg::AfxMessageBox("Open dalvo file: " + g_filePath + ": " + DescribeStop(read) +
+                           ". The frame was not changed.");
+        return;
+    }
 
     const int count = ClampWordCount(read.values, "Open dalvo file: " + g_filePath);
     ClearFrameWords();

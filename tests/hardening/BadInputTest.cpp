@@ -284,6 +284,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 using BadInputTest = BadInputFixture;
 
+// A megabyte of random bytes is no frame file: reading stops at its first
+// token, the operator is told where, and the frame and the file stay.
+TEST_F(BadInputTest, FrameFileOf1MBOfRandomBytesLeavesTheFrame)
+{
+    StartWithTypedFrame();
+    const fs::path file = dir_ / "random.txt";
+    const std::string bytes = RandomBytes(1 << 20, 7); // begins AF C4 19 F6
+    std::ofstream(file, std::ios::binary) << bytes;
+    const Words bufferBefore = Buffer();
+    const std::string textBefore = Text(ids::kFrameEdit);
+
+    OpenFrameFile(file);
+
+    EXPECT_THAT(boxes_.texts(),
+                ElementsAre(AllOf(StartsWith("Open dalvo file: " + file.string() + ": line 1, column 1: \""),
+                                  EndsWith("is not a hexadecimal number. The frame was not changed."))));
+    EXPECT_EQ(Buffer(), bufferBefore);
+    EXPECT_EQ(dialog_->m_wordsPerBuffer, 3);
+    EXPECT_EQ(Text(ids::kFrameEdit), textBefore);
+    EXPECT_EQ(ReadAll(file), bytes);
+}
+
 // A binary start-up file: the console starts, says where reading stopped,
 // keeps the numbers before it and leaves the file as it was.
 TEST_F(BadInputTest, BinaryStartUpFileIsReadUpToItsFirstBadToken)
