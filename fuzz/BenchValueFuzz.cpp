@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -50,13 +51,14 @@ std::optional<std::map<std::uint32_t, int>> PositionsNamed(std::string_view list
 
 constexpr std::string_view kImageNames[] = {"eeprom-short", "eeprom-full", "eeprom-long"};
 
-// The folder of the EEPROM images a value may name, made once.
-const std::string &ImageFolder()
-{
-    static const std::string folder = [] {
+// The folder of the EEPROM images a value may name: made once, removed
+// when the fuzzer ends.
+struct ImageFolder {
+    ImageFolder()
+    {
         char name[] = "/tmp/bench-fuzz-XXXXXX";
         FUZZ_CHECK(mkdtemp(name) != nullptr, "no scratch folder");
-        const std::string path = name;
+        path = name;
         const int sizes[] = {3, 256, 300}; // the last is too long for the EEPROM
         for (int i = 0; i < 3; ++i) {
             FILE *image = std::fopen((path + "/" + std::string(kImageNames[i])).c_str(), "wb");
@@ -65,9 +67,15 @@ const std::string &ImageFolder()
                 std::fputc(b ^ 0xA5, image);
             std::fclose(image);
         }
-        return path;
-    }();
-    return folder;
+    }
+    ~ImageFolder() { std::filesystem::remove_all(path); }
+    std::string path;
+};
+
+const std::string &ImagePath()
+{
+    static const ImageFolder folder;
+    return folder.path;
 }
 
 // Files that are no image: a device that never ends and a folder.
@@ -86,7 +94,7 @@ std::optional<std::string> WithImagePaths(std::string_view value)
         if (std::find(std::begin(kNoImages), std::end(kNoImages), name) != std::end(kNoImages))
             out += name;
         else if (std::find(std::begin(kImageNames), std::end(kImageNames), name) != std::end(kImageNames))
-            out += ImageFolder() + "/" + std::string(name);
+            out += ImagePath() + "/" + std::string(name);
         else
             return std::nullopt;
         value.remove_prefix(name.size());
@@ -108,7 +116,7 @@ std::string Written(const std::map<std::uint32_t, CardFacts> &cards)
             if ((faults & fault.fault) != 0)
                 value += "!" + std::string(fault.name);
         if (!eeprom.empty())
-            value += "+eeprom=" + ImageFolder() + "/" + std::string(kImageNames[eeprom.size() > 16 ? 1 : 0]);
+            value += "+eeprom=" + ImagePath() + "/" + std::string(kImageNames[eeprom.size() > 16 ? 1 : 0]);
     }
     return value;
 }
