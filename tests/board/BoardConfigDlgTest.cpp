@@ -290,9 +290,9 @@ TEST_F(BoardConfig, EnteredValuesServeTheOtherDeviceColumn)
     }
     Config().DestroyWindow();
 
-    // No card: the close-up stores the column for any other device (an
-    // empty list does not drop down, so the handler is called directly).
-    dialog_->OnCloseupBoardCombo();
+    // No card: the close-up of the empty list stores the column for any
+    // other device.
+    QTest::mouseClick(dialog_->GetDlgItem(ids::kBoardCombo).widget(), Qt::LeftButton);
     value = 0x101;
     for (const MapEdit &edit : kMapEdits) {
         EXPECT_EQ(g_boardConfig.*edit.field, value) << edit.id;

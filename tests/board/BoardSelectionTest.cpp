@@ -7,27 +7,12 @@
 #include "app/ControlIds.h"
 #include "board/Boards.h"
 #include "tests/board/BoardDialogFixture.h"
+#include "tests/board/MemoryMapExpectations.h"
 
 namespace {
 
 using BoardSelection = BoardDialogTest;
 
-void ExpectPlx9030Map()
-{
-    EXPECT_EQ(g_boardConfig.plxRegBase, 0x30000000u);
-    EXPECT_EQ(g_boardConfig.fifoWrite, 0u);
-    EXPECT_EQ(g_boardConfig.region0Size, 0x2000u);
-    EXPECT_EQ(g_boardConfig.auxByte0, 2);
-    EXPECT_EQ(g_boardConfig.fifoRead, 0x100u);
-    EXPECT_EQ(g_boardConfig.region1Size, 0xFFFFFFFFu);
-    EXPECT_EQ(g_boardConfig.flashBase, 0xFFFFFFFFu);
-    EXPECT_EQ(g_boardConfig.auxByte1, 0);
-    EXPECT_EQ(g_boardConfig.flashCodeOffset, 0xFFFFFFFFu);
-    EXPECT_EQ(g_boardConfig.auxWord0, 0xFFFFFFFFu);
-    EXPECT_EQ(g_boardConfig.auxWord1, 0xFFFFFFFFu);
-    for (std::uint32_t word : g_boardConfig.auxWords)
-        EXPECT_EQ(word, 0xFFFFFFFFu);
-}
 
 void ExpectLocation(std::uint32_t bus, std::uint32_t slot)
 {
@@ -44,7 +29,7 @@ TEST_F(BoardSelection, StartSelectsThePlx9030AndFillsItsMap)
     Start("sim:1/0a");
     EXPECT_EQ(g_selectedBoard, 0);
     ExpectLocation(1, 0x0A);
-    ExpectPlx9030Map();
+    ExpectPlx9030Map(g_boardConfig);
 }
 
 TEST_F(BoardSelection, CloseUpWithoutChangeSelectsTheSameCardAndRefillsItsMap)
@@ -60,7 +45,7 @@ TEST_F(BoardSelection, CloseUpWithoutChangeSelectsTheSameCardAndRefillsItsMap)
     EXPECT_EQ(g_selectedBoard, 1);
     EXPECT_EQ(dialog_->m_boardName, "Slot 03  Bus 01");
     ExpectLocation(1, 3);
-    ExpectPlx9030Map();
+    ExpectPlx9030Map(g_boardConfig);
     // Selecting opens, initialises and resets nothing.
     EXPECT_TRUE(Lines().empty()) << testing::PrintToString(Lines());
 }
@@ -73,7 +58,7 @@ TEST_F(BoardSelection, CloseUpWithChangeSelectsTheChosenCard)
     EXPECT_EQ(dialog_->m_boardName, "Slot 0a  Bus 00");
     EXPECT_EQ(g_selectedBoard, 0);
     ExpectLocation(0, 0x0A);
-    ExpectPlx9030Map();
+    ExpectPlx9030Map(g_boardConfig);
 
     const std::optional<OpenCard> card = SelectedOpenCard();
     ASSERT_TRUE(card.has_value());
@@ -118,7 +103,7 @@ TEST_F(BoardSelection, CloseUpWithAnInvalidLoopCounterSearchesWithThePreviousNam
     EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Please enter a number."});
     EXPECT_EQ(dialog_->m_boardName, "Slot 03  Bus 01");
     EXPECT_EQ(g_selectedBoard, 1);
-    ExpectPlx9030Map();
+    ExpectPlx9030Map(g_boardConfig);
 }
 
 TEST_F(BoardSelection, NoCardCloseUpStoresTheOtherDeviceColumn)
@@ -134,19 +119,7 @@ TEST_F(BoardSelection, NoCardCloseUpStoresTheOtherDeviceColumn)
     EXPECT_EQ(location.vendorId, 0u);
     EXPECT_EQ(location.busNumber, 0u);
     EXPECT_EQ(location.slotNumber, 0u);
-    EXPECT_EQ(g_boardConfig.plxRegBase, 0u);
-    EXPECT_EQ(g_boardConfig.fifoWrite, 0u);
-    EXPECT_EQ(g_boardConfig.region0Size, 0u);
-    EXPECT_EQ(g_boardConfig.auxByte0, 4);
-    EXPECT_EQ(g_boardConfig.fifoRead, 0u);
-    EXPECT_EQ(g_boardConfig.region1Size, 0u);
-    EXPECT_EQ(g_boardConfig.flashBase, 0u);
-    EXPECT_EQ(g_boardConfig.auxByte1, 0);
-    EXPECT_EQ(g_boardConfig.flashCodeOffset, 0u);
-    EXPECT_EQ(g_boardConfig.auxWord0, 0x20000u);
-    EXPECT_EQ(g_boardConfig.auxWord1, 0x80000u);
-    for (std::uint32_t word : g_boardConfig.auxWords)
-        EXPECT_EQ(word, 0xFFFFFFFFu);
+    ExpectOtherDeviceMap(g_boardConfig, {0, 0, 0, 0, 0, 0, 0});
     EXPECT_TRUE(CallsWithoutCard().empty());
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "board/MemoryMap.h"
+#include "tests/board/MemoryMapExpectations.h"
 
 namespace {
 
@@ -33,19 +34,7 @@ TEST(FillMemoryMapTest, Plx9030GetsTheFixedMap)
     BoardConfigRecord record = RecordFor(0x9030, 0x10B5);
     FillMemoryMap(&record);
 
-    EXPECT_EQ(record.plxRegBase, 0x30000000u);
-    EXPECT_EQ(record.fifoWrite, 0u);
-    EXPECT_EQ(record.region0Size, 0x2000u);
-    EXPECT_EQ(record.auxByte0, 2);
-    EXPECT_EQ(record.fifoRead, 0x100u);
-    EXPECT_EQ(record.region1Size, 0xFFFFFFFFu);
-    EXPECT_EQ(record.flashBase, 0xFFFFFFFFu);
-    EXPECT_EQ(record.auxByte1, 0);
-    EXPECT_EQ(record.flashCodeOffset, 0xFFFFFFFFu);
-    EXPECT_EQ(record.auxWord0, 0xFFFFFFFFu);
-    EXPECT_EQ(record.auxWord1, 0xFFFFFFFFu);
-    for (std::uint32_t word : record.auxWords)
-        EXPECT_EQ(word, 0xFFFFFFFFu);
+    ExpectPlx9030Map(record);
     ExpectLocationUntouched(record, 0x9030, 0x10B5);
 }
 
@@ -70,19 +59,7 @@ TEST(FillMemoryMapTest, OtherDeviceGetsTheEnteredValues)
     BoardConfigRecord record = RecordFor(0x9050, 0x10B5);
     FillMemoryMap(&record);
 
-    EXPECT_EQ(record.plxRegBase, 0x11u);
-    EXPECT_EQ(record.fifoWrite, 0x22u);
-    EXPECT_EQ(record.region0Size, 0x33u);
-    EXPECT_EQ(record.auxByte0, 4);
-    EXPECT_EQ(record.fifoRead, 0x44u);
-    EXPECT_EQ(record.region1Size, 0x55u);
-    EXPECT_EQ(record.flashBase, 0x66u);
-    EXPECT_EQ(record.auxByte1, 0);
-    EXPECT_EQ(record.flashCodeOffset, 0x77u);
-    EXPECT_EQ(record.auxWord0, 0x20000u);
-    EXPECT_EQ(record.auxWord1, 0x80000u);
-    for (std::uint32_t word : record.auxWords)
-        EXPECT_EQ(word, 0xFFFFFFFFu);
+    ExpectOtherDeviceMap(record, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77});
     ExpectLocationUntouched(record, 0x9050, 0x10B5);
 }
 
