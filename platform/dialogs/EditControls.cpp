@@ -32,6 +32,25 @@ bool TypesText(const QKeyEvent *event)
     return true;
 }
 
+// Delivers a typing key with its text cut to `typed`, what the edit takes of
+// it: nothing when nothing fits, the key as it came when all of it does.
+template <class Deliver>
+void DeliverTyped(QKeyEvent *event, const QString &typed, Deliver deliver)
+{
+    if (typed.isEmpty()) {
+        event->accept();
+        return;
+    }
+    if (typed == event->text()) {
+        deliver(event);
+        return;
+    }
+    QKeyEvent changed(event->type(), event->key(), event->modifiers(), typed, event->isAutoRepeat(),
+                      static_cast<quint16>(event->count()));
+    deliver(&changed);
+    event->setAccepted(changed.isAccepted());
+}
+
 bool AllDigits(const QString &text)
 {
     for (QChar c : text) {
@@ -127,19 +146,11 @@ void LineEditControl::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (TypesText(event) && !isReadOnly()) {
-        const QString typed = filterInsertion(event->text(), true, static_cast<int>(text().size()),
-                                              static_cast<int>(selectedText().size()));
-        if (typed.isEmpty()) {
-            event->accept();
-            return;
-        }
-        if (typed != event->text()) {
-            QKeyEvent changed(event->type(), event->key(), event->modifiers(), typed, event->isAutoRepeat(),
-                              static_cast<quint16>(event->count()));
-            QLineEdit::keyPressEvent(&changed);
-            event->setAccepted(changed.isAccepted());
-            return;
-        }
+        DeliverTyped(event,
+                     filterInsertion(event->text(), true, static_cast<int>(text().size()),
+                                     static_cast<int>(selectedText().size())),
+                     [this](QKeyEvent *key) { QLineEdit::keyPressEvent(key); });
+        return;
     }
     QLineEdit::keyPressEvent(event);
 }
@@ -290,18 +301,9 @@ void TextEditControl::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (TypesText(event) && !isReadOnly()) {
-        const QString typed = filterInsertion(event->text(), true, platformLength(), selectedPlatformLength());
-        if (typed.isEmpty()) {
-            event->accept();
-            return;
-        }
-        if (typed != event->text()) {
-            QKeyEvent changed(event->type(), event->key(), event->modifiers(), typed, event->isAutoRepeat(),
-                              static_cast<quint16>(event->count()));
-            QPlainTextEdit::keyPressEvent(&changed);
-            event->setAccepted(changed.isAccepted());
-            return;
-        }
+        DeliverTyped(event, filterInsertion(event->text(), true, platformLength(), selectedPlatformLength()),
+                     [this](QKeyEvent *key) { QPlainTextEdit::keyPressEvent(key); });
+        return;
     }
     QPlainTextEdit::keyPressEvent(event);
 }
