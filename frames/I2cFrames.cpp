@@ -13,9 +13,7 @@
 namespace {
 
 constexpr const char *kI2cSource = "I2C frame";
-constexpr const char *kNoWriteBoard = "No write: the selected board is not open";
 constexpr const char *kNoWriteEmpty = "No write: the I2C frame is empty";
-constexpr const char *kNoReadBoard = "No read: the selected board is not open";
 
 } // namespace
 

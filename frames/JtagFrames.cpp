@@ -13,7 +13,6 @@
 namespace {
 
 constexpr const char *kJtagSource = "JTAG frame";
-constexpr const char *kNoWriteBoard = "No write: the selected board is not open";
 
 using JtagBufferWrite = PlxStatus (*)(BufferRef *, std::int32_t, const std::uint8_t *, std::int32_t);
 

@@ -28,7 +28,6 @@ namespace {
 constexpr const char *kNoRunWords = "No run: words/buffer must be 1 to 256";
 constexpr const char *kNoRunBoard = "No run: the selected board is not open";
 constexpr const char *kNoWriteWords = "No write: words/buffer must be 1 to 256";
-constexpr const char *kNoWriteBoard = "No write: the selected board is not open";
 
 bool WordCountFits(int words)
 {

@@ -14,27 +14,33 @@
 
 namespace {
 
-constexpr const char *kNoReadBoard = "No read: the selected board is not open";
-constexpr const char *kNoWriteBoard = "No write: the selected board is not open";
 constexpr const char *kNoWriteValue = "No write: the control value is not hexadecimal";
 
 // Both reads format their text in a buffer of this size.
 constexpr std::size_t kReadTextChars = 2048;
+
+// The card a read goes to. Without one nothing is read: the status line says
+// so and the read-back box is emptied rather than left showing an earlier
+// read as if it were this one.
+std::optional<OpenCard> CardToRead(CMasterTestDlg &dialog)
+{
+    std::optional<OpenCard> card = SelectedOpenCard();
+    if (!card) {
+        ShowStatusLine(dialog, kNoReadBoard);
+        dialog.m_readText.clear();
+        dialog.UpdateData(dlg::FALSE);
+    }
+    return card;
+}
 
 } // namespace
 
 void CMasterTestDlg::OnFifoRead()
 {
     UpdateData(dlg::TRUE);
-    const std::optional<OpenCard> card = SelectedOpenCard();
-    if (!card) {
-        // Nothing was read: the box is emptied rather than left showing an
-        // earlier read as if it were this one.
-        ShowStatusLine(*this, kNoReadBoard);
-        m_readText.clear();
-        UpdateData(dlg::FALSE);
+    const std::optional<OpenCard> card = CardToRead(*this);
+    if (!card)
         return;
-    }
 
     std::array<std::uint32_t, DALVO_FIFO_READ_WORDS> words{};
     VizuvaduridReceiverFIFORead(card->master1, words.data(), DALVO_FIFO_READ_WORDS);
@@ -45,13 +51,9 @@ void CMasterTestDlg::OnFifoRead()
 void CMasterTestDlg::OnStatusRead()
 {
     UpdateData(dlg::TRUE);
-    const std::optional<OpenCard> card = SelectedOpenCard();
-    if (!card) {
-        ShowStatusLine(*this, kNoReadBoard);
-        m_readText.clear();
-        UpdateData(dlg::FALSE);
+    const std::optional<OpenCard> card = CardToRead(*this);
+    if (!card)
         return;
-    }
 
     std::uint32_t status = 0;
     VizuvaduridStatusRead(card->master1, &status);
