@@ -27,6 +27,24 @@ std::int64_t Microseconds()
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The text with its control characters written as \xHH, so that a value
+// from the environment cannot drive the terminal it is reported on.
+std::string Printable(std::string_view text)
+{
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 } // namespace
 
 Runtime &Runtime::Get()
@@ -41,8 +59,8 @@ Runtime::Runtime()
     std::string error;
     m_backend = MakeBackend(value != nullptr ? value : "", error);
     if (!m_backend) {
-        std::fprintf(stderr, "%s: MASTERTEST_BENCH=\"%s\": %s\nAccepted values:\n%s", ProgramName(), value,
-                     error.c_str(), AcceptedForms().c_str());
+        std::fprintf(stderr, "%s: MASTERTEST_BENCH=\"%s\": %s\nAccepted values:\n%s", ProgramName(),
+                     Printable(value != nullptr ? value : "").c_str(), Printable(error).c_str(), AcceptedForms().c_str());
         std::exit(2);
     }
     OpenTrace();

@@ -349,6 +349,7 @@ struct BenchValue {
     const char *name;
     const char *value;
     const char *says;
+    const char *shownAs = nullptr; // how the message shows the value, when not as it is
 };
 
 void PrintTo(const BenchValue &bench, std::ostream *os) { *os << '"' << bench.value << '"'; }
@@ -379,7 +380,9 @@ TEST_P(BadBenchValue, EndsTheConsoleWithCode2AndSaysWhy)
     ASSERT_TRUE(ended) << "the console did not end";
     EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(console.exitCode(), 2) << message;
-    EXPECT_THAT(message, HasSubstr(std::string("MASTERTEST_BENCH=\"") + GetParam().value + "\""));
+    const char *shown = GetParam().shownAs != nullptr ? GetParam().shownAs : GetParam().value;
+    EXPECT_THAT(message, HasSubstr(std::string("MASTERTEST_BENCH=\"") + shown + "\""));
+    EXPECT_EQ(message.find('\x1B'), std::string::npos) << "a control character reached the terminal";
     EXPECT_THAT(message, HasSubstr(GetParam().says));
     EXPECT_THAT(message, HasSubstr("Accepted values:"));
 }
@@ -396,6 +399,8 @@ INSTANTIATE_TEST_SUITE_P(Values, BadBenchValue,
                                          BenchValue{"UnknownFault", "sim:0/0a!bogus", "unknown fault"},
                                          BenchValue{"NonAsciiSlot", "sim:0/\xC3\xA9", "expected BUS/SLOT"},
                                          BenchValue{"SysfsWithoutFolder", "sysfs:", "needs a folder"},
+                                         BenchValue{"ControlCharacters", "sim:0/0a\x1B[2J", "unexpected",
+                                                    "sim:0/0a\\x1B[2J"},
                                          // A device that never ends and a folder, as EEPROM images.
                                          BenchValue{"EepromImageThatNeverEnds", "sim:0/0a+eeprom=/dev/zero",
                                                     "\"/dev/zero\": not a regular file"},
