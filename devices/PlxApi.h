@@ -31,7 +31,9 @@ enum {
     PLX_STATUS_INVALID_ARG = 0x206,    /* an argument out of its range (master number, count, offset) */
     PLX_STATUS_UNSUPPORTED = 0x207,    /* not available on this backend (master calls on a sysfs card) */
     PLX_STATUS_IO_ERROR = 0x208,       /* the operating system refused the access */
-    PLX_STATUS_FIFO_FULL = 0x209       /* the emitter FIFO could not take every word */
+    PLX_STATUS_FIFO_FULL = 0x209,      /* the emitter FIFO could not take every word */
+    PLX_STATUS_CARD_GONE = 0x20A,      /* a register read all ones: the card no longer answers */
+    PLX_STATUS_TIMEOUT = 0x20B         /* a register did not reach the awaited value in time */
 };
 
 /* Short English text of a status code; never null. */
@@ -67,6 +69,23 @@ PlxStatus PlxPciDeviceOpen(DeviceLocation *location, PlxDeviceHandle *handle);
  * PLX_STATUS_INVALID_HANDLE for a null or unknown handle, which is compared,
  * never followed. */
 PlxStatus PlxPciBoardReset(PlxDeviceHandle handle);
+
+/* Register window of an opened card: 32-bit accesses at a byte offset of
+ * one of its PCI base address regions (BAR 0..5), as docs/registers.md lays
+ * them out. The master library drives the masters through these calls only.
+ * - `offset` must be a multiple of 4 and the access must lie inside the BAR;
+ *   otherwise PLX_STATUS_INVALID_ARG and nothing is accessed.
+ * - PLX_STATUS_INVALID_HANDLE for a null or unknown handle;
+ *   PLX_STATUS_UNSUPPORTED for a BAR the card does not have or that was not
+ *   mapped (the reason was written to stderr once, when the card was opened).
+ * - A read that is refused writes 0xFFFFFFFF into every word it was given.
+ * - The port calls access one offset `count` times (a FIFO port), in order;
+ *   `count` is 0..4096. */
+PlxStatus PlxBarRead32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, uint32_t *value);
+PlxStatus PlxBarWrite32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, uint32_t value);
+PlxStatus PlxBarReadPort32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, uint32_t *words, int32_t count);
+PlxStatus PlxBarWritePort32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, const uint32_t *words,
+                            int32_t count);
 
 #ifdef __cplusplus
 }

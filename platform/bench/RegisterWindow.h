@@ -1,0 +1,29 @@
+// RegisterWindow.h: how the PCI library reaches a card's registers: 32-bit
+// accesses at a byte offset of one of its BARs. The simulated card answers
+// with its register model, a real card through its mapped sysfs resource
+// files; libDalvo.so drives the masters through this window only.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "PlxApi.h"
+
+namespace bench {
+
+class RegisterWindow {
+public:
+    virtual ~RegisterWindow() = default;
+    // Bytes of BAR `bar` that can be reached; 0 when the card has no such
+    // BAR or it could not be mapped.
+    virtual std::uint32_t BarSize(std::uint32_t bar) const = 0;
+    // The caller has checked that the access lies inside BarSize(bar) and
+    // that `offset` is a multiple of 4.
+    virtual PlxStatus Read32(std::uint32_t bar, std::uint32_t offset, std::uint32_t &value) = 0;
+    virtual PlxStatus Write32(std::uint32_t bar, std::uint32_t offset, std::uint32_t value) = 0;
+    // One offset accessed words.size() times, in order (a FIFO port).
+    virtual PlxStatus ReadPort32(std::uint32_t bar, std::uint32_t offset, std::span<std::uint32_t> words) = 0;
+    virtual PlxStatus WritePort32(std::uint32_t bar, std::uint32_t offset, std::span<const std::uint32_t> words) = 0;
+};
+
+} // namespace bench
