@@ -20,7 +20,7 @@
 #include "app/ControlIds.h"
 #include "board/Boards.h"
 #include "frames/FrameWords.h"
-#include "frames/HexText.h"
+#include "rules/HexText.h"
 #include "master/FifoLoop.h"
 #include "platform/dialogs/Wnd.h"
 #include "tests/master/MasterDialogFixture.h"
