@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "RegisterWindow.h"
 #include "SimMaster.h"
 
 namespace bench {
@@ -65,6 +66,9 @@ struct Card {
     // Bytes the EEPROM behind master 1 starts with (the rest reads 0xFF).
     std::string eepromImage;
     PlxDevice handle{this};
+    // The card's registers, set by the backend when the card is opened;
+    // null when none can be reached.
+    std::unique_ptr<RegisterWindow> window;
 
 private:
     std::array<std::unique_ptr<SimMaster>, kMastersPerCard> m_masters;

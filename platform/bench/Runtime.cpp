@@ -10,16 +10,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "Notice.h"
+
 namespace bench {
 
 namespace {
 
 constexpr std::uint32_t kDescriptorMagic = 0x4D445331; // "MDS1"
-
-const char *ProgramName()
-{
-    return program_invocation_short_name != nullptr ? program_invocation_short_name : "mastertest";
-}
 
 std::int64_t Microseconds()
 {
