@@ -2,7 +2,7 @@
 // through libpci's dump method: each device's configuration bytes as the
 // dump gives them, function 0 of domain 0. A position the dump does not
 // list reads all ones, bytes beyond a device's lines fail. A dump holds no
-// BARs: its cards open, but their registers cannot be reached.
+// BARs: its cards open without a register window.
 #include "PciBusBackend.h"
 
 namespace bench {
@@ -12,8 +12,6 @@ namespace {
 class DumpBackend final : public PciBusBackend {
 public:
     using PciBusBackend::PciBusBackend;
-
-    PlxStatus Reset(Card &) override { return PLX_STATUS_UNSUPPORTED; }
 
 protected:
     bool Readable(std::uint32_t, std::uint32_t) override { return true; }

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
-#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
+#include "BridgeRegisters.h"
+#include "MasterRegisters.h"
 #include "Notice.h"
 #include "PciBusBackend.h"
 #include "RegularFile.h"
@@ -21,12 +23,6 @@ namespace bench {
 namespace {
 
 constexpr std::uint32_t kPlx9030Ids = 0x903010B5; // device << 16 | vendor
-
-// What the card's register map (docs/registers.md) needs of its BARs.
-constexpr std::uint32_t kBridgeBar = 0;
-constexpr std::uint64_t kBridgeBytes = 0x80; // the bridge's local configuration registers
-constexpr std::uint32_t kMastersBar = 2;
-constexpr std::uint64_t kMastersBytes = 0x2000; // local space 0: four master blocks of 0x800
 
 // The configuration Command register and its decoding bits.
 constexpr std::uint32_t kCommandRegister = 0x04;
@@ -45,16 +41,6 @@ public:
     SysfsBackend(std::string root, std::unique_ptr<PciAccess> pci)
         : PciBusBackend(std::move(pci)), m_root(std::move(root))
     {
-    }
-
-    // The kernel's reset file resets the function; writing it needs root.
-    PlxStatus Reset(Card &card) override
-    {
-        const std::string path = DeviceFolder(card.bus, card.slot) + "/reset";
-        const FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-        if (!file)
-            return errno == ENOENT ? PLX_STATUS_UNSUPPORTED : PLX_STATUS_IO_ERROR;
-        return ::write(file.Get(), "1", 1) == 1 ? PLX_STATUS_OK : PLX_STATUS_IO_ERROR;
     }
 
 protected:
@@ -103,8 +89,9 @@ private:
             Tell(card.Name() + ": " + error + "; its registers cannot be reached");
             return;
         }
-        Require(bars, kBridgeBar, kBridgeBytes, "the bridge's registers: the card cannot be reset", notes);
-        Require(bars, kMastersBar, kMastersBytes, "the four masters: its masters are refused", notes);
+        Require(bars, regs::bridge::kBar, regs::bridge::kBarSize, "the bridge's registers: the card cannot be reset",
+                notes);
+        Require(bars, regs::master::kBar, regs::master::kBarSize, "the four masters: its masters are refused", notes);
         EnableDecoding(device, folder + "/config", bars, notes);
         auto window = std::make_unique<ResourceWindow>(folder, bars, notes);
         for (const std::string &note : notes)

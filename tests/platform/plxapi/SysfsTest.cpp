@@ -58,7 +58,10 @@ TEST_F(SysfsFixture, ReadsRegisterZeroLittleEndianAndAllOnesWhereNothingIs)
     }
 }
 
-TEST_F(SysfsFixture, OpensACardResetsThroughItsResetFileAndRefusesMasterCalls)
+// Without BARs the card's registers cannot be reached: the reset (the
+// bridge's CNTRL in BAR0) and every master call say so, and the kernel's
+// reset file is left alone.
+TEST_F(SysfsFixture, OpensACardWithoutRegistersAndRefusesResetAndMasterCalls)
 {
     DeviceLocation location{0, 0, 1, 3, ""};
     PlxDeviceHandle handle = nullptr;
@@ -66,11 +69,11 @@ TEST_F(SysfsFixture, OpensACardResetsThroughItsResetFileAndRefusesMasterCalls)
     EXPECT_EQ(location.deviceId, 0x9030u);
     EXPECT_EQ(location.vendorId, 0x10B5u);
 
-    EXPECT_EQ(PlxPciBoardReset(handle), PLX_STATUS_OK);
+    EXPECT_EQ(PlxPciBoardReset(handle), PLX_STATUS_UNSUPPORTED);
     std::ifstream resetFile(m_tree.File("0000:01:03.0", "reset"));
     std::string written;
     resetFile >> written;
-    EXPECT_EQ(written, "1");
+    EXPECT_EQ(written, "");
 
     MasterDescriptor master{};
     EXPECT_EQ(VizuvaduridInit(&master, 1, handle), PLX_STATUS_UNSUPPORTED);
@@ -133,10 +136,53 @@ TEST_F(SysfsCards, OpeningA9030TurnsOnTheDecodingItsBarsNeedAndSaysNothing)
     EXPECT_EQ(m_tree.Word("0000:01:04.0", "config", 4) & 0xFFFF, 0x0007u);
 }
 
+// Opens the card at bus/slot.
+PlxDeviceHandle Opened(std::uint32_t bus, std::uint32_t slot)
+{
+    DeviceLocation location{0, 0, bus, slot, ""};
+    PlxDeviceHandle handle = nullptr;
+    EXPECT_EQ(PlxPciDeviceOpen(&location, &handle), PLX_STATUS_OK) << bus << "/" << slot;
+    return handle;
+}
+
+// The bridge's software reset through the mapped BAR0: CNTRL (BAR0 + 0x50)
+// ends with bit 30 clear and every other bit as it was; nothing else of
+// either BAR changes.
+TEST_F(SysfsCards, TheBoardResetLeavesCntrlWithBit30ClearAndTheOtherBitsKept)
+{
+    const std::uint32_t before[] = {0x0A5A5A5A, 0x4A5A5A5A, 0xFFFFFFFF & ~(1u << 30), 0x40000000};
+    for (const std::uint32_t cntrl : before) {
+        m_tree.SetWord("0000:01:03.0", "resource0", 0x50, cntrl);
+        EXPECT_EQ(PlxPciBoardReset(Opened(1, 3)), PLX_STATUS_OK);
+        EXPECT_EQ(m_tree.Word("0000:01:03.0", "resource0", 0x50), cntrl & ~(1u << 30)) << std::hex << cntrl;
+        for (std::uint64_t offset = 0; offset < 0x80; offset += 4)
+            if (offset != 0x50)
+                EXPECT_EQ(m_tree.Word("0000:01:03.0", "resource0", offset), 0u) << offset;
+        for (std::uint64_t offset = 0; offset < 0x2000; offset += 4)
+            ASSERT_EQ(m_tree.Word("0000:01:03.0", "resource2", offset), 0u) << offset;
+    }
+}
+
+// A card whose BAR2 is too small keeps its bridge: it opens and resets,
+// and only what lies in BAR2 is refused.
+TEST_F(SysfsCards, ATooSmallBar2RefusesTheMastersOnly)
+{
+    testing::internal::CaptureStderr();
+    const PlxDeviceHandle handle = Opened(1, 4);
+    testing::internal::GetCapturedStderr();
+    std::uint32_t value = 0;
+    EXPECT_EQ(PlxBarRead32(handle, 2, 0x204, &value), PLX_STATUS_UNSUPPORTED);
+    EXPECT_EQ(value, 0xFFFFFFFFu);
+    EXPECT_EQ(PlxBarRead32(handle, 0, 0x50, &value), PLX_STATUS_OK);
+    EXPECT_EQ(PlxPciBoardReset(handle), PLX_STATUS_OK);
+}
+
 TEST_F(SysfsCards, NothingOfAnotherDeviceIsTouched)
 {
     EXPECT_EQ(OpenAndListen(0, 2), "");
     EXPECT_EQ(m_tree.Word("0000:00:02.0", "config", 4) & 0xFFFF, 0x0000u);
+    std::uint32_t value = 0;
+    EXPECT_EQ(PlxBarRead32(Opened(0, 2), 0, 0, &value), PLX_STATUS_UNSUPPORTED);
 }
 
 struct Refusal {
