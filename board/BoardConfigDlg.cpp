@@ -10,7 +10,7 @@
 #include "app/ControlIds.h"
 #include "app/MasterTestDlg.h"
 #include "board/BoardConfigTemplate.h"
-#include "board/HexValue.h"
+#include "rules/HexValue.h"
 #include "board/MemoryMap.h"
 
 using dlg::Notification;

@@ -1,24 +1,14 @@
 // FrameBuild.h: what the I2C and JTAG handlers share: reading a byte list
-// from the dialog, the conversions into the frame with their length
-// patches, and the word count of an I2C buffer read.
+// from the dialog, and the conversions into the frame with their length
+// patches (rules/FrameLength.h).
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "frames/HexText.h"
+#include "rules/HexText.h"
 
 class CMasterTestDlg;
-
-// Word 1 of g_frameWords after a conversion of n bytes: I2C ORs (n - 1) << 8;
-// an empty list (n = 0) has no length to carry and leaves word 1 alone.
-// JTAG ORs (n | 0x100) << 8.
-void ApplyI2cLengthPatch(int n);
-void ApplyJtagLengthPatch(int n);
-
-// Frame words of an I2C buffer read of `bytes` bytes: 2 + ceil((9N + 11) / 4),
-// worked out in 64 bits so that no count wraps round to a small one.
-std::int64_t I2cReadWordCount(std::uint32_t bytes);
 
 // ParseByteList of `text`; a list of more than 50 entries keeps the first 50
 // and tells the operator, naming `source`.

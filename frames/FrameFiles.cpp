@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/MasterTestDlg.h"
-#include "frames/FrameFileSave.h"
+#include "rules/FrameFileSave.h"
 #include "frames/FrameFiles.h"
 #include "frames/FrameWords.h"
-#include "frames/HexFile.h"
-#include "frames/HexText.h"
+#include "rules/HexFile.h"
+#include "rules/HexText.h"
 #include "platform/dialogs/Services.h"
 
 CString g_filePath;
@@ -57,7 +57,7 @@ void LoadFrameFile(CMasterTestDlg &dialog)
         return;
     }
 
-    const int count = ClampWordCount(read.values, "Open dalvo file: " + g_filePath);
+    const int count = TellCut(ClampWordCount(read.values), "Open dalvo file: " + g_filePath, "frame words");
     ClearFrameWords();
     std::copy(words.begin(), words.begin() + count, g_frameWords);
     if (read.stopped)
@@ -85,7 +85,7 @@ void CMasterTestDlg::OnSaveFrameFile()
         return;
     g_filePath = *chosen;
 
-    const int count = ClampWordCount(m_wordsPerBuffer, "Save dalvo file");
+    const int count = TellCut(ClampWordCount(m_wordsPerBuffer), "Save dalvo file", "frame words");
     const FrameFileSave saved = SaveFrameFile(g_filePath, g_frameWords, count);
     if (!saved.ok)
         dlg::AfxMessageBox("Save dalvo file: " + g_filePath + ": " + saved.reason + ". The frame was not saved; " +

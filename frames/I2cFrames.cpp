@@ -8,6 +8,7 @@
 #include "frames/BufferRef.h"
 #include "frames/FrameBuild.h"
 #include "frames/FrameWords.h"
+#include "rules/FrameLength.h"
 #include "master/StatusLine.h"
 
 namespace {

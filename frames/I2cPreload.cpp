@@ -7,7 +7,7 @@
 #include "app/MasterTestDlg.h"
 #include "frames/FrameBuild.h"
 #include "frames/FrameWords.h"
-#include "frames/HexFile.h"
+#include "rules/HexFile.h"
 #include "platform/dialogs/Services.h"
 
 namespace {
@@ -39,7 +39,7 @@ void CMasterTestDlg::PreloadI2cFrame()
         EndProgram(kCloseFailed);
 
     ByteList list{};
-    list.count = ClampCount(read.values, kByteListCapacity, kStartFile, "numbers");
+    list.count = TellCut(ClampCount(read.values, kByteListCapacity), kStartFile, "numbers");
     for (int i = 0; i < list.count; ++i)
         list.bytes[i] = static_cast<std::uint8_t>(values[i]);
     if (read.stopped)

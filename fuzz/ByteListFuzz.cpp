@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
-#include "frames/HexText.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/HexReference.h"
+#include "rules/HexText.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (int i = list->count; i < kByteListCapacity; ++i)
         FUZZ_CHECK(list->bytes[i] == 0, "byte %d past the count is %02X, not cleared", i, list->bytes[i]);
 
-    const dlg::CString shown = FormatByteList(list->bytes, list->count);
+    const std::string shown = FormatByteList(list->bytes, list->count);
     const std::size_t shownSize = list->count == 0 ? 0 : static_cast<std::size_t>(list->count) * 4 - 2;
     FUZZ_CHECK(shown.size() == shownSize, "FormatByteList of %d bytes: %zu characters", list->count, shown.size());
     auto back = std::make_unique<ByteList>();

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "frames/FrameWords.h"
-#include "frames/HexFile.h"
-#include "frames/HexText.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/HexReference.h"
+#include "rules/Clamp.h"
+#include "rules/HexFile.h"
+#include "rules/HexText.h"
 
 namespace {
 

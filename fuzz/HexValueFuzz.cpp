@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "board/HexValue.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/HexReference.h"
+#include "rules/HexValue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -4,12 +4,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
-#include "frames/FrameWords.h"
-#include "frames/HexText.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/HexReference.h"
+#include "rules/Clamp.h"
+#include "rules/HexText.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void CheckReadsBack(const std::uint32_t *words, int count)
     auto back = std::make_unique<std::uint32_t[]>(kFrameWordCount);
     const std::span<std::uint32_t> backSpan(back.get(), kFrameWordCount);
 
-    const dlg::CString lines = FormatWordLines(words, count);
+    const std::string lines = FormatWordLines(words, count);
     FUZZ_CHECK(lines.size() == static_cast<std::size_t>(count) * 10, "FormatWordLines of %d words: %zu characters",
                count, lines.size());
     FUZZ_CHECK(ParseWordList(lines, backSpan) == count, "FormatWordLines of %d words reads back another count",
@@ -54,7 +55,7 @@ void CheckReadsBack(const std::uint32_t *words, int count)
 
     if (count == 0)
         return; // the word list shows word 0 even then
-    const dlg::CString list = FormatWordList(words, count);
+    const std::string list = FormatWordList(words, count);
     FUZZ_CHECK(list.size() == static_cast<std::size_t>(count) * 10 - 2, "FormatWordList of %d words: %zu characters",
                count, list.size());
     FUZZ_CHECK(ParseWordList(list, backSpan) == count, "FormatWordList of %d words reads back another count", count);
@@ -80,13 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::size_t i = std::min<std::size_t>(lines, kFrameWordCount); i < kFrameWordCount; ++i)
         FUZZ_CHECK(words[i] == 0, "word %zu past the %zu lines is %08X, not cleared", i, lines, words[i]);
 
-    // The frame buffer itself takes the same words.
-    std::fill(std::begin(g_frameWords), std::end(g_frameWords), kStale);
-    FUZZ_CHECK(ParseFrameText(text) == count, "ParseFrameText counts differently");
-    FUZZ_CHECK(std::equal(words.get(), words.get() + kFrameWordCount, g_frameWords),
-               "ParseFrameText stores other words");
-
-    const int kept = ClampWordCount(count, "fuzz", false);
+    const int kept = ClampWordCount(count).kept;
     FUZZ_CHECK(kept == std::min(count, kFrameWordCount), "ClampWordCount(%d) gave %d", count, kept);
     CheckReadsBack(words.get(), kept);
     return 0;

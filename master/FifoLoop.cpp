@@ -2,13 +2,9 @@
 // Escape or the close box, which stop a run as Exit does.
 #include "master/FifoLoop.h"
 
-#include <sys/prctl.h>
-
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <optional>
-#include <thread>
 
 #include "app/ControlIds.h"
 #include "app/MasterTestDlg.h"
@@ -16,12 +12,13 @@
 #include "devices/Dalvo.h"
 #include "devices/PlxApi.h"
 #include "frames/FrameWords.h"
+#include "master/LoopPacer.h"
 #include "master/StatusLine.h"
 #include "platform/dialogs/InputPump.h"
 
 std::uint32_t g_loopIndex = 0;
 std::int32_t g_stopRequested = 0;
-std::uint32_t g_loopDelayMs = 100;
+std::uint32_t g_loopDelayMs = kStartLoopDelayMs;
 
 namespace {
 
@@ -34,28 +31,12 @@ bool WordCountFits(int words)
     return words >= 1 && words <= kFrameWordCount;
 }
 
-// Lowers the thread's timer slack to 1 ns for the run, so that a sleep ends
-// on time instead of up to 50 us late (the default slack); puts the previous
-// slack back afterwards.
-class FineTimerSlack {
-public:
-    FineTimerSlack() : previous_(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0)) { prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0); }
-    ~FineTimerSlack()
-    {
-        if (previous_ > 0)
-            prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(previous_), 0, 0, 0);
-    }
-    FineTimerSlack(const FineTimerSlack &) = delete;
-    FineTimerSlack &operator=(const FineTimerSlack &) = delete;
-
-private:
-    int previous_;
-};
-
 // A run goes on: Escape and the close box then stop it.
 bool s_runInProgress = false;
 // The refusal the status line shows for the loop, or nullptr while writes go.
 const char *s_loopRefusalShown = nullptr;
+// The pause before each write: it ends ms/loop after the previous write.
+LoopPacer s_pacer;
 
 // What lives exactly as long as a run: the note that it goes on, the hold
 // on the dialog's input (one event per pump), the fine timer slack.
@@ -102,6 +83,7 @@ void CMasterTestDlg::OnFifoWrite()
     g_loopIndex = 1;
     if (!(1.0 > m_loopCount)) {
         const RunScope run(*this);
+        s_pacer.Start();
         const dlg::Wnd currentLoop = GetDlgItem(ids::kCurrentLoop);
         do {
             if (m_resetEveryLoop != dlg::FALSE) {
@@ -132,19 +114,26 @@ void CMasterTestDlg::OnFifoWrite()
 
 void CMasterTestDlg::WriteFrameOnce()
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(LoopSleepMs(g_loopDelayMs)));
-
     // A handler dispatched inside the loop may have changed the count or the
     // selected card: such a loop makes no write and the status line says why,
-    // once; "Reset" comes back with the next write.
+    // once; "Reset" comes back with the next write. Nothing runs during the
+    // pause, so the check comes before it and the write follows the pause at
+    // once.
     const std::optional<OpenCard> card = SelectedOpenCard();
     const char *refusal = !card ? kNoWriteBoard : !WordCountFits(m_wordsPerBuffer) ? kNoWriteWords : nullptr;
     if (refusal != s_loopRefusalShown) {
         ShowStatusLine(*this, refusal != nullptr ? refusal : "Reset");
         s_loopRefusalShown = refusal;
     }
+
+    // The pause ends ms/loop after the previous write, so the time the reset,
+    // the repaint and the pump took falls inside it.
+    s_pacer.Pause(LoopSleepMs(g_loopDelayMs));
     if (refusal == nullptr)
         VizuvaduridEmitterFIFOWrite(card->master1, g_frameWords, m_wordsPerBuffer);
+    // The next period counts from the end of this write, so a write that
+    // took longer than the one before never shortens the gap.
+    s_pacer.Start();
 }
 
 void CMasterTestDlg::PumpOneMessage()

@@ -9,7 +9,7 @@
 #include "app/MasterTestDlg.h"
 #include "board/Boards.h"
 #include "devices/Dalvo.h"
-#include "frames/HexText.h"
+#include "rules/HexText.h"
 #include "master/StatusLine.h"
 
 namespace {

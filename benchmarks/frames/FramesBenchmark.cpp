@@ -13,8 +13,8 @@
 #include <random>
 #include <string>
 
-#include "frames/FrameWords.h"
-#include "frames/HexText.h"
+#include "rules/Clamp.h"
+#include "rules/HexText.h"
 
 namespace {
 
@@ -70,20 +70,23 @@ std::string PrintWords(const char *format, int count)
     return text;
 }
 
-void BM_ParseFrameText(benchmark::State &state)
+// A frame buffer of the console's size, which both readers fill.
+std::uint32_t s_frame[kFrameWordCount];
+
+void BM_ParseWordList(benchmark::State &state)
 {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ParseFrameText(kFrameText));
+        benchmark::DoNotOptimize(ParseWordList(kFrameText, s_frame));
         benchmark::ClobberMemory();
     }
 }
 
-void BM_ParseFrameText_sscanf(benchmark::State &state)
+void BM_ParseWordList_sscanf(benchmark::State &state)
 {
     for (auto _ : state) {
-        std::memset(g_frameWords, 0, sizeof g_frameWords);
+        std::memset(s_frame, 0, sizeof s_frame);
         benchmark::DoNotOptimize(
-            ScanLines(kFrameText, [](int i, unsigned value) { g_frameWords[i] = value; }));
+            ScanLines(kFrameText, [](int i, unsigned value) { s_frame[i] = value; }));
         benchmark::ClobberMemory();
     }
 }
@@ -161,8 +164,8 @@ void BM_FormatByteList_snprintf(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_ParseFrameText)->Unit(benchmark::kNanosecond);
-BENCHMARK(BM_ParseFrameText_sscanf)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_ParseWordList)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_ParseWordList_sscanf)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_ParseByteList)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_ParseByteList_sscanf)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_FormatWordList)->Unit(benchmark::kNanosecond);

@@ -21,6 +21,11 @@ namespace bench {
 // no test calls it, the libraries read MASTERTEST_BENCH on first use.
 std::string Configure(std::string_view value);
 
+// The default bench again, the journal off and empty, no callback pending:
+// what a test process starts with, so that its tests do not see each
+// other's cards, calls or callbacks.
+void ResetForTests();
+
 // One device call as the libraries saw it.
 struct Call {
     std::string function;             // "VizuvaduridEmitterFIFOWrite"

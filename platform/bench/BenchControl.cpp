@@ -22,6 +22,13 @@ std::vector<std::uint8_t> Copy(std::span<const std::uint8_t> bytes) { return {by
 
 std::string Configure(std::string_view value) { return Runtime::Get().Configure(value); }
 
+void ResetForTests()
+{
+    Configure("");
+    EnableJournal(false);
+    ClearJournal();
+}
+
 void EnableJournal(bool on) { Runtime::Get().EnableJournal(on); }
 std::vector<Call> Journal() { return Runtime::Get().Journal(); }
 std::uint64_t JournalDropped() { return Runtime::Get().JournalDropped(); }

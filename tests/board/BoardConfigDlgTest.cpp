@@ -13,7 +13,7 @@
 
 #include "app/ControlIds.h"
 #include "board/Boards.h"
-#include "board/HexValue.h"
+#include "rules/HexValue.h"
 #include "tests/board/BoardDialogFixture.h"
 
 namespace {

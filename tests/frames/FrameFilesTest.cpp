@@ -15,7 +15,7 @@
 #include "app/ControlIds.h"
 #include "frames/FrameFiles.h"
 #include "frames/FrameWords.h"
-#include "frames/HexText.h"
+#include "rules/HexText.h"
 #include "tests/frames/FrameDialogFixture.h"
 
 namespace {

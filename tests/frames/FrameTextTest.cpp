@@ -7,7 +7,7 @@
 
 #include "app/ControlIds.h"
 #include "frames/FrameWords.h"
-#include "frames/HexText.h"
+#include "rules/HexText.h"
 #include "tests/frames/FrameDialogFixture.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
-// FrameWordsTest.cpp: the frame buffer and the one bound on counts taken
-// from outside, with what it tells the operator.
+// FrameWordsTest.cpp: the frame buffer, and the message box that tells the
+// operator what a bound cut.
 #include "frames/FrameWords.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ TEST(FrameWords, StartAtZeroAndClearToZero)
         ASSERT_EQ(word, 0u);
 }
 
-TEST(ClampCount, KeepsCountsThatFitAndTellsWhatWasCut)
+TEST(TellCut, ShowsTheSentenceOfACutAndKeepsQuietOtherwise)
 {
     const struct {
         std::int64_t count;
@@ -27,15 +27,13 @@ TEST(ClampCount, KeepsCountsThatFitAndTellsWhatWasCut)
         const char *message; // null: nothing said
     } cases[] = {
         {0, 0, nullptr},
-        {1, 1, nullptr},
         {256, 256, nullptr},
         {257, 256, "Read I2C: 257 frame words, 256 fit; the last 1 were not used."},
-        {9663676419, 256, "Read I2C: 9663676419 frame words, 256 fit; the last 9663676163 were not used."},
         {-1, 0, "Read I2C: -1 frame words, taken as 0."},
     };
     for (const auto &c : cases) {
         testsupport::MessageBoxRecorder boxes;
-        EXPECT_EQ(ClampWordCount(c.count, "Read I2C"), c.kept) << c.count;
+        EXPECT_EQ(TellCut(ClampWordCount(c.count), "Read I2C", "frame words"), c.kept) << c.count;
         if (c.message == nullptr) {
             EXPECT_TRUE(boxes.messages().empty()) << c.count;
         } else {
@@ -44,16 +42,6 @@ TEST(ClampCount, KeepsCountsThatFitAndTellsWhatWasCut)
             EXPECT_EQ(boxes.messages()[0].caption, dlg::ApplicationName());
         }
     }
-}
-
-TEST(ClampCount, BoundsToAnyCapacityAndCanStayQuiet)
-{
-    testsupport::MessageBoxRecorder boxes;
-    EXPECT_EQ(ClampCount(60, 50, "I2C frame", "bytes"), 50);
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"I2C frame: 60 bytes, 50 fit; the last 10 were not used."});
-    EXPECT_EQ(ClampCount(300, 256, "Dalvo frame", "lines", false), 256);
-    EXPECT_EQ(ClampCount(-5, 50, "x", "bytes", false), 0);
-    EXPECT_EQ(boxes.messages().size(), 1u);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "devices/Dalvo.h"
 #include "frames/BufferRef.h"
 #include "frames/FrameWords.h"
-#include "frames/HexText.h"
+#include "rules/HexText.h"
 #include "tests/frames/FrameDialogFixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "app/ControlIds.h"
 #include "devices/Dalvo.h"
 #include "frames/FrameWords.h"
-#include "frames/HexText.h"
+#include "rules/HexText.h"
 #include "tests/frames/FrameDialogFixture.h"
 
 namespace {

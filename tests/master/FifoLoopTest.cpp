@@ -7,18 +7,22 @@
 #include <QAccessibleInterface>
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "app/ControlIds.h"
 #include "board/Boards.h"
 #include "frames/FrameWords.h"
-#include "frames/HexText.h"
+#include "rules/HexText.h"
 #include "master/FifoLoop.h"
 #include "platform/dialogs/Wnd.h"
 #include "tests/master/MasterDialogFixture.h"
@@ -391,6 +395,44 @@ TEST_F(FifoLoopTest, SwitchingToACardThatWasNeverOpenedSkipsItsResetsAndWrites)
         EXPECT_EQ(write.args.at(0), "card@00:0B/m1");
     EXPECT_EQ(statusWhileSkipping, "No write: the selected board is not open");
     EXPECT_EQ(Text(ids::kResetBoard), kCompleted);
+}
+
+TEST_F(FifoLoopTest, AHandlerThatTakesMillisecondsNeverShortensTheGapBetweenWrites)
+{
+    Start();
+    SetText(ids::kMsPerLoop, "2");
+    ASSERT_EQ(g_loopDelayMs, 2u);
+
+    // A handler dispatched by the pump of every loop takes, in turn, nothing,
+    // longer than the period, most of it, and a little of it.
+    const std::chrono::microseconds handlerTimes[] = {
+        std::chrono::microseconds(0), std::chrono::microseconds(5000), std::chrono::microseconds(0),
+        std::chrono::microseconds(1500), std::chrono::microseconds(500)};
+    std::uint32_t lastLoopHandled = 0;
+    QTimer slowHandler;
+    QObject::connect(&slowHandler, &QTimer::timeout, [&] {
+        if (g_loopIndex == lastLoopHandled)
+            return;
+        lastLoopHandled = g_loopIndex;
+        std::this_thread::sleep_for(handlerTimes[g_loopIndex % std::size(handlerTimes)]);
+    });
+    slowHandler.start(0);
+
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::time_point> writes;
+    std::function<void()> stamp = [&] {
+        writes.push_back(Clock::now());
+        bench::AfterEmitterWrite(1, stamp);
+    };
+    bench::AfterEmitterWrite(1, stamp);
+    Run("20");
+    slowHandler.stop();
+
+    ASSERT_EQ(writes.size(), 20u);
+    EXPECT_EQ(lastLoopHandled, 20u) << "the handler ran in every loop";
+    // No write follows a late one back to back: every gap is a full period.
+    for (std::size_t i = 1; i < writes.size(); ++i)
+        EXPECT_GE(writes[i] - writes[i - 1], std::chrono::milliseconds(2)) << "between writes " << i << " and " << i + 1;
 }
 
 TEST(LoopSleepTest, APauseIsBoundedByTheLongestMsPerLoop)

@@ -1,5 +1,5 @@
 // HexFile.cpp: the hexadecimal number files, read through a stdio stream.
-#include "frames/HexFile.h"
+#include "rules/HexFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "frames/HexScan.h"
+#include "rules/HexScan.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // HexValue.cpp: hexadecimal reading and writing of the memory-map values.
-#include "board/HexValue.h"
+#include "rules/HexValue.h"
 
 #include <cstdio>
 
-#include "frames/HexText.h"
+#include "rules/HexText.h"
 
 std::uint32_t ParseHexValue(std::string_view text)
 {

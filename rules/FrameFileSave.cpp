@@ -1,6 +1,6 @@
 // FrameFileSave.cpp: the frame file save: a new file beside the target and a
 // rename, or a checked write in place where that cannot be.
-#include "frames/FrameFileSave.h"
+#include "rules/FrameFileSave.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frames/HexText.h"
+#include "rules/HexText.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // HexValueTest.cpp: reading and writing the memory-map edits' hexadecimal text.
 #include <gtest/gtest.h>
 
-#include "board/HexValue.h"
+#include "rules/HexValue.h"
 
 namespace {
 

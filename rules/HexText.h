@@ -5,14 +5,13 @@
 // not a digit, so it ends the number there. Texts and lines of any length
 // are read whole; nothing is stored past the end of the word buffer or the
 // byte list, and the parses return how many entries the text had, so the
-// caller can bound that count (ClampCount, FrameWords.h) and say what was cut.
+// caller can bound that count (ClampCount, rules/Clamp.h) and say what was cut.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
-
-#include "platform/dialogs/Types.h"
 
 constexpr int kByteListCapacity = 50;
 
@@ -31,8 +30,6 @@ bool ReadHexValue(std::string_view text, std::uint32_t &value);
 // the very end of the text adds no line. Returns the number of lines, which
 // may exceed words.size(): only the first words.size() are stored.
 int ParseWordList(std::string_view text, std::span<std::uint32_t> words);
-// ParseWordList into g_frameWords.
-int ParseFrameText(std::string_view text);
 
 // Byte list: clears `list`, then reads the low eight bits of one value a line.
 // A line that begins with CR (an empty line of CR LF text) ends the list.
@@ -47,7 +44,7 @@ int ParseByteList(std::string_view text, ByteList &list);
 // FormatByteList: count bytes, no line end after the last; 0 or less gives "".
 // FormatFrameFileLines: the lines of a frame file: count words, each
 //   followed by a LF alone; 0 or less gives "".
-dlg::CString FormatWordList(const std::uint32_t *words, int count);
-dlg::CString FormatWordLines(const std::uint32_t *words, int count);
-dlg::CString FormatByteList(const std::uint8_t *bytes, int count);
-dlg::CString FormatFrameFileLines(const std::uint32_t *words, int count);
+std::string FormatWordList(const std::uint32_t *words, int count);
+std::string FormatWordLines(const std::uint32_t *words, int count);
+std::string FormatByteList(const std::uint8_t *bytes, int count);
+std::string FormatFrameFileLines(const std::uint32_t *words, int count);

@@ -1,13 +1,12 @@
 // HexText.cpp: parse and print rules of the hexadecimal text lists, written
 // by hand: the frame text is re-read on every keystroke.
-#include "frames/HexText.h"
+#include "rules/HexText.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "frames/FrameWords.h"
-#include "frames/HexScan.h"
+#include "rules/HexScan.h"
 
 namespace {
 
@@ -85,11 +84,6 @@ int ParseWordList(std::string_view text, std::span<std::uint32_t> words)
     return static_cast<int>(std::min<std::size_t>(count, INT32_MAX));
 }
 
-int ParseFrameText(std::string_view text)
-{
-    return ParseWordList(text, g_frameWords);
-}
-
 int ParseByteList(std::string_view text, ByteList &list)
 {
     std::fill(std::begin(list.bytes), std::end(list.bytes), std::uint8_t{0});
@@ -116,10 +110,10 @@ int ParseByteList(std::string_view text, ByteList &list)
     return static_cast<int>(std::min<std::size_t>(entries, INT32_MAX));
 }
 
-dlg::CString FormatWordList(const std::uint32_t *words, int count)
+std::string FormatWordList(const std::uint32_t *words, int count)
 {
     const int n = std::max(count, 1);
-    dlg::CString text(static_cast<std::size_t>(n) * 10 - 2, '\0');
+    std::string text(static_cast<std::size_t>(n) * 10 - 2, '\0');
     char *out = text.data();
     for (int i = 0; i < n - 1; ++i)
         out = PutLineEnd(PutWord(out, words[i]));
@@ -127,22 +121,22 @@ dlg::CString FormatWordList(const std::uint32_t *words, int count)
     return text;
 }
 
-dlg::CString FormatWordLines(const std::uint32_t *words, int count)
+std::string FormatWordLines(const std::uint32_t *words, int count)
 {
     if (count <= 0)
         return {};
-    dlg::CString text(static_cast<std::size_t>(count) * 10, '\0');
+    std::string text(static_cast<std::size_t>(count) * 10, '\0');
     char *out = text.data();
     for (int i = 0; i < count; ++i)
         out = PutLineEnd(PutWord(out, words[i]));
     return text;
 }
 
-dlg::CString FormatByteList(const std::uint8_t *bytes, int count)
+std::string FormatByteList(const std::uint8_t *bytes, int count)
 {
     if (count <= 0)
         return {};
-    dlg::CString text(static_cast<std::size_t>(count) * 4 - 2, '\0');
+    std::string text(static_cast<std::size_t>(count) * 4 - 2, '\0');
     char *out = text.data();
     for (int i = 0; i < count - 1; ++i)
         out = PutLineEnd(PutByte(out, bytes[i]));
@@ -150,11 +144,11 @@ dlg::CString FormatByteList(const std::uint8_t *bytes, int count)
     return text;
 }
 
-dlg::CString FormatFrameFileLines(const std::uint32_t *words, int count)
+std::string FormatFrameFileLines(const std::uint32_t *words, int count)
 {
     if (count <= 0)
         return {};
-    dlg::CString text(static_cast<std::size_t>(count) * 9, '\0');
+    std::string text(static_cast<std::size_t>(count) * 9, '\0');
     char *out = text.data();
     for (int i = 0; i < count; ++i) {
         out = PutWord(out, words[i]);

@@ -1,6 +1,6 @@
 // HexFileTest.cpp: reading numbers from the frame files and "plx-i2c.txt":
 // the separators, where a bad token stops the reading, and the failures.
-#include "frames/HexFile.h"
+#include "rules/HexFile.h"
 
 #include <gtest/gtest.h>
 

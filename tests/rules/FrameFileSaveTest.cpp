@@ -1,7 +1,7 @@
 // FrameFileSaveTest.cpp: the frame file save: its exact bytes, the new file
 // beside the target and the rename (permissions, symbolic links), the write
 // in place, and failures that leave the old file as it was.
-#include "frames/FrameFileSave.h"
+#include "rules/FrameFileSave.h"
 
 #include <gtest/gtest.h>
 

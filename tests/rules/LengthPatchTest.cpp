@@ -1,9 +1,10 @@
 // LengthPatchTest.cpp: the length fields ORed into frame word 1 after a
 // conversion, and the word count of an I2C buffer read.
+#include "rules/FrameLength.h"
+
 #include <gtest/gtest.h>
 
-#include "frames/FrameBuild.h"
-#include "frames/FrameWords.h"
+#include <array>
 
 namespace {
 
@@ -23,13 +24,11 @@ TEST(LengthPatch, I2cCarriesTheCountLessOne)
         {50, kWord1 | 0x3100},
     };
     for (const auto &c : cases) {
-        g_frameWords[0] = 0x11111111;
-        g_frameWords[1] = kWord1;
-        g_frameWords[2] = 0x22222222;
-        ApplyI2cLengthPatch(c.n);
-        EXPECT_EQ(g_frameWords[1], c.word1) << "n = " << c.n;
-        EXPECT_EQ(g_frameWords[0], 0x11111111u);
-        EXPECT_EQ(g_frameWords[2], 0x22222222u);
+        std::array<std::uint32_t, 3> words{0x11111111, kWord1, 0x22222222};
+        ApplyI2cLengthPatch(words, c.n);
+        EXPECT_EQ(words[1], c.word1) << "n = " << c.n;
+        EXPECT_EQ(words[0], 0x11111111u);
+        EXPECT_EQ(words[2], 0x22222222u);
     }
 }
 
@@ -46,10 +45,18 @@ TEST(LengthPatch, JtagCarriesTheCountWithBit16)
         {50, kWord1 | 0x13200},
     };
     for (const auto &c : cases) {
-        g_frameWords[1] = kWord1;
-        ApplyJtagLengthPatch(c.n);
-        EXPECT_EQ(g_frameWords[1], c.word1) << "n = " << c.n;
+        std::array<std::uint32_t, 2> words{0, kWord1};
+        ApplyJtagLengthPatch(words, c.n);
+        EXPECT_EQ(words[1], c.word1) << "n = " << c.n;
     }
+}
+
+TEST(LengthPatch, AFrameOfFewerThanTwoWordsIsLeftAlone)
+{
+    std::array<std::uint32_t, 1> word{kWord1};
+    ApplyI2cLengthPatch(word, 3);
+    ApplyJtagLengthPatch(word, 3);
+    EXPECT_EQ(word[0], kWord1);
 }
 
 TEST(I2cReadWordCount, NineWordsForEveryFourBytes)

@@ -1,6 +1,6 @@
 // HexTextTest.cpp: the parse and print rules of the hex text lists, on exact
 // byte strings.
-#include "frames/HexText.h"
+#include "rules/HexText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frames/FrameWords.h"
+#include "rules/Clamp.h"
 
 namespace {
 
@@ -107,7 +107,10 @@ struct WordListCase {
     Words words; // the first words of the buffer; the rest must be zero
 };
 
-TEST(ParseFrameText, ReadsOneWordALine)
+// A frame buffer of the console's size.
+using Frame = std::array<std::uint32_t, kFrameWordCount>;
+
+TEST(ParseWordList, ReadsOneWordALine)
 {
     const WordListCase cases[] = {
         {"", 0, {}},
@@ -128,16 +131,17 @@ TEST(ParseFrameText, ReadsOneWordALine)
         {std::string(100, ' ') + "7\r\n8", 2, {0x7, 0x8}}, // a line longer than 79 characters
     };
     for (const WordListCase &c : cases) {
-        std::fill(std::begin(g_frameWords), std::end(g_frameWords), 0x55555555u);
-        EXPECT_EQ(ParseFrameText(c.text), c.lines) << testing::PrintToString(c.text);
+        Frame frame;
+        frame.fill(0x55555555u);
+        EXPECT_EQ(ParseWordList(c.text, frame), c.lines) << testing::PrintToString(c.text);
         for (int i = 0; i < kFrameWordCount; ++i) {
             const std::uint32_t expected = i < static_cast<int>(c.words.size()) ? c.words[i] : 0;
-            ASSERT_EQ(g_frameWords[i], expected) << testing::PrintToString(c.text) << " word " << i;
+            ASSERT_EQ(frame[i], expected) << testing::PrintToString(c.text) << " word " << i;
         }
     }
 }
 
-TEST(ParseFrameText, CountsLinesPastTheBufferButStoresOnly256Words)
+TEST(ParseWordList, CountsLinesPastTheBufferButStoresOnly256Words)
 {
     std::string text;
     for (int i = 0; i < 300; ++i)
@@ -149,12 +153,9 @@ TEST(ParseFrameText, CountsLinesPastTheBufferButStoresOnly256Words)
     EXPECT_EQ(guarded[0], 0x1u);
     EXPECT_EQ(guarded[255], 0x256u);
     EXPECT_EQ(guarded.back(), 0xCAFEF00Du);
-
-    EXPECT_EQ(ParseFrameText(text), 300);
-    EXPECT_EQ(g_frameWords[255], 0x256u);
 }
 
-TEST(ParseFrameText, ReadsTextsLongerThan2048CharactersWhole)
+TEST(ParseWordList, ReadsTextsLongerThan2048CharactersWhole)
 {
     std::string text;
     for (int i = 0; i < kFrameWordCount; ++i) {
@@ -163,9 +164,10 @@ TEST(ParseFrameText, ReadsTextsLongerThan2048CharactersWhole)
         text += line;
     }
     ASSERT_GT(text.size(), 2048u);
-    EXPECT_EQ(ParseFrameText(text), kFrameWordCount);
+    Frame frame;
+    EXPECT_EQ(ParseWordList(text, frame), kFrameWordCount);
     for (int i = 0; i < kFrameWordCount; ++i)
-        ASSERT_EQ(g_frameWords[i], static_cast<std::uint32_t>(i)) << i;
+        ASSERT_EQ(frame[i], static_cast<std::uint32_t>(i)) << i;
 }
 
 struct ByteListCase {
@@ -222,14 +224,6 @@ TEST(ParseByteList, KeepsTheFirst50EntriesOfALongerList)
     EXPECT_EQ(guarded.list.bytes[49], 0x9);
     for (std::uint8_t guard : guarded.guard)
         EXPECT_EQ(guard, 0xEE);
-}
-
-TEST(ParseByteList, LeavesTheFrameWordsAlone)
-{
-    g_frameWords[0] = 0x12345678;
-    ByteList list;
-    ParseByteList("A0\r\n00", list);
-    EXPECT_EQ(g_frameWords[0], 0x12345678u);
 }
 
 struct FormatCase {
