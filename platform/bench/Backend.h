@@ -22,9 +22,9 @@ public:
     // multiple of 4 below 256.
     virtual std::uint32_t ConfigRead(std::uint32_t bus, std::uint32_t slot, std::uint32_t offset,
                                      PlxStatus &status) = 0;
-    // The card at bus/slot, opened; the backend keeps it.
+    // The card at bus/slot, opened, with its register window when one can
+    // be reached; the backend keeps it.
     virtual PlxStatus Open(std::uint32_t bus, std::uint32_t slot, Card *&card) = 0;
-    virtual PlxStatus Reset(Card &card) = 0;
     // A card of this backend, opened or not (bench control), or null.
     virtual Card *Find(std::uint32_t bus, std::uint32_t slot) = 0;
 };

@@ -1,7 +1,7 @@
 // SysfsBackend.cpp: this machine's PCI configuration space through sysfs:
-// ROOT/bus/pci/devices/0000:BB:SS.0/config (function 0 of domain 0) and the
-// device's reset file. Reading the IDs from the config file gives exactly
-// the register the console asks for; a position without a device reads all
+// ROOT/bus/pci/devices/0000:BB:SS.0/config (function 0 of domain 0).
+// Reading the IDs from the config file gives exactly the register the
+// console asks for; a position without a device reads all
 // ones, as on the bus.
 #include <cerrno>
 #include <cstdio>
@@ -66,16 +66,6 @@ public:
         card->opened = true;
         opened = card.get();
         return PLX_STATUS_OK;
-    }
-
-    // The kernel's reset file resets the function; writing it needs root.
-    PlxStatus Reset(Card &card) override
-    {
-        const std::string path = DevicePath(card.bus, card.slot, "reset");
-        const Descriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-        if (file.Get() < 0)
-            return errno == ENOENT ? PLX_STATUS_UNSUPPORTED : PLX_STATUS_IO_ERROR;
-        return ::write(file.Get(), "1", 1) == 1 ? PLX_STATUS_OK : PLX_STATUS_IO_ERROR;
     }
 
     Card *Find(std::uint32_t bus, std::uint32_t slot) override

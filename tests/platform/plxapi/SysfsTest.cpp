@@ -81,7 +81,9 @@ TEST_F(SysfsFixture, ReadsRegisterZeroLittleEndianAndAllOnesWhereNothingIs)
     }
 }
 
-TEST_F(SysfsFixture, OpensACardResetsThroughItsResetFileAndRefusesMasterCalls)
+// Without mapped BARs the card's registers cannot be reached: the reset
+// (the bridge's CNTRL in BAR0) and every master call say so.
+TEST_F(SysfsFixture, OpensACardWithoutRegistersAndRefusesResetAndMasterCalls)
 {
     DeviceLocation location{0, 0, 1, 3, ""};
     PlxDeviceHandle handle = nullptr;
@@ -89,11 +91,11 @@ TEST_F(SysfsFixture, OpensACardResetsThroughItsResetFileAndRefusesMasterCalls)
     EXPECT_EQ(location.deviceId, 0x9030u);
     EXPECT_EQ(location.vendorId, 0x10B5u);
 
-    EXPECT_EQ(PlxPciBoardReset(handle), PLX_STATUS_OK);
+    EXPECT_EQ(PlxPciBoardReset(handle), PLX_STATUS_UNSUPPORTED);
     std::ifstream resetFile(m_root / "bus/pci/devices/0000:01:03.0/reset");
     std::string written;
     resetFile >> written;
-    EXPECT_EQ(written, "1");
+    EXPECT_EQ(written, "");
 
     MasterDescriptor master{};
     EXPECT_EQ(VizuvaduridInit(&master, 1, handle), PLX_STATUS_UNSUPPORTED);
