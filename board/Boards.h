@@ -54,3 +54,8 @@ struct OpenCard {
     MasterDescriptor *master1;
 };
 std::optional<OpenCard> SelectedOpenCard();
+
+// Puts every global of board/ back to its start value (the board table, the
+// handles and descriptors, the selection, the memory map and the entered
+// values), so that the tests of one process do not see each other's cards.
+void ResetBoardStateForTests();

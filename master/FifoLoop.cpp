@@ -18,7 +18,7 @@
 
 std::uint32_t g_loopIndex = 0;
 std::int32_t g_stopRequested = 0;
-std::uint32_t g_loopDelayMs = 100;
+std::uint32_t g_loopDelayMs = kStartLoopDelayMs;
 
 namespace {
 
