@@ -68,9 +68,12 @@ hexadecimal, optionally followed by <tt>@VENDOR:DEVICE</tt>, by faults <tt>!open
 by <tt>+eeprom=FILE</tt> (what the EEPROM behind master 1 starts with), for example
 <tt>sim:0/0a,1/03</tt> or <tt>sim:2/1f@10b5:9050</tt>; <tt>sim:</tt> alone is a bench without
 a card;</li>
-<li><tt>sysfs</tt>: this machine's real PCI configuration space (<tt>sysfs:ROOT</tt> reads
-<tt>ROOT/bus/pci/devices</tt> instead of <tt>/sys/bus/pci/devices</tt>); master operations on
-a card opened this way are refused.</li>
+<li><tt>sysfs</tt>: this machine's real PCI bus through libpci (<tt>sysfs:ROOT</tt> reads
+<tt>ROOT/bus/pci/devices</tt> instead of <tt>/sys/bus/pci/devices</tt>), and the registers of
+its PLX 9030 cards through their resource files; master operations on a card opened this way
+are refused;</li>
+<li><tt>dump:FILE</tt>: the PCI configuration space written in FILE as <tt>lspci -xxx</tt>
+writes it; its cards have no registers.</li>
 </ul>
 <p>A malformed value is reported on the standard error, with what is accepted, and the console
 ends with exit code 2.</p>

@@ -64,6 +64,15 @@ bool RaiseStatusFlags(std::uint32_t bus, std::uint32_t slot, int master, std::ui
     return true;
 }
 
+bool ReplaceWindow(std::uint32_t bus, std::uint32_t slot, std::unique_ptr<RegisterWindow> window)
+{
+    Card *card = Runtime::Get().FindCard(bus, slot);
+    if (card == nullptr || !card->opened)
+        return false;
+    card->window = std::move(window);
+    return true;
+}
+
 std::optional<MasterState> InspectMaster(std::uint32_t bus, std::uint32_t slot, int master)
 {
     SimMaster *sim = MasterAt(bus, slot, master);
