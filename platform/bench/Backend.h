@@ -1,6 +1,7 @@
-// Backend.h: what the PCI library reaches through: the simulated bench or
-// this machine's sysfs. Each backend is one file named after what it
-// reaches; the table of backends gives the accepted MASTERTEST_BENCH forms.
+// Backend.h: what the PCI library reaches through: the simulated bench,
+// this machine's sysfs, or a dump file. Each backend is one file named after
+// what it reaches; the table of backends gives the accepted MASTERTEST_BENCH
+// forms.
 #pragma once
 
 #include <cstdint>
@@ -47,5 +48,6 @@ std::string AcceptedForms();
 
 std::unique_ptr<Backend> MakeSimBackend(std::optional<std::string_view> argument, std::string &error);
 std::unique_ptr<Backend> MakeSysfsBackend(std::optional<std::string_view> argument, std::string &error);
+std::unique_ptr<Backend> MakeDumpBackend(std::optional<std::string_view> argument, std::string &error);
 
 } // namespace bench

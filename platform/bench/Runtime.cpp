@@ -11,14 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Notice.h"
+
 namespace bench {
 
 namespace {
-
-const char *ProgramName()
-{
-    return program_invocation_short_name != nullptr ? program_invocation_short_name : "mastertest";
-}
 
 std::int64_t Microseconds()
 {
