@@ -29,7 +29,7 @@ enum {
     PLX_STATUS_OPEN_FAILED = 0x204,    /* the card refused to open (injected on the bench) */
     PLX_STATUS_NOT_INITIALISED = 0x205,/* descriptor never filled by VizuvaduridInit */
     PLX_STATUS_INVALID_ARG = 0x206,    /* an argument out of its range (master number, count, offset) */
-    PLX_STATUS_UNSUPPORTED = 0x207,    /* not available on this backend (master calls on a sysfs card) */
+    PLX_STATUS_UNSUPPORTED = 0x207,    /* the card's registers cannot be reached (a BAR not mapped) */
     PLX_STATUS_IO_ERROR = 0x208,       /* the operating system refused the access */
     PLX_STATUS_FIFO_FULL = 0x209,      /* the emitter FIFO could not take every word */
     PLX_STATUS_CARD_GONE = 0x20A,      /* a register read all ones: the card no longer answers */
@@ -64,10 +64,14 @@ uint32_t PlxPciConfigRegisterRead(uint32_t bus, uint32_t slot, uint32_t offset, 
  * PLX_STATUS_OPEN_FAILED. Opening a card again gives the same handle. */
 PlxStatus PlxPciDeviceOpen(DeviceLocation *location, PlxDeviceHandle *handle);
 
-/* Resets the card: its four masters as VizuvaduridReset does (on sysfs, the
- * device's reset file: PLX_STATUS_UNSUPPORTED without one).
+/* Resets the card with the bridge's software reset (docs/registers.md):
+ * CNTRL (BAR0 + 0x50) is read, written with bit 30 set, held 50 us, and
+ * written back with bit 30 clear and every other bit as it was; the local
+ * bus, and so the four masters, are reset as VizuvaduridReset resets one.
  * PLX_STATUS_INVALID_HANDLE for a null or unknown handle, which is compared,
- * never followed. */
+ * never followed; PLX_STATUS_UNSUPPORTED when BAR0 cannot be reached;
+ * PLX_STATUS_CARD_GONE when CNTRL reads all ones; the window's own error
+ * (PLX_STATUS_IO_ERROR) when an access fails. */
 PlxStatus PlxPciBoardReset(PlxDeviceHandle handle);
 
 /* Register window of an opened card: 32-bit accesses at a byte offset of

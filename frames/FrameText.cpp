@@ -2,14 +2,7 @@
 #include "app/MasterTestDlg.h"
 #include "frames/FrameWords.h"
 
-namespace {
-
-// The text had more lines than the frame holds at the last edit. The
-// operator is told once when a text goes past the frame, not at every
-// keystroke made while it stays past it.
 bool g_frameTextCut = false;
-
-} // namespace
 
 void CMasterTestDlg::OnChangeFrameText()
 {

@@ -16,6 +16,7 @@
 #include "FrameFormat.h"
 #include "SimMaster.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzInput.h"
 
 namespace frame = bench::frame;
 
@@ -24,14 +25,6 @@ namespace {
 constexpr std::uint32_t kStale = 0xDEADBEEF;
 // Bits 8-31 of the length word belong to the console's length patch.
 constexpr std::uint32_t kPatchBits = 0xFFFFFF00;
-
-std::vector<std::uint32_t> AsWords(const std::uint8_t *data, std::size_t size)
-{
-    std::vector<std::uint32_t> words(size / 4);
-    if (!words.empty())
-        std::memcpy(words.data(), data, words.size() * 4);
-    return words;
-}
 
 void CheckDecodeOf(std::span<const std::uint32_t> words)
 {

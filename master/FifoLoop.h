@@ -11,6 +11,7 @@ extern std::uint32_t g_loopIndex;
 extern std::int32_t g_stopRequested;
 // The pause before each write, in milliseconds: a copy of m_msPerLoop.
 extern std::uint32_t g_loopDelayMs;
+constexpr std::uint32_t kStartLoopDelayMs = 100;
 
 // The longest pause a loop takes: the largest ms/loop the field accepts.
 // A larger delay (the exchange keeps a rejected value) would freeze the
@@ -22,3 +23,8 @@ constexpr std::uint32_t LoopSleepMs(std::uint32_t delayMs)
 {
     return delayMs < kMaxLoopSleepMs ? delayMs : kMaxLoopSleepMs;
 }
+
+// Puts every global of master/ back to its start value (the loop index, the
+// Stop note, the delay), so that the tests of one process do not see each
+// other's runs.
+void ResetMasterStateForTests();

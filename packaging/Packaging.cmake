@@ -1,6 +1,7 @@
 # Packaging.cmake: what `cmake --install` puts beside the console and its
 # device libraries (icon, desktop entry and its launcher, man page, documents,
-# sample start-up file), and the Debian package CPack builds from it.
+# sample start-up file, the udev rule for real cards), and the Debian package
+# CPack builds from it.
 
 set(MASTERTEST_PACKAGING_STAGE ${PROJECT_BINARY_DIR}/packaging)
 
@@ -28,6 +29,10 @@ install(FILES ${MASTERTEST_PACKAGING_STAGE}/mastertest.1.gz DESTINATION ${CMAKE_
 file(GLOB MASTERTEST_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${MASTERTEST_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/samples/plx-i2c.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/mastertest)
+
+# The udev rule that gives the group plugdev the files of PLX 9030 cards
+# (docs/real-card.md).
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/udev/70-mastertest-9030.rules DESTINATION lib/udev/rules.d)
 
 # The launcher and the desktop entry name absolute paths, so they are written
 # when the prefix is known: at install time (CPack installs to /usr).
@@ -57,8 +62,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 # dpkg-shlibdeps finds the libraries the binaries link (the C and C++
 # runtimes, libqt6core6, libqt6gui6 with the xcb and offscreen platform
-# plugins, libqt6widgets6); the font that stands in for the dialogs'
-# "Courier New" is named here.
+# plugins, libqt6widgets6, libpci3 for the real PCI bus); the font that
+# stands in for the dialogs' "Courier New" is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
 include(CPack)

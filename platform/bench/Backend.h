@@ -1,6 +1,7 @@
-// Backend.h: what the PCI library reaches through: the simulated bench or
-// this machine's sysfs. Each backend is one file named after what it
-// reaches; the table of backends gives the accepted MASTERTEST_BENCH forms.
+// Backend.h: what the PCI library reaches through: the simulated bench,
+// this machine's sysfs, or a dump file. Each backend is one file named after
+// what it reaches; the table of backends gives the accepted MASTERTEST_BENCH
+// forms.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +23,9 @@ public:
     // multiple of 4 below 256.
     virtual std::uint32_t ConfigRead(std::uint32_t bus, std::uint32_t slot, std::uint32_t offset,
                                      PlxStatus &status) = 0;
-    // The card at bus/slot, opened; the backend keeps it.
+    // The card at bus/slot, opened, with its register window when one can
+    // be reached; the backend keeps it.
     virtual PlxStatus Open(std::uint32_t bus, std::uint32_t slot, Card *&card) = 0;
-    virtual PlxStatus Reset(Card &card) = 0;
     // A card of this backend, opened or not (bench control), or null.
     virtual Card *Find(std::uint32_t bus, std::uint32_t slot) = 0;
 };
@@ -47,5 +48,6 @@ std::string AcceptedForms();
 
 std::unique_ptr<Backend> MakeSimBackend(std::optional<std::string_view> argument, std::string &error);
 std::unique_ptr<Backend> MakeSysfsBackend(std::optional<std::string_view> argument, std::string &error);
+std::unique_ptr<Backend> MakeDumpBackend(std::optional<std::string_view> argument, std::string &error);
 
 } // namespace bench

@@ -9,14 +9,18 @@ namespace {
 
 constexpr std::string_view kDefaultBench = "sim:0/0a";
 
-constexpr std::array<BackendInfo, 2> kBackends{{
+constexpr std::array<BackendInfo, 3> kBackends{{
     {"sim", "sim:CARD,CARD,...",
      "simulated cards; CARD = BUS/SLOT[@VENDOR:DEVICE][!FAULT...][+eeprom=FILE], hexadecimal "
      "without 0x, bus 0-FF, slot 0-1F, IDs by default 10b5:9030; \"sim:\" alone: no card",
      &MakeSimBackend},
     {"sysfs", "sysfs[:ROOT]",
-     "this machine's PCI configuration space, from ROOT/bus/pci/devices (ROOT by default /sys)",
+     "this machine's PCI bus through libpci, from ROOT/bus/pci/devices (ROOT by default /sys), and the "
+     "registers of its PLX 9030 cards through their resource files",
      &MakeSysfsBackend},
+    {"dump", "dump:FILE",
+     "the PCI configuration space written in FILE as \"lspci -xxx\" writes it; no card registers",
+     &MakeDumpBackend},
 }};
 
 } // namespace

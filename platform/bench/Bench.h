@@ -5,11 +5,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "RegisterWindow.h"
 
 namespace bench {
 
@@ -20,6 +23,11 @@ namespace bench {
 // pending AfterEmitterWrite callback is dropped; the journal is kept. When
 // no test calls it, the libraries read MASTERTEST_BENCH on first use.
 std::string Configure(std::string_view value);
+
+// The default bench again, the journal off and empty, no callback pending:
+// what a test process starts with, so that its tests do not see each
+// other's cards, calls or callbacks.
+void ResetForTests();
 
 // One device call as the libraries saw it.
 struct Call {
@@ -51,6 +59,11 @@ bool InjectFault(std::uint32_t bus, std::uint32_t slot, std::string_view fault);
 bool PreloadReceiver(std::uint32_t bus, std::uint32_t slot, int master, std::span<const std::uint32_t> words);
 // Raises status flags (DALVO_STATUS_*) of a master as if its bus had.
 bool RaiseStatusFlags(std::uint32_t bus, std::uint32_t slot, int master, std::uint32_t flags);
+
+// Gives an opened card of any backend another register window (a card of
+// zeros, one that no longer answers, one that never gets ready), or none;
+// false for an unknown or unopened card.
+bool ReplaceWindow(std::uint32_t bus, std::uint32_t slot, std::unique_ptr<RegisterWindow> window);
 
 // What a master holds, for tests to look at.
 struct MasterState {

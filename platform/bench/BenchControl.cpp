@@ -22,6 +22,13 @@ std::vector<std::uint8_t> Copy(std::span<const std::uint8_t> bytes) { return {by
 
 std::string Configure(std::string_view value) { return Runtime::Get().Configure(value); }
 
+void ResetForTests()
+{
+    Configure("");
+    EnableJournal(false);
+    ClearJournal();
+}
+
 void EnableJournal(bool on) { Runtime::Get().EnableJournal(on); }
 std::vector<Call> Journal() { return Runtime::Get().Journal(); }
 std::uint64_t JournalDropped() { return Runtime::Get().JournalDropped(); }
@@ -54,6 +61,15 @@ bool RaiseStatusFlags(std::uint32_t bus, std::uint32_t slot, int master, std::ui
     if (sim == nullptr)
         return false;
     sim->RaiseFlags(flags);
+    return true;
+}
+
+bool ReplaceWindow(std::uint32_t bus, std::uint32_t slot, std::unique_ptr<RegisterWindow> window)
+{
+    Card *card = Runtime::Get().FindCard(bus, slot);
+    if (card == nullptr || !card->opened)
+        return false;
+    card->window = std::move(window);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // Card.h: one card of the bench as both libraries see it: position, IDs,
-// injected faults and, on the simulated bench, its four masters.
+// injected faults, its register window and, on the simulated bench, its
+// four masters.
 #pragma once
 
 #include <array>
@@ -9,13 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "RegisterWindow.h"
 #include "SimMaster.h"
 
 namespace bench {
 struct Card;
 }
 
-// The object a PlxDeviceHandle points to; it lives inside its card.
+// The object a PlxDeviceHandle points to (bench::Runtime keeps them); its
+// card is null once the bench it belongs to was replaced.
 struct PlxDevice {
     bench::Card *card;
 };
@@ -30,7 +33,7 @@ constexpr std::uint32_t kMaxSlot = 0x1F;
 // bench::InjectFault).
 enum Fault : unsigned {
     kFaultOpen = 1u << 0,   // PlxPciDeviceOpen fails with PLX_STATUS_OPEN_FAILED
-    kFaultReset = 1u << 1,  // PlxPciBoardReset fails with PLX_STATUS_IO_ERROR
+    kFaultReset = 1u << 1,  // the bridge's registers (BAR0) refuse every access: PlxPciBoardReset fails with IO_ERROR
     kFaultConfig = 1u << 2, // configuration reads fail: 0xFFFFFFFF, PLX_STATUS_IO_ERROR
 };
 
@@ -64,7 +67,9 @@ struct Card {
     bool opened = false;
     // Bytes the EEPROM behind master 1 starts with (the rest reads 0xFF).
     std::string eepromImage;
-    PlxDevice handle{this};
+    // The card's registers, set by the backend when the card is opened;
+    // null when none can be reached.
+    std::unique_ptr<RegisterWindow> window;
 
 private:
     std::array<std::unique_ptr<SimMaster>, kMastersPerCard> m_masters;

@@ -8,18 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "Notice.h"
 
 namespace bench {
 
 namespace {
 
 constexpr std::uint32_t kDescriptorMagic = 0x4D445331; // "MDS1"
-
-const char *ProgramName()
-{
-    return program_invocation_short_name != nullptr ? program_invocation_short_name : "mastertest";
-}
 
 std::int64_t Microseconds()
 {
@@ -66,15 +64,36 @@ Runtime::Runtime()
     OpenTrace();
 }
 
+// Opened without waiting, so that a named pipe with no reader cannot hold
+// the start; only a regular file or a character device (a terminal,
+// /dev/null) takes the trace.
 void Runtime::OpenTrace()
 {
     const char *path = std::getenv("MASTERTEST_TRACE");
     if (path == nullptr || *path == '\0')
         return;
-    m_traceFd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (m_traceFd < 0)
-        std::fprintf(stderr, "%s: MASTERTEST_TRACE=\"%s\": %s; no trace is written\n", ProgramName(), path,
-                     std::strerror(errno));
+    const std::string shown = Printable(path);
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        // A named pipe without a reader refuses a non-blocking open so.
+        const char *why = errno == ENXIO ? "not a regular file or a character device" : std::strerror(errno);
+        std::fprintf(stderr, "%s: MASTERTEST_TRACE=\"%s\": cannot open: %s; no trace is written\n", ProgramName(),
+                     shown.c_str(), why);
+        return;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISCHR(info.st_mode))) {
+        std::fprintf(stderr, "%s: MASTERTEST_TRACE=\"%s\": cannot open: not a regular file or a character device; "
+                             "no trace is written\n",
+                     ProgramName(), shown.c_str());
+        ::close(fd);
+        return;
+    }
+    // Lines are then written whole, waiting if the device must.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    m_traceFd = fd;
+    const char *registers = std::getenv("MASTERTEST_TRACE_REGISTERS");
+    m_traceRegisters = registers != nullptr && std::string_view(registers) == "1";
 }
 
 std::string Runtime::Configure(std::string_view value)
@@ -84,6 +103,9 @@ std::string Runtime::Configure(std::string_view value)
     if (!backend)
         return error;
     m_backend = std::move(backend);
+    for (PlxDevice *device : m_live)
+        device->card = nullptr;
+    m_live.clear();
     m_opened.clear();
     ++m_generation;
     m_callback = nullptr;
@@ -92,21 +114,12 @@ std::string Runtime::Configure(std::string_view value)
 
 PlxDeviceHandle Runtime::Register(Card &card)
 {
-    for (Card *known : m_opened)
-        if (known == &card)
-            return &card.handle;
+    for (PlxDevice *device : m_live)
+        if (device->card == &card)
+            return device;
     m_opened.push_back(&card);
-    return &card.handle;
-}
-
-Card *Runtime::CardOf(PlxDeviceHandle handle) const
-{
-    if (handle == nullptr)
-        return nullptr;
-    for (Card *card : m_opened)
-        if (&card->handle == handle)
-            return card;
-    return nullptr;
+    m_live.push_back(m_handles.emplace_back(std::make_unique<PlxDevice>(PlxDevice{&card})).get());
+    return m_live.back();
 }
 
 std::uint32_t Runtime::Check(std::uint32_t index, std::uint32_t master) const
@@ -165,23 +178,33 @@ std::string Runtime::DescriptorName(const MasterDescriptor *descriptor) const
     }
 }
 
+std::int64_t Runtime::TraceTime()
+{
+    const std::int64_t now = Microseconds();
+    if (m_traceStart < 0)
+        m_traceStart = now;
+    return now - m_traceStart;
+}
+
+// One write per call, so lines of concurrent writers never mix.
+void Runtime::WriteTrace(const std::string &text)
+{
+    if (::write(m_traceFd, text.data(), text.size()) < 0) {
+        std::fprintf(stderr, "%s: the trace could not be written: %s; tracing stops\n", ProgramName(),
+                     std::strerror(errno));
+        ::close(m_traceFd);
+        m_traceFd = -1;
+    }
+}
+
 void Runtime::Record(Call call)
 {
     if (m_traceFd >= 0) {
-        const std::int64_t now = Microseconds();
-        if (m_traceStart < 0)
-            m_traceStart = now;
-        std::string text = std::to_string(now - m_traceStart);
+        std::string text = std::to_string(TraceTime());
         text += ' ';
         text += call.line;
         text += '\n';
-        // One write per line, so lines of concurrent writers never mix.
-        if (::write(m_traceFd, text.data(), text.size()) < 0) {
-            std::fprintf(stderr, "%s: the trace could not be written: %s; tracing stops\n", ProgramName(),
-                         std::strerror(errno));
-            ::close(m_traceFd);
-            m_traceFd = -1;
-        }
+        WriteTrace(text);
     }
     if (m_journalOn) {
         if (m_journal.size() == kJournalCapacity) {
@@ -190,6 +213,21 @@ void Runtime::Record(Call call)
         }
         m_journal.push_back(std::move(call));
     }
+}
+
+void Runtime::RecordAccesses(bool write, std::uint32_t bar, std::uint32_t offset, std::span<const std::uint32_t> values)
+{
+    const std::string time = std::to_string(TraceTime());
+    std::string text;
+    char line[64];
+    for (const std::uint32_t value : values) {
+        std::snprintf(line, sizeof line, " %s bar%u+0x%04X = 0x%08X\n", write ? "W32" : "R32", unsigned(bar),
+                      unsigned(offset), unsigned(value));
+        text += time;
+        text += line;
+    }
+    if (!text.empty())
+        WriteTrace(text);
 }
 
 void Runtime::AfterEmitterWrite(std::uint64_t k, std::function<void()> callback)

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,9 +32,18 @@ public:
     Card *FindCard(std::uint32_t bus, std::uint32_t slot) { return m_backend->Find(bus, slot); }
 
     // Handles: the card opened through the handle, or null for a null or
-    // unknown one. The pointer is compared, never followed, until found.
+    // unknown one, or one of a bench since replaced. The pointer is
+    // compared, never followed, until found. A handle's storage lives until
+    // the process ends, so no later handle ever has the address of an
+    // earlier one.
     PlxDeviceHandle Register(Card &card);
-    Card *CardOf(PlxDeviceHandle handle) const;
+    Card *CardOf(PlxDeviceHandle handle) const
+    {
+        for (PlxDevice *device : m_live)
+            if (device == handle)
+                return device->card;
+        return nullptr;
+    }
 
     // Descriptors.
     void Fill(MasterDescriptor &descriptor, const Card &card, int master) const;
@@ -48,6 +58,11 @@ public:
     // The record of calls.
     bool Recording() const { return m_journalOn || m_traceFd >= 0; }
     void Record(Call call);
+    // The register trace (MASTERTEST_TRACE_REGISTERS=1 beside the trace
+    // file): one line per 32-bit access, "W32 bar2+0x0000 = 0x1C0001A0",
+    // all the lines of one call to the window written at once.
+    bool TracingRegisters() const { return m_traceRegisters && m_traceFd >= 0; }
+    void RecordAccesses(bool write, std::uint32_t bar, std::uint32_t offset, std::span<const std::uint32_t> values);
     void EnableJournal(bool on) { m_journalOn = on; }
     std::vector<Call> Journal() const { return {m_journal.begin(), m_journal.end()}; }
     std::uint64_t JournalDropped() const { return m_dropped; }
@@ -64,15 +79,21 @@ public:
 private:
     Runtime();
     void OpenTrace();
+    // Microseconds since the first traced line.
+    std::int64_t TraceTime();
+    void WriteTrace(const std::string &text);
     std::uint32_t Check(std::uint32_t index, std::uint32_t master) const;
 
     std::unique_ptr<Backend> m_backend;
+    std::vector<std::unique_ptr<PlxDevice>> m_handles; // every handle given out
+    std::vector<PlxDevice *> m_live;                   // those of the current bench
     std::vector<Card *> m_opened; // descriptor index -> card
     std::uint32_t m_generation = 1;
     bool m_journalOn = false;
     std::deque<Call> m_journal;
     std::uint64_t m_dropped = 0;
     int m_traceFd = -1;
+    bool m_traceRegisters = false;
     std::int64_t m_traceStart = -1; // microseconds of the first traced call
     std::uint64_t m_emitterWrites = 0;
     std::uint64_t m_callbackAt = 0;

@@ -1,5 +1,6 @@
 // SimBackend.cpp: the simulated bench: the cards of a "sim:" list, their
-// configuration space (IDs at offset 0, zero elsewhere), open and reset.
+// configuration space (IDs at offset 0, zero elsewhere), and their opening,
+// which gives a card its register model.
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <map>
 
 #include "Backend.h"
+#include "SimCardRegisters.h"
 
 namespace bench {
 
@@ -47,15 +49,9 @@ public:
         if ((card->faults & kFaultOpen) != 0)
             return PLX_STATUS_OPEN_FAILED;
         card->opened = true;
+        if (!card->window)
+            card->window = std::make_unique<SimCardRegisters>(*card);
         opened = card;
-        return PLX_STATUS_OK;
-    }
-
-    PlxStatus Reset(Card &card) override
-    {
-        if ((card.faults & kFaultReset) != 0)
-            return PLX_STATUS_IO_ERROR;
-        card.ResetMasters();
         return PLX_STATUS_OK;
     }
 

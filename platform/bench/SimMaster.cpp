@@ -1,6 +1,8 @@
 // SimMaster.cpp: FIFOs, registers and the frame engine of a simulated master.
 #include "SimMaster.h"
 
+#include "MasterRegisters.h"
+
 namespace bench {
 
 SimMaster::SimMaster() = default;
@@ -11,6 +13,8 @@ void SimMaster::Reset()
     m_receiver.Clear();
     m_flags = 0;
     m_control = 0;
+    m_lostReceived = 0;
+    m_lostRefused = 0;
     m_i2c.Idle();
     m_jtag.TestReset();
 }
@@ -18,9 +22,10 @@ void SimMaster::Reset()
 PlxStatus SimMaster::Emit(std::span<const std::uint32_t> words)
 {
     PlxStatus status = PLX_STATUS_OK;
-    for (std::uint32_t word : words) {
-        if (!m_emitter.Push(word)) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (!m_emitter.Push(words[i])) {
             m_flags |= DALVO_STATUS_TX_OVERFLOW;
+            m_lostRefused = std::min<std::uint32_t>(m_lostRefused + std::uint32_t(words.size() - i), regs::master::kLostMax);
             status = PLX_STATUS_FIFO_FULL;
             break;
         }
@@ -41,6 +46,15 @@ std::uint32_t SimMaster::Status() const
            (std::uint32_t(m_emitter.Level()) << DALVO_STATUS_TX_LEVEL_SHIFT);
 }
 
+std::uint32_t SimMaster::TakeLost()
+{
+    const std::uint32_t lost = m_lostReceived << regs::master::kLostReceivedShift |
+                               m_lostRefused << regs::master::kLostRefusedShift;
+    m_lostReceived = 0;
+    m_lostRefused = 0;
+    return lost;
+}
+
 void SimMaster::SetControl(std::uint32_t value)
 {
     m_control = value;
@@ -57,8 +71,10 @@ bool SimMaster::Preload(std::span<const std::uint32_t> words)
 
 void SimMaster::Deliver(std::uint32_t word)
 {
-    if (!m_receiver.Push(word))
+    if (!m_receiver.Push(word)) {
         m_flags |= DALVO_STATUS_RX_OVERFLOW;
+        m_lostReceived = std::min(m_lostReceived + 1, regs::master::kLostMax);
+    }
 }
 
 // Takes what the emitter FIFO holds, unless HOLD is set: in loopback word by

@@ -45,7 +45,11 @@ public:
     PlxStatus Emit(std::span<const std::uint32_t> words);
     // Takes out.size() words; an empty FIFO reads DALVO_FIFO_EMPTY_WORD.
     void Receive(std::span<std::uint32_t> out);
+    // The oldest word of the receiver FIFO, taken out; 0 when it is empty.
+    std::uint32_t TakeReceived() { return m_receiver.Empty() ? 0 : m_receiver.Pop(); }
     std::uint32_t Status() const;
+    // The words lost since the last call (regs::master::kLost), then 0.
+    std::uint32_t TakeLost();
     void SetControl(std::uint32_t value);
     std::uint32_t Control() const { return m_control; }
 
@@ -71,6 +75,8 @@ private:
     Fifo m_receiver{DALVO_RECEIVER_FIFO_WORDS};
     std::uint32_t m_flags = 0;
     std::uint32_t m_control = 0;
+    std::uint32_t m_lostReceived = 0;
+    std::uint32_t m_lostRefused = 0;
     ByteBuffer<DALVO_I2C_BUFFER_BYTES> m_i2cBuffer;
     ByteBuffer<DALVO_JTAG_BUFFER_BYTES> m_tdiBuffer;
     ByteBuffer<DALVO_JTAG_BUFFER_BYTES> m_tmsBuffer;

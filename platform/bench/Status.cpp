@@ -7,7 +7,7 @@ namespace bench {
 
 namespace {
 
-constexpr std::array<StatusInfo, 10> kStatuses{{
+constexpr std::array<StatusInfo, 12> kStatuses{{
     {PLX_STATUS_OK, "OK", "done"},
     {PLX_STATUS_NULL_PARAM, "NULL_PARAM", "a required pointer was null"},
     {PLX_STATUS_INVALID_HANDLE, "INVALID_HANDLE", "null or unknown device handle"},
@@ -18,6 +18,8 @@ constexpr std::array<StatusInfo, 10> kStatuses{{
     {PLX_STATUS_UNSUPPORTED, "UNSUPPORTED", "not available on this backend"},
     {PLX_STATUS_IO_ERROR, "IO_ERROR", "the operating system refused the access"},
     {PLX_STATUS_FIFO_FULL, "FIFO_FULL", "the emitter FIFO could not take every word"},
+    {PLX_STATUS_CARD_GONE, "CARD_GONE", "a register read all ones: the card no longer answers"},
+    {PLX_STATUS_TIMEOUT, "TIMEOUT", "a register did not reach the awaited value in time"},
 }};
 
 const StatusInfo *Find(PlxStatus status)

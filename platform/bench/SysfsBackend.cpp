@@ -1,99 +1,149 @@
-// SysfsBackend.cpp: this machine's PCI configuration space through sysfs:
-// ROOT/bus/pci/devices/0000:BB:SS.0/config (function 0 of domain 0) and the
-// device's reset file. Reading the IDs from the config file gives exactly
-// the register the console asks for; a position without a device reads all
-// ones, as on the bus.
+// SysfsBackend.cpp: this machine's PCI bus through libpci's Linux sysfs
+// method on ROOT/bus/pci (function 0 of domain 0), and the registers of an
+// opened PLX 9030 card through its resource files. A position without a
+// device reads all ones, as on the bus.
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
-#include "Backend.h"
+#include "BridgeRegisters.h"
+#include "MasterRegisters.h"
+#include "Notice.h"
+#include "PciBusBackend.h"
+#include "RegularFile.h"
+#include "ResourceWindow.h"
 
 namespace bench {
 
 namespace {
 
-class Descriptor {
+constexpr std::uint32_t kPlx9030Ids = 0x903010B5; // device << 16 | vendor
+
+// The configuration Command register and its decoding bits.
+constexpr std::uint32_t kCommandRegister = 0x04;
+constexpr std::uint16_t kCommandIo = 0x0001;
+constexpr std::uint16_t kCommandMemory = 0x0002;
+
+std::string Hex(std::uint64_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+class SysfsBackend final : public PciBusBackend {
 public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    ~Descriptor()
+    SysfsBackend(std::string root, std::unique_ptr<PciAccess> pci)
+        : PciBusBackend(std::move(pci)), m_root(std::move(root))
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
     }
-    int Get() const { return m_fd; }
 
-private:
-    int m_fd;
-};
-
-class SysfsBackend final : public Backend {
-public:
-    explicit SysfsBackend(std::string root) : m_root(std::move(root)) {}
-
-    std::uint32_t ConfigRead(std::uint32_t bus, std::uint32_t slot, std::uint32_t offset, PlxStatus &status) override
+protected:
+    // libpci opens a device's config file with a plain open(), which would
+    // wait for a FIFO's writer: each file is checked once, without waiting,
+    // and a device whose file is not a regular one is left out (told once).
+    bool Readable(std::uint32_t bus, std::uint32_t slot) override
     {
-        const Descriptor file(::open(DevicePath(bus, slot, "config").c_str(), O_RDONLY | O_CLOEXEC));
-        if (file.Get() < 0) {
-            status = errno == ENOENT || errno == ENOTDIR ? PLX_STATUS_NO_DEVICE : PLX_STATUS_IO_ERROR;
-            return 0xFFFFFFFF;
+        const auto [known, added] = m_configUsable.try_emplace((bus << 8) | slot, false);
+        if (added) {
+            const std::string path = DeviceFolder(bus, slot) + "/config";
+            const RegularFile file = OpenRegularFile(path, O_RDONLY);
+            known->second = bool(file.fd);
+            if (!file.fd)
+                Tell(path + ": " + file.Failure() + "; the device is left out");
         }
-        unsigned char bytes[4];
-        if (::pread(file.Get(), bytes, sizeof bytes, off_t(offset)) != ssize_t(sizeof bytes)) {
-            // Without privileges the kernel gives only the first 64 bytes.
-            status = PLX_STATUS_IO_ERROR;
-            return 0xFFFFFFFF;
-        }
-        status = PLX_STATUS_OK;
-        return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
-               std::uint32_t(bytes[3]) << 24;
+        return known->second;
     }
 
-    PlxStatus Open(std::uint32_t bus, std::uint32_t slot, Card *&opened) override
+    // Only a PLX 9030 card has the register map: nothing of any other device
+    // is opened or mapped.
+    void FirstOpen(Card &card, pci_dev *device) override
     {
-        PlxStatus status = PLX_STATUS_OK;
-        const std::uint32_t ids = ConfigRead(bus, slot, 0, status);
-        if (status != PLX_STATUS_OK)
-            return status;
-        auto &card = m_cards[(bus << 8) | slot];
-        if (!card)
-            card = std::make_unique<Card>(bus, slot, ids & 0xFFFF, ids >> 16, false);
-        card->opened = true;
-        opened = card.get();
-        return PLX_STATUS_OK;
-    }
-
-    // The kernel's reset file resets the function; writing it needs root.
-    PlxStatus Reset(Card &card) override
-    {
-        const std::string path = DevicePath(card.bus, card.slot, "reset");
-        const Descriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-        if (file.Get() < 0)
-            return errno == ENOENT ? PLX_STATUS_UNSUPPORTED : PLX_STATUS_IO_ERROR;
-        return ::write(file.Get(), "1", 1) == 1 ? PLX_STATUS_OK : PLX_STATUS_IO_ERROR;
-    }
-
-    Card *Find(std::uint32_t bus, std::uint32_t slot) override
-    {
-        const auto found = m_cards.find((bus << 8) | slot);
-        return found != m_cards.end() ? found->second.get() : nullptr;
+        if ((card.deviceId << 16 | card.vendorId) == kPlx9030Ids)
+            ReachRegisters(card, device);
     }
 
 private:
-    std::string DevicePath(std::uint32_t bus, std::uint32_t slot, const char *file) const
+    std::string DeviceFolder(std::uint32_t bus, std::uint32_t slot) const
     {
-        char name[48];
-        std::snprintf(name, sizeof name, "/bus/pci/devices/0000:%02x:%02x.0/%s", unsigned(bus), unsigned(slot), file);
+        char name[40];
+        std::snprintf(name, sizeof name, "/bus/pci/devices/0000:%02x:%02x.0", unsigned(bus), unsigned(slot));
         return m_root + name;
     }
 
+    // Checks the card's BARs against the register map, turns decoding on
+    // where it is off, and maps what can be mapped; each BAR that cannot be
+    // reached is told once, with the reason.
+    void ReachRegisters(Card &card, pci_dev *device)
+    {
+        const std::string folder = DeviceFolder(card.bus, card.slot);
+        std::vector<std::string> notes;
+        BarTable bars;
+        std::string error;
+        if (!ReadBarTable(folder + "/resource", bars, error)) {
+            Tell(card.Name() + ": " + error + "; its registers cannot be reached");
+            return;
+        }
+        Require(bars, regs::bridge::kBar, regs::bridge::kBarSize, "the bridge's registers: the card cannot be reset",
+                notes);
+        Require(bars, regs::master::kBar, regs::master::kBarSize, "the four masters: its masters are refused", notes);
+        EnableDecoding(device, folder + "/config", bars, notes);
+        auto window = std::make_unique<ResourceWindow>(folder, bars, notes);
+        for (const std::string &note : notes)
+            Tell(card.Name() + ": " + note);
+        if (window->ReachesAny())
+            card.window = std::move(window);
+    }
+
+    // A BAR smaller than what the map puts in it is not reached at all.
+    static void Require(BarTable &bars, std::uint32_t bar, std::uint64_t bytes, const char *holds,
+                        std::vector<std::string> &notes)
+    {
+        BarRegion &region = bars[bar];
+        if (region.size >= bytes && !region.io)
+            return;
+        const std::string name = "BAR" + std::to_string(bar);
+        if (region.size == 0)
+            notes.push_back("the card has no " + name + ", which holds " + holds);
+        else if (region.io)
+            notes.push_back(name + " is an I/O BAR, not the memory BAR that holds " + holds);
+        else
+            notes.push_back(name + " holds " + Hex(region.size) + " bytes, fewer than the " + Hex(bytes) + " of " +
+                            holds);
+        region = {};
+    }
+
+    // Sets the Command register's memory and I/O decoding bits for the BARs
+    // that will be reached, when they are off (a card no driver enabled).
+    void EnableDecoding(pci_dev *device, const std::string &config, const BarTable &bars,
+                        std::vector<std::string> &notes)
+    {
+        std::uint16_t wanted = 0;
+        for (const BarRegion &bar : bars)
+            if (bar.size != 0)
+                wanted |= bar.io ? kCommandIo : kCommandMemory;
+        std::uint16_t command = 0;
+        if (!Pci().Read16(device, kCommandRegister, command)) {
+            notes.push_back(config + ": the Command register cannot be read; decoding is left as it is");
+            return;
+        }
+        if ((command & wanted) == wanted)
+            return;
+        if (Pci().Write16(device, kCommandRegister, std::uint16_t(command | wanted)))
+            return;
+        std::string reason = Pci().LastWarning();
+        if (::access(config.c_str(), W_OK) != 0)
+            reason = std::string(std::strerror(errno)) + "; " + RightsAdvice();
+        notes.push_back("decoding is off and could not be turned on through " + config + ": " + reason);
+    }
+
     std::string m_root;
-    std::map<std::uint32_t, std::unique_ptr<Card>> m_cards;
+    std::map<std::uint32_t, bool> m_configUsable; // bus << 8 | slot
 };
 
 } // namespace
@@ -110,7 +160,10 @@ std::unique_ptr<Backend> MakeSysfsBackend(std::optional<std::string_view> argume
         error = "no folder \"" + root + "\" for the sysfs bench";
         return nullptr;
     }
-    return std::make_unique<SysfsBackend>(std::move(root));
+    auto pci = PciAccess::Sysfs(root + "/bus/pci", error);
+    if (!pci)
+        return nullptr;
+    return std::make_unique<SysfsBackend>(std::move(root), std::move(pci));
 }
 
 } // namespace bench

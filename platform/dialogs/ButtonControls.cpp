@@ -16,6 +16,8 @@ PushButtonControl::PushButtonControl(DialogWindow &window, const ControlSpec &ro
     // Enter is handled here and by the dialog, not by Qt's default-button logic.
     setAutoDefault(false);
     setDefault(row.kind == ControlKind::DefPushButton);
+    if (row.accessibleName != nullptr)
+        setAccessibleDescription(text());
     connect(this, &QPushButton::clicked, this, [this] { notify(Notification::BN_CLICKED); });
 }
 
@@ -24,8 +26,11 @@ CString PushButtonControl::windowText() const { return text().toStdString(); }
 void PushButtonControl::setWindowText(std::string_view text)
 {
     const QString caption = ToQString(text);
-    if (caption != this->text())
-        setText(caption);
+    if (caption == this->text())
+        return;
+    setText(caption);
+    if (!accessibleName().isEmpty())
+        setAccessibleDescription(caption);
 }
 
 void PushButtonControl::keyPressEvent(QKeyEvent *event)
@@ -65,7 +70,9 @@ void PushButtonControl::paintEvent(QPaintEvent *)
 CheckBoxControl::CheckBoxControl(DialogWindow &window, const ControlSpec &row)
     : QCheckBox(QString::fromUtf8(row.text)), Control(window, row)
 {
-    connect(this, &QCheckBox::clicked, this, [this] { notify(Notification::BN_CLICKED); });
+    // The state's change, not the click: a click, Space, the bus's Toggle
+    // and a write by the program all come through here, once each.
+    connect(this, &QCheckBox::stateChanged, this, [this] { notify(Notification::BN_CLICKED); });
 }
 
 CString CheckBoxControl::windowText() const { return text().toStdString(); }

@@ -1,5 +1,6 @@
 // ButtonControls.h: push buttons (captions painted wrapped by width when
-// multi-line), auto check boxes and group boxes.
+// multi-line), auto check boxes and group boxes. A click anywhere in a
+// button's template rectangle reaches it, whatever part the style paints.
 #pragma once
 
 #include <QCheckBox>
@@ -10,7 +11,11 @@
 
 namespace dlg {
 
-// BN_CLICKED on a click, on Space, and on Enter while it has the focus.
+// BN_CLICKED on a click, on Space, on Enter while it has the focus, and on
+// the Press action of the accessibility bus. A button named by its label
+// (the template's accessible name) carries its caption as its accessible
+// description, so a screen reader reads what it shows (button 1106 the
+// loop number).
 class PushButtonControl : public QPushButton, public Control {
 public:
     PushButtonControl(DialogWindow &window, const ControlSpec &row);
@@ -19,12 +24,16 @@ public:
     void setWindowText(std::string_view text) override;
 
 protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 };
 
-// Toggles on a click and raises BN_CLICKED. The check state is 0 (clear),
-// 1 (set) or 2 (indeterminate, set only by the program).
+// Toggles on a click, on Space and on the Toggle action of the
+// accessibility bus. Every change of its state raises BN_CLICKED once,
+// whoever makes it (the program's outside a data exchange included). The
+// check state is 0 (clear), 1 (set) or 2 (indeterminate, set only by the
+// program).
 class CheckBoxControl : public QCheckBox, public Control {
 public:
     CheckBoxControl(DialogWindow &window, const ControlSpec &row);
@@ -33,6 +42,9 @@ public:
     void setWindowText(std::string_view text) override;
     int check() const;
     void setCheck(int state);
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 };
 
 // A frame with a caption; a sibling of the controls it frames, drawn under

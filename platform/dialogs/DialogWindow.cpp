@@ -8,6 +8,7 @@
 #include <QStyleOptionFrame>
 #include <QWindow>
 
+#include "AccessibleControls.h"
 #include "ButtonControls.h"
 #include "ControlFactory.h"
 #include "Dialog.h"
@@ -31,6 +32,7 @@ Qt::WindowFlags FrameFlags(const DialogTemplate &tmpl)
 
 DialogWindow::DialogWindow(Dialog &dialog, QWidget *owner, bool modal) : QWidget(nullptr), dialog_(&dialog)
 {
+    InstallAccessibleControls();
     const DialogTemplate &tmpl = dialog.Template();
     setWindowFlags(FrameFlags(tmpl));
     setWindowTitle(QString::fromUtf8(tmpl.caption));

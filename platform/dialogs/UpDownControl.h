@@ -25,6 +25,8 @@ public:
 
     // Up moves towards `upper`, Down towards `lower` (either may be the larger).
     void setRange(int lower, int upper);
+    int lower() const { return lower_; }
+    int upper() const { return upper_; }
     // The position, taken from the buddy's text first when that parses.
     int position();
     // Clamps to the range, and writes the buddy's text.

@@ -1,8 +1,13 @@
 // PlxApi.cpp: libPlxApi.so: configuration reads, open and reset of the
 // cards of the bench that MASTERTEST_BENCH chooses; every call is recorded
-// when a trace or the journal is on.
+// when a trace or the journal is on. The register window calls are in
+// BarAccess.cpp.
 #include "PlxApi.h"
 
+#include <chrono>
+#include <thread>
+
+#include "BridgeRegisters.h"
 #include "CallLine.h"
 #include "Runtime.h"
 #include "Status.h"
@@ -21,6 +26,33 @@ std::string StatusOut(const PlxStatus *status)
     char text[16];
     std::snprintf(text, sizeof text, "0x%X", unsigned(*status));
     return text;
+}
+
+// The bridge's software reset: CNTRL with bit 30 set, held, then cleared,
+// every other bit as it was. Each write is read back, so that it has reached
+// the bridge before the hold starts or the call returns.
+PlxStatus BoardReset(PlxDeviceHandle handle)
+{
+    namespace bridge = regs::bridge;
+    std::uint32_t cntrl = 0;
+    PlxStatus status = PlxBarRead32(handle, bridge::kBar, bridge::kCntrl, &cntrl);
+    if (status != PLX_STATUS_OK)
+        return status;
+    if (cntrl == 0xFFFFFFFF)
+        return PLX_STATUS_CARD_GONE;
+    std::uint32_t readBack = 0;
+    status = PlxBarWrite32(handle, bridge::kBar, bridge::kCntrl, cntrl | bridge::kCntrlSoftwareReset);
+    if (status == PLX_STATUS_OK)
+        status = PlxBarRead32(handle, bridge::kBar, bridge::kCntrl, &readBack);
+    if (status != PLX_STATUS_OK)
+        return status;
+    std::this_thread::sleep_for(std::chrono::microseconds(bridge::kResetHoldMicroseconds));
+    status = PlxBarWrite32(handle, bridge::kBar, bridge::kCntrl, cntrl & ~bridge::kCntrlSoftwareReset);
+    if (status == PLX_STATUS_OK)
+        status = PlxBarRead32(handle, bridge::kBar, bridge::kCntrl, &readBack);
+    if (status == PLX_STATUS_OK && readBack == 0xFFFFFFFF)
+        return PLX_STATUS_CARD_GONE;
+    return status;
 }
 
 } // namespace
@@ -74,8 +106,7 @@ PlxStatus PlxPciDeviceOpen(DeviceLocation *location, PlxDeviceHandle *handle)
 PlxStatus PlxPciBoardReset(PlxDeviceHandle handle)
 {
     Runtime &runtime = Runtime::Get();
-    bench::Card *card = runtime.CardOf(handle);
-    const PlxStatus result = card != nullptr ? runtime.Bus().Reset(*card) : PlxStatus{PLX_STATUS_INVALID_HANDLE};
+    const PlxStatus result = BoardReset(handle);
     if (runtime.Recording())
         runtime.Record(CallLine("PlxPciBoardReset").Text(runtime.HandleName(handle)).Status(result));
     return result;

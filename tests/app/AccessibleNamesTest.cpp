@@ -58,6 +58,14 @@ TEST_F(AccessibleNamesTest, TheDialogIsNamedByItsCaption)
     EXPECT_EQ(AccessibleName(dialog_->window()), "Dalvo");
 }
 
+TEST_F(AccessibleNamesTest, TheMainDialogIsADialog)
+{
+    Start();
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(dialog_->window());
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Dialog) << "a screen reader announces a dialog, not a filler";
+}
+
 TEST_F(AccessibleNamesTest, TheStatusLineIsNamedByItsCaptionAsItStands)
 {
     Start();

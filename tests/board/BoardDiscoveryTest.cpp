@@ -1,6 +1,9 @@
 // BoardDiscoveryTest.cpp: the PCI scan and the combo fill of the start-up,
 // on simulated benches.
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 #include "app/ControlIds.h"
 #include "board/Boards.h"
@@ -130,6 +133,33 @@ TEST_F(BoardDiscovery, ScanFillsTheGivenTableAndReturnsItsCount)
     EXPECT_EQ(g_boardCount, 0u);
     EXPECT_EQ(g_boards[0].name[0], '\0');
     EXPECT_EQ(static_cast<unsigned char>(table[2].name[0]), 0x5A);
+}
+
+// A machine as `lspci -xxx` writes it: two 9030 cards, another PLX bridge,
+// the host bridge.
+TEST_F(BoardDiscovery, ADumpedMachineListsItsTwo9030Cards)
+{
+    const std::filesystem::path dump =
+        std::filesystem::temp_directory_path() / ("mastertest-board-lspci-" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(dump) << "00:00.0 Host bridge: Intel Corporation 440FX - 82441FX PMC [Natoma] (rev 02)\n"
+                           "00: 86 80 37 12 06 00 00 00 02 00 00 06 00 00 00 00\n"
+                           "\n"
+                           "00:0a.0 Bridge: PLX Technology, Inc. PCI9030 32-bit 33MHz PCI <-> IOBus Bridge\n"
+                           "00: b5 10 30 90 03 00 80 02 01 00 80 06 00 00 00 00\n"
+                           "\n"
+                           "01:04.0 Bridge: PLX Technology, Inc. PCI9050 Target PCI Interface Chip\n"
+                           "00: b5 10 50 90 03 00 80 02 01 00 80 06 00 00 00 00\n"
+                           "\n"
+                           "02:1c.0 Bridge: PLX Technology, Inc. PCI9030 32-bit 33MHz PCI <-> IOBus Bridge\n"
+                           "00: b5 10 30 90 03 00 80 02 01 00 80 06 00 00 00 00\n";
+    Start("dump:" + dump.string());
+    std::filesystem::remove(dump);
+
+    ASSERT_EQ(g_boardCount, 2u);
+    EXPECT_STREQ(g_boards[0].name, "Slot 0a  Bus 00");
+    EXPECT_STREQ(g_boards[1].name, "Slot 1c  Bus 02");
+    EXPECT_EQ(ComboEntries(), (std::vector<std::string>{"Slot 0a  Bus 00", "Slot 1c  Bus 02"}));
+    EXPECT_EQ(Calls("PlxPciDeviceOpen").size(), 2u);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // buttons and status line in each state, and what never reaches the FIFO.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -217,6 +219,26 @@ TEST_F(FifoLoopTest, TheResetBoxTickedDuringARunAppliesFromTheNextLoop)
 
     EXPECT_NE(dialog_->m_resetEveryLoop, dlg::FALSE);
     EXPECT_EQ(ResetsAndWrites(Functions()), (std::vector<std::string>{kWrite, kWrite, kWrite, kReset, kWrite}));
+}
+
+TEST_F(FifoLoopTest, AToggleFromTheBusDuringARunStopsTheResets)
+{
+    Start();
+    Click(ids::kResetEveryLoop);
+    ASSERT_NE(dialog_->m_resetEveryLoop, dlg::FALSE);
+    bench::ClearJournal();
+    QWidget *box = Item(ids::kResetEveryLoop);
+    // As a screen reader or a driver on the accessibility bus toggles it.
+    AtPumpOfLoop(3, [box] {
+        QAccessible::queryAccessibleInterface(box)->actionInterface()->doAction(
+            QAccessibleActionInterface::toggleAction());
+    });
+    Run("4");
+
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(box)->state().checked);
+    EXPECT_EQ(dialog_->m_resetEveryLoop, dlg::FALSE) << "what the box shows is what the loop does";
+    EXPECT_EQ(ResetsAndWrites(Functions()),
+              (std::vector<std::string>{kReset, kWrite, kReset, kWrite, kReset, kWrite, kWrite}));
 }
 
 TEST_F(FifoLoopTest, ALoopCounterTakenDuringARunEndsItAtTheNewCount)

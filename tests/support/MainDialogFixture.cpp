@@ -11,6 +11,10 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "board/Boards.h"
+#include "frames/FrameWords.h"
+#include "master/FifoLoop.h"
+
 namespace fs = std::filesystem;
 
 namespace testsupport {
@@ -25,6 +29,13 @@ constexpr char kParentDirVariable[] = "MASTERTEST_TEST_DIR";
 
 void MainDialogTest::SetUp()
 {
+    // Each test starts from the program's start values, whatever the tests
+    // before it in this process left behind.
+    ResetBoardStateForTests();
+    ResetFrameStateForTests();
+    ResetMasterStateForTests();
+    bench::ResetForTests();
+
     const char *parent = std::getenv(kParentDirVariable);
     std::string pattern = std::string(parent != nullptr ? parent : "/tmp") + "/mastertest-dialog-XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);

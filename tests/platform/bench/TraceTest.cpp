@@ -3,6 +3,8 @@
 // traced call.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -97,6 +99,34 @@ TEST(Trace, EachCallAppendsOneLineInTheDocumentedFormat)
         }
         EXPECT_EQ(match[2].str(), want);
     }
+}
+
+// A trace target that is neither a regular file nor a character device is
+// refused at once with a message, and the session runs untraced: a named
+// pipe without a reader must not hold the start in open().
+void SessionTracedTo(const std::string &path)
+{
+    ::setenv("MASTERTEST_TRACE", path.c_str(), 1);
+    PlxStatus status = 0;
+    std::exit(PlxPciConfigRegisterRead(0, 0x0A, 0, &status) == 0x903010B5 ? 0 : 3);
+}
+
+TEST(Trace, ANamedPipeOrAFolderIsRefusedWithoutWaiting)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "trace-targets";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "a folder");
+    const std::string pipe = (folder / "pipe").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EXIT(SessionTracedTo(pipe), ::testing::ExitedWithCode(0),
+                "MASTERTEST_TRACE=\".*/pipe\": cannot open: not a regular file or a character device; no trace is "
+                "written");
+    EXPECT_EXIT(SessionTracedTo((folder / "a folder").string()), ::testing::ExitedWithCode(0),
+                "MASTERTEST_TRACE=\".*/a folder\": cannot open: .*; no trace is written");
+    // A character device takes the trace.
+    EXPECT_EXIT(SessionTracedTo("/dev/null"), ::testing::ExitedWithCode(0), "^$");
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

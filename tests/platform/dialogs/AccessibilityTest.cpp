@@ -1,6 +1,7 @@
 // AccessibilityTest.cpp: accessible names as a screen reader finds them:
 // captions as they stand, the template's names for caption-less controls,
-// the window by its caption.
+// the window by its caption and as a dialog, a named button's caption as its
+// description, the up-down control as a spin button.
 #include <QAccessible>
 
 #include "DialogFixture.h"
@@ -47,6 +48,47 @@ TEST_F(AccessibilityTest, CaptionlessControlsTakeTheTemplatesName)
 TEST_F(AccessibilityTest, TheWindowIsNamedByItsCaption)
 {
     EXPECT_EQ(NameOf(dialog.window()), "Test dialog");
+}
+
+TEST_F(AccessibilityTest, TheWindowIsADialog)
+{
+    // A screen reader announces the window by its role: "dialog", not "filler".
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(dialog.window());
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Dialog);
+    EXPECT_EQ(accessible->childCount(), static_cast<int>(dialog.window()->findChildren<QWidget *>(
+                                            Qt::FindDirectChildrenOnly).size()))
+        << "its controls are still its children";
+}
+
+TEST_F(AccessibilityTest, ANamedButtonCarriesItsCaptionAsItsDescription)
+{
+    // A button named by its label shows a value in its caption (a counter,
+    // a state): the reader reads the name, then the caption as it stands.
+    QWidget *button = dialog.item(kAction);
+    button->setAccessibleName(QStringLiteral("Counter"));
+    dialog.GetDlgItem(kAction).SetWindowText("17");
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Counter");
+    EXPECT_EQ(accessible->text(QAccessible::Description), "17");
+    dialog.GetDlgItem(kAction).SetWindowText("18");
+    EXPECT_EQ(accessible->text(QAccessible::Description), "18");
+}
+
+TEST_F(AccessibilityTest, TheUpDownIsASpinButtonWithItsPositionAsValue)
+{
+    dialog.m_spin.SetRange32(1, 1000000);
+    dialog.GetDlgItem(kNumber).SetWindowText("41");
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(dialog.item(kSpin));
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::SpinBox);
+    QAccessibleValueInterface *value = accessible->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toInt(), 41);
+    EXPECT_EQ(value->minimumValue().toInt(), 1);
+    EXPECT_EQ(value->maximumValue().toInt(), 1000000);
+    value->setCurrentValue(2000000);
+    EXPECT_EQ(dialog.GetDlgItem(kNumber).GetWindowText(), "1000000") << "a value from the bus stays in range";
 }
 
 } // namespace

@@ -32,6 +32,7 @@ constexpr dlg::ControlSpec kControls[] = {
     {kLabel, ControlKind::TextCentred, "Read I2C             byte count", 10, 150, 64, 17, 0},
     {kGroup, ControlKind::GroupBox, "Group", 100, 145, 60, 30, 0},
     {kPlainMulti, ControlKind::Edit, "", 210, 110, 40, 30, TabStop | MultiLine | AutoVScroll | Border, "Plain"},
+    {kBareCheck, ControlKind::AutoCheckBox, "", 215, 150, 10, 10, 0, "Bare"},
 };
 
 } // namespace

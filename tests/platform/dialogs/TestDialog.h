@@ -32,6 +32,7 @@ enum : int {
     kLabel = 111,        // static text
     kGroup = 112,        // group box
     kPlainMulti = 113,   // multi-line without want return
+    kBareCheck = 114,    // check box without a caption, 10 x 10 units, named by its label
 };
 
 extern const dlg::DialogTemplate kTestTemplate;

@@ -60,6 +60,9 @@ const BadValue kBadValues[] = {
     {"sim:0/0a+eeprom=/nonexistent/image.bin", "cannot read the EEPROM image"},
     {"sysfs:", "needs a folder"},
     {"sysfs:/nonexistent-root", "no folder"},
+    {"dump", "needs a file"},
+    {"dump:", "needs a file"},
+    {"dump:/nonexistent/lspci.txt", "\"/nonexistent/lspci.txt\": cannot open: No such file or directory"},
 };
 
 // Each child runs this test afresh from the start of a new process, so the
@@ -69,7 +72,7 @@ TEST(BenchValue, MalformedValueEndsTheProcessWithCode2AndSaysWhatIsAccepted)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const BadValue &bad : kBadValues) {
         const std::string message =
-            std::string(bad.says) + "(.|\n)*Accepted values:(.|\n)*sim:CARD(.|\n)*sysfs\\[:ROOT\\]";
+            std::string(bad.says) + "(.|\n)*Accepted values:(.|\n)*sim:CARD(.|\n)*sysfs\\[:ROOT\\](.|\n)*dump:FILE";
         EXPECT_EXIT(
             {
                 ::setenv("MASTERTEST_BENCH", bad.value, 1);

@@ -1,63 +1,40 @@
-// SysfsTest.cpp: the sysfs backend against a fixture tree written from a few
-// lines of text, and against this machine's /sys (reads only: a reset of a
-// real device is never tried here).
+// SysfsTest.cpp: the sysfs backend (libpci's sysfs method, the BARs of a
+// 9030 card through its resource files) against fixture trees written from
+// a few lines of text, and against this machine's /sys (reads only: a
+// reset of a real device is never tried here).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
 #include "Bench.h"
 #include "Dalvo.h"
 #include "PlxApi.h"
+#include "SysfsTree.h"
 
 namespace fs = std::filesystem;
+using testsupport::SysfsTree;
 
 namespace {
 
-// One line per device: address, vendor, device, and "reset" when the
-// device has a reset file. Positions not listed have no device.
-constexpr const char *kFixture = "0000:01:03.0 10b5 9030 reset\n"
-                                 "0000:00:02.0 1234 abcd\n"
-                                 "0000:02:05.1 10b5 9030\n"; // function 1 only: position 02/05 is empty
+// Positions not listed have no device.
+constexpr const char *kDevices = "0000:01:03.0 10b5:9030 reset\n"
+                                 "0000:00:02.0 1234:abcd\n"
+                                 "0000:02:05.1 10b5:9030\n"; // function 1 only: position 02/05 is empty
 
 class SysfsFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_root = fs::temp_directory_path() / ("mastertest-sysfs-" + std::to_string(::getpid()));
-        fs::remove_all(m_root);
-        std::istringstream lines(kFixture);
-        std::string address, vendor, device, extra;
-        std::string line;
-        while (std::getline(lines, line)) {
-            std::istringstream fields(line);
-            extra.clear();
-            fields >> address >> vendor >> device >> extra;
-            const fs::path dir = m_root / "bus/pci/devices" / address;
-            fs::create_directories(dir);
-            const unsigned v = std::stoul(vendor, nullptr, 16);
-            const unsigned d = std::stoul(device, nullptr, 16);
-            // 64 bytes, as an unprivileged reader sees the space.
-            std::string config(64, '\0');
-            config[0] = char(v & 0xFF);
-            config[1] = char(v >> 8);
-            config[2] = char(d & 0xFF);
-            config[3] = char(d >> 8);
-            std::ofstream(dir / "config", std::ios::binary) << config;
-            if (extra == "reset")
-                std::ofstream(dir / "reset") << "";
-        }
-        ASSERT_EQ(bench::Configure("sysfs:" + m_root.string()), "");
-    }
-    void TearDown() override { fs::remove_all(m_root); }
+    void SetUp() override { ASSERT_EQ(bench::Configure("sysfs:" + m_tree.Root()), ""); }
 
-    fs::path m_root;
+    SysfsTree m_tree{kDevices};
 };
 
 TEST_F(SysfsFixture, ReadsRegisterZeroLittleEndianAndAllOnesWhereNothingIs)
@@ -81,7 +58,10 @@ TEST_F(SysfsFixture, ReadsRegisterZeroLittleEndianAndAllOnesWhereNothingIs)
     }
 }
 
-TEST_F(SysfsFixture, OpensACardResetsThroughItsResetFileAndRefusesMasterCalls)
+// Without BARs the card's registers cannot be reached: the reset (the
+// bridge's CNTRL in BAR0) and every master call say so, and the kernel's
+// reset file is left alone.
+TEST_F(SysfsFixture, OpensACardWithoutRegistersAndRefusesResetAndMasterCalls)
 {
     DeviceLocation location{0, 0, 1, 3, ""};
     PlxDeviceHandle handle = nullptr;
@@ -89,11 +69,11 @@ TEST_F(SysfsFixture, OpensACardResetsThroughItsResetFileAndRefusesMasterCalls)
     EXPECT_EQ(location.deviceId, 0x9030u);
     EXPECT_EQ(location.vendorId, 0x10B5u);
 
-    EXPECT_EQ(PlxPciBoardReset(handle), PLX_STATUS_OK);
-    std::ifstream resetFile(m_root / "bus/pci/devices/0000:01:03.0/reset");
+    EXPECT_EQ(PlxPciBoardReset(handle), PLX_STATUS_UNSUPPORTED);
+    std::ifstream resetFile(m_tree.File("0000:01:03.0", "reset"));
     std::string written;
     resetFile >> written;
-    EXPECT_EQ(written, "1");
+    EXPECT_EQ(written, "");
 
     MasterDescriptor master{};
     EXPECT_EQ(VizuvaduridInit(&master, 1, handle), PLX_STATUS_UNSUPPORTED);
@@ -119,6 +99,137 @@ TEST_F(SysfsFixture, DeviceWithoutResetFileCannotBeReset)
 
     DeviceLocation missing{0, 0, 2, 5, ""};
     EXPECT_EQ(PlxPciDeviceOpen(&missing, &handle), PLX_STATUS_NO_DEVICE);
+}
+
+// Opens the card at bus/slot; what it told the operator on stderr.
+std::string OpenAndListen(std::uint32_t bus, std::uint32_t slot, PlxStatus expected = PLX_STATUS_OK)
+{
+    DeviceLocation location{0, 0, bus, slot, ""};
+    PlxDeviceHandle handle = nullptr;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PlxPciDeviceOpen(&location, &handle), expected) << bus << "/" << slot;
+    return testing::internal::GetCapturedStderr();
+}
+
+// Cards whose BARs are checked against the register map when they open.
+constexpr const char *kCards = "0000:01:03.0 10b5:9030 command=0000 bar0=0x80 io1=0x80 bar2=0x2000\n"
+                               "0000:01:04.0 10b5:9030 command=0007 bar0=0x80 bar2=0x1000\n"
+                               "0000:01:05.0 10b5:9030 command=0002 bar2=0x2000\n"
+                               "0000:01:06.0 10b5:9030 command=0002 bar0=0x80 bar2=0x2000 fifo=resource2\n"
+                               "0000:01:07.0 10b5:9030 command=0002 bar0=0x80 bar2=0x2000 fifo=resource\n"
+                               "0000:00:02.0 1234:abcd command=0000 bar0=0x1000\n";
+
+class SysfsCards : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(bench::Configure("sysfs:" + m_tree.Root()), ""); }
+
+    SysfsTree m_tree{kCards};
+};
+
+TEST_F(SysfsCards, OpeningA9030TurnsOnTheDecodingItsBarsNeedAndSaysNothing)
+{
+    EXPECT_EQ(OpenAndListen(1, 3), "");
+    // Memory (bit 1) for BAR0 and BAR2, I/O (bit 0) for BAR1.
+    EXPECT_EQ(m_tree.Word("0000:01:03.0", "config", 4) & 0xFFFF, 0x0003u);
+    // Already on: the register is left as it was.
+    OpenAndListen(1, 4);
+    EXPECT_EQ(m_tree.Word("0000:01:04.0", "config", 4) & 0xFFFF, 0x0007u);
+}
+
+// Opens the card at bus/slot.
+PlxDeviceHandle Opened(std::uint32_t bus, std::uint32_t slot)
+{
+    DeviceLocation location{0, 0, bus, slot, ""};
+    PlxDeviceHandle handle = nullptr;
+    EXPECT_EQ(PlxPciDeviceOpen(&location, &handle), PLX_STATUS_OK) << bus << "/" << slot;
+    return handle;
+}
+
+// The bridge's software reset through the mapped BAR0: CNTRL (BAR0 + 0x50)
+// ends with bit 30 clear and every other bit as it was; nothing else of
+// either BAR changes.
+TEST_F(SysfsCards, TheBoardResetLeavesCntrlWithBit30ClearAndTheOtherBitsKept)
+{
+    const std::uint32_t before[] = {0x0A5A5A5A, 0x4A5A5A5A, 0xFFFFFFFF & ~(1u << 30), 0x40000000};
+    for (const std::uint32_t cntrl : before) {
+        m_tree.SetWord("0000:01:03.0", "resource0", 0x50, cntrl);
+        EXPECT_EQ(PlxPciBoardReset(Opened(1, 3)), PLX_STATUS_OK);
+        EXPECT_EQ(m_tree.Word("0000:01:03.0", "resource0", 0x50), cntrl & ~(1u << 30)) << std::hex << cntrl;
+        for (std::uint64_t offset = 0; offset < 0x80; offset += 4)
+            if (offset != 0x50)
+                EXPECT_EQ(m_tree.Word("0000:01:03.0", "resource0", offset), 0u) << offset;
+        for (std::uint64_t offset = 0; offset < 0x2000; offset += 4)
+            ASSERT_EQ(m_tree.Word("0000:01:03.0", "resource2", offset), 0u) << offset;
+    }
+}
+
+// A card whose BAR2 is too small keeps its bridge: it opens and resets,
+// and only what lies in BAR2 is refused.
+TEST_F(SysfsCards, ATooSmallBar2RefusesTheMastersOnly)
+{
+    testing::internal::CaptureStderr();
+    const PlxDeviceHandle handle = Opened(1, 4);
+    testing::internal::GetCapturedStderr();
+    std::uint32_t value = 0;
+    EXPECT_EQ(PlxBarRead32(handle, 2, 0x204, &value), PLX_STATUS_UNSUPPORTED);
+    EXPECT_EQ(value, 0xFFFFFFFFu);
+    EXPECT_EQ(PlxBarRead32(handle, 0, 0x50, &value), PLX_STATUS_OK);
+    EXPECT_EQ(PlxPciBoardReset(handle), PLX_STATUS_OK);
+}
+
+TEST_F(SysfsCards, NothingOfAnotherDeviceIsTouched)
+{
+    EXPECT_EQ(OpenAndListen(0, 2), "");
+    EXPECT_EQ(m_tree.Word("0000:00:02.0", "config", 4) & 0xFFFF, 0x0000u);
+    std::uint32_t value = 0;
+    EXPECT_EQ(PlxBarRead32(Opened(0, 2), 0, 0, &value), PLX_STATUS_UNSUPPORTED);
+}
+
+struct Refusal {
+    std::uint32_t slot;
+    const char *says;
+};
+
+TEST_F(SysfsCards, ABarTheMapCannotUseIsToldOnceWithItsReason)
+{
+    const Refusal cases[] = {
+        {4, "card@01:04: BAR2 holds 0x1000 bytes, fewer than the 0x2000 of the four masters: its masters are "
+            "refused\n"},
+        {5, "card@01:05: the card has no BAR0, which holds the bridge's registers: the card cannot be reset\n"},
+        {6, "/bus/pci/devices/0000:01:06.0/resource2: cannot open: not a regular file\n"},
+        {7, "/bus/pci/devices/0000:01:07.0/resource: cannot open: not a regular file; its registers cannot be "
+            "reached\n"},
+    };
+    for (const Refusal &refusal : cases) {
+        const std::string told = OpenAndListen(1, refusal.slot);
+        EXPECT_NE(told.find(refusal.says), std::string::npos) << told;
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+        EXPECT_EQ(OpenAndListen(1, refusal.slot), "") << "told again on the second open";
+    }
+}
+
+// A named pipe with no writer would hold a plain open() for ever; the
+// alarm turns such a hang into a failure.
+TEST(SysfsPipes, AFifoAsConfigIsRefusedWithoutWaiting)
+{
+    SysfsTree tree("0000:01:03.0 10b5:9030 fifo=config\n"
+                   "0000:01:04.0 10b5:9030\n");
+    ASSERT_EQ(bench::Configure("sysfs:" + tree.Root()), "");
+    std::signal(SIGALRM, SIG_DFL);
+    ::alarm(10);
+    testing::internal::CaptureStderr();
+    PlxStatus status = 0;
+    EXPECT_EQ(PlxPciConfigRegisterRead(1, 3, 0, &status), 0xFFFFFFFFu);
+    EXPECT_EQ(status, PLX_STATUS_IO_ERROR);
+    EXPECT_EQ(PlxPciConfigRegisterRead(1, 3, 0, &status), 0xFFFFFFFFu);
+    EXPECT_EQ(PlxPciConfigRegisterRead(1, 4, 0, &status), 0x903010B5u);
+    DeviceLocation location{0, 0, 1, 3, ""};
+    PlxDeviceHandle handle = nullptr;
+    EXPECT_EQ(PlxPciDeviceOpen(&location, &handle), PLX_STATUS_IO_ERROR);
+    const std::string told = testing::internal::GetCapturedStderr();
+    ::alarm(0);
+    EXPECT_EQ(told, std::string(program_invocation_short_name) + ": " + tree.File("0000:01:03.0", "config").string() +
+                        ": cannot open: not a regular file; the device is left out\n");
 }
 
 // Register 0 of a device as its sysfs config file holds it, or nothing.

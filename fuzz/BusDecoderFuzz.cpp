@@ -1,0 +1,87 @@
+// BusDecoderFuzz.cpp: fuzz target for the decoder of rules/ (the Bus log's
+// and mastertest-cli's). The input is taken as words and as a byte list:
+// - arbitrary words: the items cover every word once, in order, and the
+//   decoder accepts a frame exactly where the simulated master runs one;
+// - the byte list through the three conversions and the buffer read: each
+//   frame decodes back to the bytes that built it.
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "Dalvo.h"
+#include "FrameFormat.h"
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzInput.h"
+#include "rules/FrameDecoder.h"
+
+namespace {
+
+void CheckWords(std::span<const std::uint32_t> words)
+{
+    std::size_t next = 0;
+    for (const decoder::Item &item : decoder::DecodeFrameWords(words)) {
+        FUZZ_CHECK(item.at == next && item.count >= 1 && item.at + item.count <= words.size(),
+                   "item at %zu of %zu words, %zu expected", item.at, item.count, next);
+        next = item.at + item.count;
+        if (item.type != decoder::Item::Type::Frame)
+            continue;
+        const decoder::Frame &frame = item.frame;
+        auto master = std::make_unique<bench::frame::Decoded>();
+        const bool runs = bench::frame::Decode(words.subspan(item.at), *master).empty();
+        FUZZ_CHECK(runs == frame.Ok(), "at word %zu the master %s the frame, the decoder says \"%s\"", item.at,
+                   runs ? "runs" : "refuses", frame.error.c_str());
+        FUZZ_CHECK(frame.Ok() || (frame.errorWord >= item.at && frame.errorWord <= item.at + std::size_t(frame.words)),
+                   "stops at word %zu, outside the frame at %zu", frame.errorWord, item.at);
+        if (frame.Ok())
+            FUZZ_CHECK(frame.count == master->count, "count %d, the master's %d", frame.count, master->count);
+        (void)decoder::BusEvents(frame);
+    }
+    FUZZ_CHECK(next == words.size(), "items end at %zu of %zu words", next, words.size());
+    (void)decoder::DescribeFrameWords(words);
+    (void)decoder::DescribeReadBack(words);
+    for (const std::uint32_t word : words)
+        (void)decoder::DescribeStatus(word);
+}
+
+using Conversion = int32_t (*)(const uint8_t *, uint32_t *, int32_t);
+
+void CheckConversion(Conversion convert, decoder::FrameKind kind, const std::uint8_t *data, std::size_t size)
+{
+    std::array<std::uint32_t, DALVO_FRAME_WORDS> words{};
+    const int32_t written = convert(data, words.data(), int32_t(std::min<std::size_t>(size, 100000)));
+    const auto items = decoder::DecodeFrameWords(std::span(words.data(), std::size_t(written)));
+    FUZZ_CHECK(items.size() == 1 && items[0].type == decoder::Item::Type::Frame && items[0].frame.Ok(),
+               "a converted frame of %d words does not decode whole", written);
+    const decoder::Frame &frame = items[0].frame;
+    const std::vector<std::uint8_t> bytes = frame.Bytes();
+    FUZZ_CHECK(frame.kind == kind && bytes.size() <= size && std::equal(bytes.begin(), bytes.end(), data),
+               "%s frame of %zu bytes decodes to other bytes", decoder::KindName(kind).c_str(), bytes.size());
+}
+
+void CheckI2cRead(const std::uint8_t *data, std::size_t size)
+{
+    if (size < 2)
+        return;
+    const std::uint32_t count = data[1] % (bench::frame::kMaxI2cReadBytes + 1);
+    std::array<std::uint32_t, bench::frame::kMaxWords> words{};
+    const int written = bench::frame::EncodeI2cRead(data[0], count, words);
+    const auto items = decoder::DecodeFrameWords(std::span(words.data(), std::size_t(written)));
+    FUZZ_CHECK(items.size() == 1 && items[0].frame.Ok() && items[0].frame.ReadCount() == int(count) &&
+                   items[0].frame.Bytes() == std::vector<std::uint8_t>{data[0]},
+               "the read of %u bytes at %02X does not decode back", count, data[0]);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    CheckWords(AsWords(data, size));
+    CheckConversion(&I2ctoDalvo, decoder::FrameKind::I2cWrite, data, size);
+    CheckConversion(&TditoDalvo, decoder::FrameKind::JtagTdi, data, size);
+    CheckConversion(&TmstoDalvo, decoder::FrameKind::JtagTms, data, size);
+    CheckI2cRead(data, size);
+    return 0;
+}

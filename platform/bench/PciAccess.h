@@ -1,0 +1,52 @@
+// PciAccess.h: one libpci session over one of its access methods: Linux's
+// sysfs tree, or a dump file in `lspci -xxx` text. It lists function 0 of
+// every device in domain 0 and reads and writes their configuration space.
+// libpci ends the process on its own errors; here they come back as text.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+struct pci_access;
+struct pci_dev;
+
+namespace bench {
+
+class PciAccess {
+public:
+    // libpci's "linux-sysfs" method on `busFolder` (ROOT/bus/pci). A tree
+    // without a devices folder is a bus without devices.
+    static std::unique_ptr<PciAccess> Sysfs(const std::string &busFolder, std::string &error);
+    // libpci's "dump" method on `file`, which must be a regular file.
+    static std::unique_ptr<PciAccess> Dump(const std::string &file, std::string &error);
+
+    PciAccess(const PciAccess &) = delete;
+    PciAccess &operator=(const PciAccess &) = delete;
+    ~PciAccess();
+
+    // Function 0 of domain 0 at bus/slot, or null: nothing there.
+    pci_dev *Device(std::uint32_t bus, std::uint32_t slot) const;
+
+    // false when the method could not read or write those bytes (beyond
+    // what an unprivileged reader sees, beyond a dump's lines, a refused
+    // write). A dump cannot be written: Write16 refuses without trying.
+    bool Read32(pci_dev *device, std::uint32_t offset, std::uint32_t &value);
+    bool Read16(pci_dev *device, std::uint32_t offset, std::uint16_t &value);
+    bool Write16(pci_dev *device, std::uint32_t offset, std::uint16_t value);
+
+    // What libpci last said about a failed access ("" when nothing).
+    std::string LastWarning() const;
+
+private:
+    explicit PciAccess(pci_access *access, bool writable);
+    // Lists the devices; false and libpci's error when the scan failed.
+    bool Scan(std::string &error);
+
+    pci_access *m_access;
+    bool m_writable;
+    std::map<std::uint32_t, pci_dev *> m_devices; // bus << 8 | slot
+};
+
+} // namespace bench

@@ -1,0 +1,218 @@
+// ResourceWindow.cpp: BARs of a real card reached through sysfs resource
+// files.
+#include "ResourceWindow.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <endian.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace bench {
+
+namespace {
+
+// The flag bit of a `resource` line for an I/O BAR (the kernel's
+// IORESOURCE_IO).
+constexpr std::uint64_t kResourceIo = 0x100;
+
+std::string Hex(std::uint64_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%" PRIX64, value);
+    return text;
+}
+
+std::string Refusal(const std::string &path, int error)
+{
+    std::string text = path + ": " + std::strerror(error);
+    if (error == EACCES || error == EPERM)
+        text += "; " + RightsAdvice();
+    return text;
+}
+
+std::uint32_t Load(volatile const std::uint8_t *registers, std::uint32_t offset)
+{
+    return le32toh(*reinterpret_cast<volatile const std::uint32_t *>(registers + offset));
+}
+
+void Store(volatile std::uint8_t *registers, std::uint32_t offset, std::uint32_t value)
+{
+    *reinterpret_cast<volatile std::uint32_t *>(registers + offset) = htole32(value);
+}
+
+} // namespace
+
+std::string RightsAdvice()
+{
+    return "run the console as root, or install the udev rule 70-mastertest-9030.rules and join the group "
+           "plugdev (docs/real-card.md)";
+}
+
+bool ReadBarTable(const std::string &path, BarTable &bars, std::string &error)
+{
+    const RegularFile file = OpenRegularFile(path, O_RDONLY);
+    if (!file.fd) {
+        error = path + ": " + file.Failure();
+        if (file.error == EACCES || file.error == EPERM)
+            error += "; " + RightsAdvice();
+        return false;
+    }
+    // Seven lines of 57 characters for a device; a bridge has a few more.
+    char text[4096];
+    std::size_t length = 0;
+    for (;;) {
+        const ssize_t got = ::read(file.fd.Get(), text + length, sizeof text - 1 - length);
+        if (got < 0) {
+            error = Refusal(path, errno);
+            return false;
+        }
+        if (got == 0 || (length += std::size_t(got)) == sizeof text - 1)
+            break;
+    }
+    text[length] = '\0';
+    bars = {};
+    const char *line = text;
+    for (BarRegion &bar : bars) {
+        if (*line == '\0')
+            break; // fewer lines: the remaining BARs are absent
+        unsigned long long start = 0, end = 0, flags = 0;
+        int used = 0;
+        if (std::sscanf(line, "%llx %llx %llx%n", &start, &end, &flags, &used) != 3 ||
+            (line[used] != '\n' && line[used] != '\0')) {
+            error = path + ": malformed line " + std::to_string(&bar - bars.data() + 1);
+            return false;
+        }
+        bar.start = start;
+        bar.size = end > start ? end - start + 1 : 0;
+        bar.io = (flags & kResourceIo) != 0;
+        line += used;
+        if (*line == '\n')
+            ++line;
+    }
+    return true;
+}
+
+ResourceWindow::ResourceWindow(const std::string &deviceFolder, const BarTable &bars, std::vector<std::string> &notes)
+{
+    const long page = ::sysconf(_SC_PAGESIZE);
+    for (std::uint32_t index = 0; index < kBarCount; ++index) {
+        const BarRegion &bar = bars[index];
+        if (bar.size == 0)
+            continue;
+        const std::string path = deviceFolder + "/resource" + std::to_string(index);
+        if (bar.size > 0xFFFFFFFFu) {
+            notes.push_back(path + ": the BAR's " + Hex(bar.size) + " bytes are beyond the window's 32-bit offsets");
+            continue;
+        }
+        RegularFile file = OpenRegularFile(path, O_RDWR);
+        if (!file.fd) {
+            notes.push_back(file.error != 0 ? Refusal(path, file.error) : path + ": " + file.Failure());
+            continue;
+        }
+        // The kernel gives a resource file the BAR's length; a shorter file
+        // (a fixture) would fault beyond its end.
+        if (std::uint64_t(file.size) < bar.size) {
+            notes.push_back(path + " holds " + Hex(std::uint64_t(file.size)) + " bytes, fewer than the BAR's " +
+                            Hex(bar.size));
+            continue;
+        }
+        Reached &reached = m_bars[index];
+        if (bar.io) {
+            reached.ioFile = std::move(file.fd);
+            reached.size = std::uint32_t(bar.size);
+            continue;
+        }
+        // The kernel maps whole pages from the one that holds the BAR's
+        // start: a BAR smaller than a page (the bridge's 128 bytes) may
+        // start inside it.
+        const std::size_t inPage = std::size_t(bar.start % std::uint64_t(page));
+        const std::size_t length = (inPage + std::size_t(bar.size) + std::size_t(page) - 1) / std::size_t(page) *
+                                   std::size_t(page);
+        void *mapping = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd.Get(), 0);
+        if (mapping == MAP_FAILED) {
+            notes.push_back(Refusal(path, errno));
+            continue;
+        }
+        reached.mapping = mapping;
+        reached.mappingLength = length;
+        reached.registers = static_cast<volatile std::uint8_t *>(mapping) + inPage;
+        reached.size = std::uint32_t(bar.size);
+    }
+}
+
+ResourceWindow::~ResourceWindow()
+{
+    for (Reached &reached : m_bars)
+        if (reached.mapping != nullptr)
+            ::munmap(reached.mapping, reached.mappingLength);
+}
+
+bool ResourceWindow::ReachesAny() const
+{
+    for (const Reached &reached : m_bars)
+        if (reached.size != 0)
+            return true;
+    return false;
+}
+
+std::uint32_t ResourceWindow::BarSize(std::uint32_t bar) const { return bar < kBarCount ? m_bars[bar].size : 0; }
+
+bool ResourceWindow::Inside(std::uint32_t bar, std::uint32_t offset) const
+{
+    return bar < kBarCount && offset % 4 == 0 && std::uint64_t(offset) + 4 <= m_bars[bar].size;
+}
+
+PlxStatus ResourceWindow::Read32(std::uint32_t bar, std::uint32_t offset, std::uint32_t &value)
+{
+    return ReadPort32(bar, offset, std::span<std::uint32_t>(&value, 1));
+}
+
+PlxStatus ResourceWindow::Write32(std::uint32_t bar, std::uint32_t offset, std::uint32_t value)
+{
+    return WritePort32(bar, offset, std::span<const std::uint32_t>(&value, 1));
+}
+
+PlxStatus ResourceWindow::ReadPort32(std::uint32_t bar, std::uint32_t offset, std::span<std::uint32_t> words)
+{
+    if (!Inside(bar, offset)) {
+        std::fill(words.begin(), words.end(), 0xFFFFFFFFu);
+        return PLX_STATUS_INVALID_ARG;
+    }
+    const Reached &reached = m_bars[bar];
+    if (reached.registers != nullptr) {
+        for (std::uint32_t &word : words)
+            word = Load(reached.registers, offset);
+        return PLX_STATUS_OK;
+    }
+    for (std::uint32_t &word : words) {
+        std::uint32_t value = 0;
+        if (::pread(reached.ioFile.Get(), &value, sizeof value, off_t(offset)) != ssize_t(sizeof value)) {
+            std::fill(words.begin(), words.end(), 0xFFFFFFFFu);
+            return PLX_STATUS_IO_ERROR;
+        }
+        word = value;
+    }
+    return PLX_STATUS_OK;
+}
+
+PlxStatus ResourceWindow::WritePort32(std::uint32_t bar, std::uint32_t offset, std::span<const std::uint32_t> words)
+{
+    if (!Inside(bar, offset))
+        return PLX_STATUS_INVALID_ARG;
+    const Reached &reached = m_bars[bar];
+    if (reached.registers != nullptr) {
+        for (const std::uint32_t word : words)
+            Store(reached.registers, offset, word);
+        return PLX_STATUS_OK;
+    }
+    for (const std::uint32_t word : words)
+        if (::pwrite(reached.ioFile.Get(), &word, sizeof word, off_t(offset)) != ssize_t(sizeof word))
+            return PLX_STATUS_IO_ERROR;
+    return PLX_STATUS_OK;
+}
+
+} // namespace bench

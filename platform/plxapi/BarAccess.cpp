@@ -1,0 +1,108 @@
+// BarAccess.cpp: libPlxApi.so's register window calls: 32-bit accesses at
+// an offset of a BAR of an opened card, each checked before it reaches the
+// card's window, and each written to the register trace when it is on.
+#include <algorithm>
+#include <span>
+
+#include "PlxApi.h"
+#include "Runtime.h"
+
+using bench::Runtime;
+
+namespace {
+
+constexpr std::uint32_t kBars = 6;
+constexpr int32_t kMaxPortCount = 4096;
+
+// The window of the card behind `handle` when an access of `span` bytes at
+// `offset` of `bar` may go on; otherwise why not.
+PlxStatus Admit(PlxDeviceHandle handle, std::uint32_t bar, std::uint32_t offset, std::uint32_t span,
+                bench::RegisterWindow *&window)
+{
+    const bench::Card *card = Runtime::Get().CardOf(handle);
+    if (card == nullptr)
+        return PLX_STATUS_INVALID_HANDLE;
+    if (bar >= kBars)
+        return PLX_STATUS_INVALID_ARG;
+    if (!card->window || card->window->BarSize(bar) == 0)
+        return PLX_STATUS_UNSUPPORTED;
+    const std::uint32_t size = card->window->BarSize(bar);
+    if (offset % 4 != 0 || offset >= size || size - offset < span)
+        return PLX_STATUS_INVALID_ARG;
+    window = card->window.get();
+    return PLX_STATUS_OK;
+}
+
+void Trace(bool write, std::uint32_t bar, std::uint32_t offset, std::span<const std::uint32_t> values)
+{
+    Runtime &runtime = Runtime::Get();
+    if (runtime.TracingRegisters())
+        runtime.RecordAccesses(write, bar, offset, values);
+}
+
+} // namespace
+
+extern "C" {
+
+PlxStatus PlxBarRead32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, uint32_t *value)
+{
+    if (value == nullptr)
+        return PLX_STATUS_NULL_PARAM;
+    bench::RegisterWindow *window = nullptr;
+    PlxStatus status = Admit(handle, bar, offset, 4, window);
+    if (status == PLX_STATUS_OK) {
+        status = window->Read32(bar, offset, *value);
+        Trace(false, bar, offset, std::span(value, 1));
+    }
+    if (status != PLX_STATUS_OK)
+        *value = 0xFFFFFFFF;
+    return status;
+}
+
+PlxStatus PlxBarWrite32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, uint32_t value)
+{
+    bench::RegisterWindow *window = nullptr;
+    PlxStatus status = Admit(handle, bar, offset, 4, window);
+    if (status == PLX_STATUS_OK) {
+        status = window->Write32(bar, offset, value);
+        Trace(true, bar, offset, std::span(&value, 1));
+    }
+    return status;
+}
+
+PlxStatus PlxBarReadPort32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, uint32_t *words, int32_t count)
+{
+    if (count < 0 || count > kMaxPortCount)
+        return PLX_STATUS_INVALID_ARG;
+    if (words == nullptr && count > 0)
+        return PLX_STATUS_NULL_PARAM;
+    const std::span out(words, std::size_t(count));
+    bench::RegisterWindow *window = nullptr;
+    PlxStatus status = Admit(handle, bar, offset, 4, window);
+    if (status == PLX_STATUS_OK && count > 0) {
+        status = window->ReadPort32(bar, offset, out);
+        Trace(false, bar, offset, out);
+    }
+    if (status != PLX_STATUS_OK)
+        std::fill(out.begin(), out.end(), 0xFFFFFFFF);
+    return status;
+}
+
+PlxStatus PlxBarWritePort32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, const uint32_t *words,
+                            int32_t count)
+{
+    if (count < 0 || count > kMaxPortCount)
+        return PLX_STATUS_INVALID_ARG;
+    if (words == nullptr && count > 0)
+        return PLX_STATUS_NULL_PARAM;
+    const std::span in(words, std::size_t(count));
+    bench::RegisterWindow *window = nullptr;
+    PlxStatus status = Admit(handle, bar, offset, 4, window);
+    if (status == PLX_STATUS_OK && count > 0) {
+        status = window->WritePort32(bar, offset, in);
+        Trace(true, bar, offset, in);
+    }
+    return status;
+}
+
+} // extern "C"

@@ -1,0 +1,42 @@
+// SysfsTree.h: a sysfs-like tree in a temporary folder, written from a few
+// lines of text so that a test shows its whole fixture at a glance. One
+// device a line: "ADDRESS VENDOR:DEVICE [WORD...]", a WORD being
+//   command=HHHH         the configuration Command register (default 0000)
+//   barN=SIZE[@START]    a memory BAR: its line in `resource` and a regular
+//                        file `resourceN` of SIZE bytes, zero-filled
+//   ioN=SIZE             an I/O BAR, the same way
+//   reset                a `reset` file
+//   fifo=FILE            FILE (config, resource, resourceN) is a named pipe
+// BARs start at 0xFE000000 + N * 0x10000 unless @START says otherwise. The
+// config file holds 64 bytes, as an unprivileged reader sees it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace testsupport {
+
+class SysfsTree {
+public:
+    explicit SysfsTree(std::string_view lines);
+    ~SysfsTree();
+    SysfsTree(const SysfsTree &) = delete;
+    SysfsTree &operator=(const SysfsTree &) = delete;
+
+    // What follows "sysfs:" in MASTERTEST_BENCH.
+    std::string Root() const { return m_root.string(); }
+    // ROOT/bus/pci/devices/ADDRESS/FILE
+    std::filesystem::path File(std::string_view address, std::string_view file) const;
+
+    // The little-endian word at `offset` of a device's file, and its
+    // writing (what a card's register holds before the test starts).
+    std::uint32_t Word(std::string_view address, std::string_view file, std::uint64_t offset) const;
+    void SetWord(std::string_view address, std::string_view file, std::uint64_t offset, std::uint32_t value) const;
+
+private:
+    std::filesystem::path m_root;
+};
+
+} // namespace testsupport
