@@ -25,7 +25,9 @@ std::jmp_buf *g_escape = nullptr;
 char g_error[512];
 char g_warning[512];
 
-[[noreturn]] void OnError(char *format, ...)
+// libpci's callback type carries the attribute, so clang wants it in this
+// spelling (the standard one is not part of the type).
+PCI_NONRET void OnError(char *format, ...)
 {
     va_list arguments;
     va_start(arguments, format);

@@ -31,7 +31,16 @@ std::string Refusal(const std::string &path, int error)
     std::string text = path + ": " + std::strerror(error);
     if (error == EACCES || error == EPERM)
         text += "; " + RightsAdvice();
+    // The kernel's lockdown refuses mappings of PCI regions with EPERM.
+    if (error == EPERM)
+        text += "; a kernel in lockdown refuses it to root too";
     return text;
+}
+
+// Why a file that OpenRegularFile refused cannot be used.
+std::string OpenFailure(const std::string &path, const RegularFile &file)
+{
+    return file.error != 0 ? Refusal(path, file.error) : path + ": " + file.Failure();
 }
 
 std::uint32_t Load(volatile const std::uint8_t *registers, std::uint32_t offset)
@@ -56,9 +65,7 @@ bool ReadBarTable(const std::string &path, BarTable &bars, std::string &error)
 {
     const RegularFile file = OpenRegularFile(path, O_RDONLY);
     if (!file.fd) {
-        error = path + ": " + file.Failure();
-        if (file.error == EACCES || file.error == EPERM)
-            error += "; " + RightsAdvice();
+        error = OpenFailure(path, file);
         return false;
     }
     // Seven lines of 57 characters for a device; a bridge has a few more.
@@ -110,7 +117,7 @@ ResourceWindow::ResourceWindow(const std::string &deviceFolder, const BarTable &
         }
         RegularFile file = OpenRegularFile(path, O_RDWR);
         if (!file.fd) {
-            notes.push_back(file.error != 0 ? Refusal(path, file.error) : path + ": " + file.Failure());
+            notes.push_back(OpenFailure(path, file));
             continue;
         }
         // The kernel gives a resource file the BAR's length; a shorter file
