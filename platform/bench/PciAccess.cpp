@@ -89,8 +89,26 @@ std::unique_ptr<PciAccess> PciAccess::Sysfs(const std::string &busFolder, std::s
     }
     if (!Guarded([&] { pci_init(access); }, &error))
         return nullptr;
-    std::error_code ignored;
-    if (std::filesystem::is_directory(busFolder + "/devices", ignored) && !pci->Scan(error))
+    const std::string devices = busFolder + "/devices";
+    std::error_code failure;
+    if (!std::filesystem::is_directory(devices, failure))
+        return pci;
+    // libpci gives up on the first entry it cannot read as a device (and
+    // leaves its folder open): such an entry is refused here first.
+    for (const auto &entry : std::filesystem::directory_iterator(devices, failure)) {
+        const std::string name = entry.path().filename().string();
+        unsigned domain = 0, bus = 0, slot = 0;
+        int function = 0;
+        if (name[0] != '.' && std::sscanf(name.c_str(), "%x:%x:%x.%d", &domain, &bus, &slot, &function) < 4) {
+            error = "\"" + entry.path().string() + "\" is not named as a PCI device (DOMAIN:BUS:SLOT.FUNCTION)";
+            return nullptr;
+        }
+    }
+    if (failure) {
+        error = "\"" + devices + "\": " + failure.message();
+        return nullptr;
+    }
+    if (!pci->Scan(error))
         return nullptr;
     return pci;
 }

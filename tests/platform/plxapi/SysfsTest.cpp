@@ -232,6 +232,17 @@ TEST(SysfsPipes, AFifoAsConfigIsRefusedWithoutWaiting)
                         ": cannot open: not a regular file; the device is left out\n");
 }
 
+// libpci would end the process on such an entry; the bench refuses it.
+TEST(SysfsTrees, AnEntryNotNamedAsADeviceMakesAMalformedBench)
+{
+    SysfsTree tree("0000:01:03.0 10b5:9030\n");
+    fs::create_directory(tree.File("", "junk"));
+    const std::string error = bench::Configure("sysfs:" + tree.Root());
+    EXPECT_NE(error.find("/bus/pci/devices/junk\" is not named as a PCI device (DOMAIN:BUS:SLOT.FUNCTION)"),
+              std::string::npos)
+        << error;
+}
+
 // Register 0 of a device as its sysfs config file holds it, or nothing.
 std::optional<std::uint32_t> ReadIdsDirectly(const fs::path &config)
 {
