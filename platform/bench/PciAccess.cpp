@@ -154,12 +154,17 @@ pci_dev *PciAccess::Device(std::uint32_t bus, std::uint32_t slot) const
     return found != m_devices.end() ? found->second : nullptr;
 }
 
-bool PciAccess::Read32(pci_dev *device, std::uint32_t offset, std::uint32_t &value)
+bool PciAccess::ReadBytes(pci_dev *device, std::uint32_t offset, std::uint8_t *bytes, int count)
 {
     g_warning[0] = '\0';
-    u8 bytes[4];
     int done = 0;
-    if (!Guarded([&] { done = pci_read_block(device, int(offset), bytes, 4); }, nullptr) || !done)
+    return Guarded([&] { done = pci_read_block(device, int(offset), bytes, count); }, nullptr) && done;
+}
+
+bool PciAccess::Read32(pci_dev *device, std::uint32_t offset, std::uint32_t &value)
+{
+    std::uint8_t bytes[4];
+    if (!ReadBytes(device, offset, bytes, 4))
         return false;
     value = std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
             std::uint32_t(bytes[3]) << 24;
@@ -168,10 +173,8 @@ bool PciAccess::Read32(pci_dev *device, std::uint32_t offset, std::uint32_t &val
 
 bool PciAccess::Read16(pci_dev *device, std::uint32_t offset, std::uint16_t &value)
 {
-    g_warning[0] = '\0';
-    u8 bytes[2];
-    int done = 0;
-    if (!Guarded([&] { done = pci_read_block(device, int(offset), bytes, 2); }, nullptr) || !done)
+    std::uint8_t bytes[2];
+    if (!ReadBytes(device, offset, bytes, 2))
         return false;
     value = std::uint16_t(bytes[0] | bytes[1] << 8);
     return true;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "Bench.h"
+#include "ConfigReads.h"
 #include "Dalvo.h"
 #include "PlxApi.h"
 #include "SysfsTree.h"
@@ -39,10 +40,7 @@ protected:
 
 TEST_F(SysfsFixture, ReadsRegisterZeroLittleEndianAndAllOnesWhereNothingIs)
 {
-    struct Case {
-        std::uint32_t bus, slot, offset, value;
-        PlxStatus status;
-    } cases[] = {
+    const testsupport::ConfigRead cases[] = {
         {1, 3, 0, 0x903010B5, PLX_STATUS_OK},
         {0, 2, 0, 0xABCD1234, PLX_STATUS_OK},
         {1, 3, 4, 0x00000000, PLX_STATUS_OK},
@@ -51,11 +49,7 @@ TEST_F(SysfsFixture, ReadsRegisterZeroLittleEndianAndAllOnesWhereNothingIs)
         {0, 0, 0, 0xFFFFFFFF, PLX_STATUS_NO_DEVICE},
         {1, 0x20, 0, 0xFFFFFFFF, PLX_STATUS_INVALID_ARG},
     };
-    for (const Case &c : cases) {
-        PlxStatus status = 0;
-        EXPECT_EQ(PlxPciConfigRegisterRead(c.bus, c.slot, c.offset, &status), c.value) << c.bus << "/" << c.slot;
-        EXPECT_EQ(status, c.status) << c.bus << "/" << c.slot;
-    }
+    testsupport::ExpectConfigReads(cases);
 }
 
 // Without BARs the card's registers cannot be reached: the reset (the
