@@ -1,4 +1,5 @@
-// ControlIds.h: the control IDs of the two dialog templates.
+// ControlIds.h: the control IDs of the main dialog, template 102 (those of
+// the board configuration dialog are in board/BoardConfigIds.h).
 #pragma once
 
 namespace ids {
@@ -39,17 +40,5 @@ constexpr int kWriteTdiBuffer = 1189;
 constexpr int kWriteTmsBuffer = 1190;
 constexpr int kOpenFrameFile = 1191;
 constexpr int kSaveFrameFile = 1192;
-
-// Board configuration dialog, template 131.
-constexpr int kBoardConfigTemplate = 131;
-constexpr int kConfigOk = 1;
-constexpr int kSelectedDevice = 1119;    // identity line ("AUCUN" in the template)
-constexpr int kFifoWriteEdit = 1122;     // "FIFO ecriture :"
-constexpr int kFlashBaseEdit = 1124;
-constexpr int kFifoReadEdit = 1125;      // "FIFO lecture :"
-constexpr int kPlxRegBaseEdit = 1129;
-constexpr int kRegion0SizeEdit = 1132;
-constexpr int kRegion1SizeEdit = 1133;
-constexpr int kFlashCodeOffsetEdit = 1134;
 
 } // namespace ids

@@ -31,8 +31,11 @@ top left.</p>
 <p>When a card is found, the console reads the start-up I2C frame from the file
 <b>plx-i2c.txt</b> in the <b>current folder</b>: hexadecimal numbers separated by white
 space, whose low eight bits form the I2C byte list. Without that file it shows a warning and
-ends with exit code 1. Started from the desktop menu, the current folder is your home folder;
-a sample file comes with the console, in <tt>/usr/share/mastertest/</tt> when it
+ends with exit code 1; the standard error names the folder it looked in. Started from a shell,
+the current folder is the one you are in. Started from the desktop menu, the console works in
+<tt>~/.local/share/mastertest/</tt> (<tt>$XDG_DATA_HOME/mastertest</tt> when XDG_DATA_HOME is
+set), which its first start creates with a copy of the sample file; a file that is there
+already is kept. The sample comes with the console, in <tt>/usr/share/mastertest/</tt> when it
 is installed from its package. Without a card nothing is read, and the button at the bottom
 left shows that no board was found.</p>
 

@@ -8,11 +8,11 @@
 
 #include "app/ControlIds.h"
 #include "app/MainTemplate.h"
+#include "app/StatusLine.h"
 #include "board/Boards.h"
 
 using dlg::Notification;
 
-char g_textBuf[256];
 CString g_wordsText;
 
 namespace {

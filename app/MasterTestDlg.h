@@ -77,7 +77,5 @@ protected:
     bool OnNotify(int id, dlg::Notification code) override;
 };
 
-// Scratch buffer in which the title and the status texts are formatted.
-extern char g_textBuf[256];
 // Text of the words/buffer edit as last read by OnChangeWordsPerBuffer.
 extern CString g_wordsText;

@@ -7,11 +7,11 @@
 #include <array>
 #include <cstdio>
 
-#include "app/ControlIds.h"
 #include "app/MasterTestDlg.h"
+#include "board/BoardConfigIds.h"
 #include "board/BoardConfigTemplate.h"
-#include "rules/HexValue.h"
 #include "board/MemoryMap.h"
+#include "rules/HexValue.h"
 
 using dlg::Notification;
 

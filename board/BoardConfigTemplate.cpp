@@ -2,7 +2,7 @@
 // control by control in template order (which is also the tab order).
 #include "board/BoardConfigTemplate.h"
 
-#include "app/ControlIds.h"
+#include "board/BoardConfigIds.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "app/ControlIds.h"
 #include "app/MasterTestDlg.h"
+#include "app/StatusLine.h"
 #include "board/Boards.h"
 
 PlxDeviceHandle g_boardHandles[kMaxOpenBoards];
@@ -49,7 +50,7 @@ void CMasterTestDlg::OpenBoards()
         // The library writes the IDs back from the card.
         if (location.deviceId == kPlx9030DeviceId && location.vendorId == kPlxVendorId) {
             std::snprintf(g_textBuf, sizeof g_textBuf, "Vizuvadurid board opened (Reset button)");
-            GetDlgItem(ids::kResetBoard).SetWindowText(g_textBuf);
+            ShowStatusLine(*this);
             UpdateData(dlg::FALSE);
         }
 

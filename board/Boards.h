@@ -5,19 +5,14 @@
 #include <cstdint>
 #include <optional>
 
-#include "Dalvo.h"
-#include "PlxApi.h"
 #include "board/MemoryMap.h"
+#include "board/PciIds.h"
+#include "devices/Dalvo.h"
+#include "devices/PlxApi.h"
 
 constexpr int kMaxBoards = 32;      // records of the board table
 constexpr int kMaxOpenBoards = 4;   // cards that get a handle and descriptors
 constexpr int kMastersPerBoard = 4;
-
-// Register 0 of a PLX 9030 card: device 0x9030 in the upper half, vendor
-// 0x10B5 in the lower half.
-constexpr std::uint32_t kPlx9030DeviceId = 0x9030;
-constexpr std::uint32_t kPlxVendorId = 0x10B5;
-constexpr std::uint32_t kPlx9030IdRegister = (kPlx9030DeviceId << 16) | kPlxVendorId;
 
 struct BoardRecord {
     char name[72]; // "Slot %.2x  Bus %.2x"

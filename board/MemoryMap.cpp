@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "board/PciIds.h"
+
 BoardConfigRecord g_boardConfig;
 
 std::uint32_t g_enteredPlxRegBase;
@@ -15,14 +17,13 @@ std::uint32_t g_enteredFlashCodeOffset;
 
 namespace {
 
-constexpr std::uint32_t kPlx9030 = 0x9030;
 constexpr std::uint32_t kUnused = 0xFFFFFFFF;
 
 } // namespace
 
 void FillMemoryMap(BoardConfigRecord *record)
 {
-    if (record->location.deviceId == kPlx9030) {
+    if (record->location.deviceId == kPlx9030DeviceId) {
         record->plxRegBase = 0x30000000;
         record->fifoWrite = 0;
         record->region0Size = 0x2000;

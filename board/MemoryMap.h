@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "PlxApi.h"
+#include "devices/PlxApi.h"
 
 struct BoardConfigRecord {
     std::uint32_t plxRegBase;

@@ -3,13 +3,13 @@
 #include <optional>
 
 #include "app/MasterTestDlg.h"
+#include "app/StatusLine.h"
 #include "board/Boards.h"
 #include "devices/Dalvo.h"
 #include "frames/BufferRef.h"
 #include "frames/FrameBuild.h"
 #include "frames/FrameWords.h"
 #include "rules/FrameLength.h"
-#include "master/StatusLine.h"
 
 namespace {
 

@@ -1,8 +1,13 @@
 // I2cPreload.cpp: the start-up I2C frame from "plx-i2c.txt" in the current
-// folder; without it the program ends with exit code 1.
+// folder; without it the program ends with exit code 1, after saying on the
+// standard error which folder it looked in.
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "app/MasterTestDlg.h"
 #include "frames/FrameBuild.h"
@@ -17,10 +22,30 @@ constexpr const char *kNoStartFile = "DuvaVovaviVudov : pas de plx-i2c.txt";
 constexpr const char *kCloseFailed = "cloture ratee";
 constexpr int kExitNoStartFile = 1;
 
+// The box keeps the console's own short text; the standard error says
+// where the file was looked for, since that depends on how the console was
+// started (from a shell, from the menu's launcher, from a script).
+void ReportStartFileFailure(const HexFileRead &read)
+{
+    std::error_code error;
+    std::string folder = std::filesystem::current_path(error).string();
+    if (error)
+        folder = "the current folder (" + error.message() + ")";
+    const std::string program = dlg::ApplicationName();
+    if (read.failure == HexFileRead::Failure::Open && read.error == ENOENT) {
+        std::fprintf(stderr, "%s: no %s in %s\n", program.c_str(), kStartFile, folder.c_str());
+        return;
+    }
+    const char *why = read.error != 0 ? std::strerror(read.error) : "not a regular file";
+    const char *what = read.failure == HexFileRead::Failure::Close ? "could not be closed" : "cannot be read";
+    std::fprintf(stderr, "%s: %s in %s %s: %s\n", program.c_str(), kStartFile, folder.c_str(), what, why);
+}
+
 // Ends the program at once, from inside the dialog's initialisation: no
 // destructor runs, so nothing half-built is torn down.
-[[noreturn]] void EndProgram(const char *message)
+[[noreturn]] void EndProgram(const char *message, const HexFileRead &read)
 {
+    ReportStartFileFailure(read);
     dlg::AfxMessageBox(message);
     std::fflush(nullptr);
     std::_Exit(kExitNoStartFile);
@@ -34,9 +59,9 @@ void CMasterTestDlg::PreloadI2cFrame()
     const HexFileRead read = ReadHexFile(kStartFile, values);
     if (read.failure == HexFileRead::Failure::Open || read.failure == HexFileRead::Failure::NotRegular ||
         read.failure == HexFileRead::Failure::Read)
-        EndProgram(kNoStartFile);
+        EndProgram(kNoStartFile, read);
     if (read.failure == HexFileRead::Failure::Close)
-        EndProgram(kCloseFailed);
+        EndProgram(kCloseFailed, read);
 
     ByteList list{};
     list.count = TellCut(ClampCount(read.values, kByteListCapacity), kStartFile, "numbers");

@@ -3,12 +3,12 @@
 #include <optional>
 
 #include "app/MasterTestDlg.h"
+#include "app/StatusLine.h"
 #include "board/Boards.h"
 #include "devices/Dalvo.h"
 #include "frames/BufferRef.h"
 #include "frames/FrameBuild.h"
 #include "frames/FrameWords.h"
-#include "master/StatusLine.h"
 
 namespace {
 

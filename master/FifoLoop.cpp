@@ -8,12 +8,12 @@
 
 #include "app/ControlIds.h"
 #include "app/MasterTestDlg.h"
+#include "app/StatusLine.h"
 #include "board/Boards.h"
 #include "devices/Dalvo.h"
 #include "devices/PlxApi.h"
 #include "frames/FrameWords.h"
 #include "master/LoopPacer.h"
-#include "master/StatusLine.h"
 #include "platform/dialogs/InputPump.h"
 
 std::uint32_t g_loopIndex = 0;
@@ -108,7 +108,7 @@ void CMasterTestDlg::OnFifoWrite()
     std::snprintf(g_textBuf, sizeof g_textBuf, "Cycle completed   (Reset button)");
     GetDlgItem(ids::kFifoWrite).EnableWindow(true);
     GetDlgItem(ids::kStop).EnableWindow(false);
-    GetDlgItem(ids::kResetBoard).SetWindowText(g_textBuf);
+    ShowStatusLine(*this);
     UpdateData(dlg::FALSE);
 }
 
@@ -146,7 +146,7 @@ void CMasterTestDlg::OnStop()
     const auto completed = static_cast<std::int32_t>(g_loopIndex - 1);
     g_stopRequested = 1;
     std::snprintf(g_textBuf, sizeof g_textBuf, "Interrupt : %d loop(s) completed.", static_cast<int>(completed));
-    GetDlgItem(ids::kResetBoard).SetWindowText(g_textBuf);
+    ShowStatusLine(*this);
     GetDlgItem(ids::kFifoWrite).EnableWindow(true);
     GetDlgItem(ids::kStop).EnableWindow(false);
 }

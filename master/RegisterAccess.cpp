@@ -7,10 +7,10 @@
 
 #include "app/ControlIds.h"
 #include "app/MasterTestDlg.h"
+#include "app/StatusLine.h"
 #include "board/Boards.h"
 #include "devices/Dalvo.h"
 #include "rules/HexText.h"
-#include "master/StatusLine.h"
 
 namespace {
 

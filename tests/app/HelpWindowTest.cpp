@@ -196,7 +196,8 @@ TEST_P(HelpAndManPageTell, TheSameFact)
 
 INSTANTIATE_TEST_SUITE_P(
     Facts, HelpAndManPageTell,
-    testing::Values("plx-i2c.txt", "current folder", "home folder", "/usr/share/mastertest/", "exit code 1",
+    testing::Values("plx-i2c.txt", "current folder", "~/.local/share/mastertest/",
+                    "XDG_DATA_HOME", "the standard error names the folder it looked in", "/usr/share/mastertest/", "exit code 1",
                     "Enter", "Exit", "Escape", "Stop", "Loop Counter", "1000000", "F1", "Save dalvo file",
                     "Open dalvo file", "eight upper-case hexadecimal digits", "MASTERTEST_BENCH",
                     "one PLX 9030 card at bus 0, slot 0a", "sim:0/0a,1/03", "sim:2/1f@10b5:9050", "!open", "!reset", "!config",

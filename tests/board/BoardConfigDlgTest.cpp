@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "app/ControlIds.h"
+#include "board/BoardConfigIds.h"
 #include "board/Boards.h"
 #include "rules/HexValue.h"
 #include "tests/board/BoardDialogFixture.h"

@@ -108,6 +108,21 @@ TEST_F(I2cPreloadTest, AnUnreadableFileEndsTheProgramToo)
     ExpectEndsWithExitCode1("DuvaVovaviVudov : pas de plx-i2c.txt");
 }
 
+// The box keeps its text; the standard error says which folder was looked
+// in, so a start from a menu or a script that went wrong can be told apart.
+TEST_F(I2cPreloadTest, TheStandardErrorNamesTheFolderItLookedIn)
+{
+    // A death test starts the test again in a process of its own, whose
+    // folder is a new one in the same parent.
+    const std::string folder = std::string(std::getenv("MASTERTEST_TEST_DIR")) + "/mastertest-dialog-[A-Za-z0-9]+";
+    const auto start = [&] { Start("", nullptr); };
+    EXPECT_EXIT(start(), testing::ExitedWithCode(1), "no plx-i2c.txt in " + folder + "\n");
+
+    std::filesystem::create_directory(dir_ / "plx-i2c.txt");
+    EXPECT_EXIT(start(), testing::ExitedWithCode(1),
+                "plx-i2c.txt in " + folder + " cannot be read: Is a directory\n");
+}
+
 TEST_F(I2cPreloadTest, AStartWithoutABoardNeverOpensTheFile)
 {
     std::ofstream(dir_ / "plx-i2c.txt") << "a0 0 12";

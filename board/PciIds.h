@@ -1,0 +1,11 @@
+// PciIds.h: the PCI IDs of the PLX 9030 bridge, which the scan looks for,
+// the open checks and the memory map keys on.
+#pragma once
+
+#include <cstdint>
+
+// Register 0 of a PLX 9030 card: device 0x9030 in the upper half, vendor
+// 0x10B5 in the lower half.
+constexpr std::uint32_t kPlx9030DeviceId = 0x9030;
+constexpr std::uint32_t kPlxVendorId = 0x10B5;
+constexpr std::uint32_t kPlx9030IdRegister = (kPlx9030DeviceId << 16) | kPlxVendorId;

@@ -1,0 +1,24 @@
+# Layers.cmake: each subsystem folder is a library that states what it uses;
+# mastertest_check_layer makes that statement binding.
+
+# A shared object needs one source of its own; the library's objects come
+# from its whole archive.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/layer-check.cpp
+     CONTENT "// layer-check.cpp: empty; the objects come from the library checked.\n")
+
+# mastertest_check_layer(TARGET): links the whole of the static library
+# TARGET, with only the libraries it states, into a throw-away shared object
+# that may leave no symbol undefined. A call into a folder TARGET does not
+# state (frames/ calling master/, say) fails this link, even where the
+# console's own link would have found the symbol anyway. Sanitizer and fuzzer
+# builds leave their runtimes' symbols to the executable, so they skip it.
+function(mastertest_check_layer target)
+  if(MASTERTEST_SANITIZE OR MASTERTEST_BUILD_FUZZERS)
+    return()
+  endif()
+  add_library(${target}_layer_check SHARED ${CMAKE_BINARY_DIR}/layer-check.cpp)
+  target_link_libraries(${target}_layer_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}>")
+  target_link_options(${target}_layer_check PRIVATE -Wl,--no-undefined)
+  set_target_properties(${target}_layer_check PROPERTIES AUTOMOC OFF
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/layer-check)
+endfunction()
