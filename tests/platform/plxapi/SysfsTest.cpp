@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -144,17 +145,38 @@ PlxDeviceHandle Opened(std::uint32_t bus, std::uint32_t slot)
 // either BAR changes.
 TEST_F(SysfsCards, TheBoardResetLeavesCntrlWithBit30ClearAndTheOtherBitsKept)
 {
+    using Words = std::map<std::uint64_t, std::uint32_t>;
     const std::uint32_t before[] = {0x0A5A5A5A, 0x4A5A5A5A, 0xFFFFFFFF & ~(1u << 30), 0x40000000};
     for (const std::uint32_t cntrl : before) {
         m_tree.SetWord("0000:01:03.0", "resource0", 0x50, cntrl);
         EXPECT_EQ(PlxPciBoardReset(Opened(1, 3)), PLX_STATUS_OK);
-        EXPECT_EQ(m_tree.Word("0000:01:03.0", "resource0", 0x50), cntrl & ~(1u << 30)) << std::hex << cntrl;
-        for (std::uint64_t offset = 0; offset < 0x80; offset += 4)
-            if (offset != 0x50)
-                EXPECT_EQ(m_tree.Word("0000:01:03.0", "resource0", offset), 0u) << offset;
-        for (std::uint64_t offset = 0; offset < 0x2000; offset += 4)
-            ASSERT_EQ(m_tree.Word("0000:01:03.0", "resource2", offset), 0u) << offset;
+        const Words expected = cntrl == 0x40000000 ? Words{} : Words{{0x50, cntrl & ~(1u << 30)}};
+        EXPECT_EQ(m_tree.NonZeroWords("0000:01:03.0", "resource0"), expected) << std::hex << cntrl;
+        EXPECT_EQ(m_tree.NonZeroWords("0000:01:03.0", "resource2"), Words{});
     }
+}
+
+// The console's start on a card, then a control write: each call leaves
+// its bytes at the register's offset of the mapped BAR, and nothing else.
+TEST_F(SysfsCards, OpenResetInitAndControlWritesLeaveExactlyTheirRegisters)
+{
+    using Words = std::map<std::uint64_t, std::uint32_t>;
+    m_tree.SetWord("0000:01:03.0", "resource0", 0x50, 0x4A5A5A5A);
+    const PlxDeviceHandle handle = Opened(1, 3);
+    EXPECT_EQ(PlxPciBoardReset(handle), PLX_STATUS_OK);
+    MasterDescriptor masters[4] = {};
+    for (int m = 1; m <= 4; ++m)
+        EXPECT_EQ(VizuvaduridInit(&masters[m - 1], m, handle), PLX_STATUS_OK) << m;
+    EXPECT_EQ(VizuvaduridCtrlWrite(&masters[0], DALVO_CTRL_LOOPBACK), PLX_STATUS_OK);
+    EXPECT_EQ(VizuvaduridCtrlWrite(&masters[1], DALVO_CTRL_HOLD), PLX_STATUS_OK);
+
+    EXPECT_EQ(m_tree.NonZeroWords("0000:01:03.0", "resource0"), (Words{{0x50, 0x0A5A5A5A}}));
+    // CONTROL of master 1 at 0x204, of master 2 at 0x800 + 0x204.
+    EXPECT_EQ(m_tree.NonZeroWords("0000:01:03.0", "resource2"),
+              (Words{{0x204, DALVO_CTRL_LOOPBACK}, {0xA04, DALVO_CTRL_HOLD}}));
+    std::uint32_t status = 0xAAAA;
+    EXPECT_EQ(VizuvaduridStatusRead(&masters[0], &status), PLX_STATUS_OK);
+    EXPECT_EQ(status, 0u); // a card of zeros is a quiet card
 }
 
 // A card whose BAR2 is too small keeps its bridge: it opens and resets,
