@@ -1,5 +1,7 @@
-// BoardScan.cpp: the board table and the PCI scan that fills it.
+// BoardScan.cpp: the board table, the PCI scan that fills it, and a
+// record's location as the open call takes it.
 #include <cstdio>
+#include <cstring>
 
 #include "board/Boards.h"
 
@@ -37,4 +39,13 @@ std::uint8_t ScanPciBoards(BoardRecord *table)
         }
     }
     return count;
+}
+
+void SetLocation(DeviceLocation &location, const BoardRecord &board)
+{
+    location.deviceId = board.deviceId;
+    location.vendorId = board.vendorId;
+    location.busNumber = board.busNumber;
+    location.slotNumber = board.slotNumber;
+    std::memset(location.serialNumber, 0, sizeof location.serialNumber);
 }

@@ -1,7 +1,6 @@
 // BoardStartup.cpp: the start-up steps that list the cards found in the board
 // combo box and open them, with their four masters.
 #include <cstdio>
-#include <cstring>
 
 #include "app/ControlIds.h"
 #include "app/MasterTestDlg.h"
@@ -10,15 +9,6 @@
 
 PlxDeviceHandle g_boardHandles[kMaxOpenBoards];
 MasterDescriptor g_masters[kMastersPerBoard][kMaxOpenBoards];
-
-void SetLocation(DeviceLocation &location, const BoardRecord &board)
-{
-    location.deviceId = board.deviceId;
-    location.vendorId = board.vendorId;
-    location.busNumber = board.busNumber;
-    location.slotNumber = board.slotNumber;
-    std::memset(location.serialNumber, 0, sizeof location.serialNumber);
-}
 
 void CMasterTestDlg::FillBoardCombo()
 {

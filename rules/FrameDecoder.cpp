@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "rules/FrameLength.h"
+
 namespace decoder {
 
 namespace {
@@ -414,16 +416,19 @@ std::vector<Item> DecodeFrameWords(std::span<const std::uint32_t> words)
 
 std::optional<std::uint32_t> ConsoleLengthPatch(FrameKind kind, int count)
 {
+    // The console's own rule, on a length word of zero.
+    std::uint32_t words[2] = {0, 0};
     switch (kind) {
     case FrameKind::I2cWrite:
         if (count < 1)
             return std::nullopt;
-        return static_cast<std::uint32_t>(count - 1);
+        ApplyI2cLengthPatch(words, count);
+        break;
     case FrameKind::JtagTdi:
-    case FrameKind::JtagTms: return static_cast<std::uint32_t>(count) | 0x100u;
-    case FrameKind::I2cRead: break;
+    case FrameKind::JtagTms: ApplyJtagLengthPatch(words, count); break;
+    case FrameKind::I2cRead: return std::nullopt;
     }
-    return std::nullopt;
+    return words[1] >> 8;
 }
 
 ReadBack DecodeReadBack(std::uint32_t word)

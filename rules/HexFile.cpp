@@ -72,6 +72,34 @@ void NoteStop(HexFileRead &read, StreamSource &in, int line, int column, int sig
 
 } // namespace
 
+HexFileRead ReadHexStream(std::FILE *file, std::span<std::uint32_t> into)
+{
+    HexFileRead read;
+    StreamSource in(file);
+    for (;;) {
+        while (hexscan::IsSpace(in.Peek()))
+            in.Advance();
+        if (in.Peek() == EOF)
+            break;
+        const int line = in.line();
+        const int column = in.column();
+        const int sign = in.Peek() == '+' || in.Peek() == '-' ? in.Peek() : 0;
+        std::uint32_t value = 0;
+        if (!hexscan::ScanValue(in, value)) {
+            NoteStop(read, in, line, column, sign);
+            break;
+        }
+        if (read.values < static_cast<std::int64_t>(into.size()))
+            into[static_cast<std::size_t>(read.values)] = value;
+        ++read.values;
+    }
+    if (std::ferror(file)) {
+        read.failure = HexFileRead::Failure::Read;
+        read.error = errno != 0 ? errno : EIO;
+    }
+    return read;
+}
+
 HexFileRead ReadHexFile(const char *path, std::span<std::uint32_t> into)
 {
     HexFileRead read;
@@ -103,30 +131,7 @@ HexFileRead ReadHexFile(const char *path, std::span<std::uint32_t> into)
         close(fd);
         return read;
     }
-
-    StreamSource in(file);
-    for (;;) {
-        while (hexscan::IsSpace(in.Peek()))
-            in.Advance();
-        if (in.Peek() == EOF)
-            break;
-        const int line = in.line();
-        const int column = in.column();
-        const int sign = in.Peek() == '+' || in.Peek() == '-' ? in.Peek() : 0;
-        std::uint32_t value = 0;
-        if (!hexscan::ScanValue(in, value)) {
-            NoteStop(read, in, line, column, sign);
-            break;
-        }
-        if (read.values < static_cast<std::int64_t>(into.size()))
-            into[static_cast<std::size_t>(read.values)] = value;
-        ++read.values;
-    }
-
-    if (std::ferror(file)) {
-        read.failure = HexFileRead::Failure::Read;
-        read.error = errno != 0 ? errno : EIO;
-    }
+    read = ReadHexStream(file, into);
     errno = 0;
     if (std::fclose(file) != 0 && read.failure == HexFileRead::Failure::None) {
         read.failure = HexFileRead::Failure::Close;

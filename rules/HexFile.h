@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -28,6 +29,9 @@ struct HexFileRead {
 // is left as it was. The file is opened, read and closed here; the first
 // failure is reported with its errno.
 HexFileRead ReadHexFile(const char *path, std::span<std::uint32_t> into);
+// The same reading from a stream already open (standard input), to its end;
+// the stream is left open. Only Failure::Read can be reported.
+HexFileRead ReadHexStream(std::FILE *file, std::span<std::uint32_t> into);
 
 // "line 3, column 7: \"zz\" is not a hexadecimal number" for a read that
 // stopped; empty otherwise.

@@ -1,16 +1,20 @@
 // FifoLoopBenchmark.cpp: whole runs of the FIFO write loop on the simulated
 // bench, with the main dialog shown and the loop number repainted every
 // loop: ms/loop 1, 10 and 100 (1000, 300 and 30 loops). Each run gives the
-// median and 99th percentile of the loop period (from one FIFO write to the
-// next), the run's total time against N x ms/loop and the time per loop
-// beyond ms/loop. Beside each run, the same number of bare sleeps with the
-// same timer slack shows what the machine itself adds to a sleep at that
-// moment. A closing table checks the loop figures; the exit status is 1
-// when one is missed.
+// median, 99th percentile and shortest loop period (from one FIFO write to
+// the next) and the run's total time against N x ms/loop. Beside each run,
+// the same number of bare absolute sleeps with the same timer slack shows
+// what the machine itself adds to a sleep at that moment. A closing table
+// checks the loop figures; the exit status is 1 when one is missed.
+//
+// --accessibility: the accessibility bridge must be on (the caller provides
+// the accessibility bus); the program waits for it and exits 2 without it.
 #include <benchmark/benchmark.h>
 
 #include <sys/prctl.h>
+#include <time.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -18,6 +22,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +30,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <string_view>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +38,7 @@
 #include "app/ControlIds.h"
 #include "app/MasterTestDlg.h"
 #include "platform/bench/Bench.h"
+#include "platform/dialogs/WinApp.h"
 
 namespace {
 
@@ -40,6 +47,7 @@ using Clock = std::chrono::steady_clock;
 struct Periods {
     double medianMs = 0;
     double p99Ms = 0;
+    double shortestMs = 0;
 };
 
 struct RunFigures {
@@ -47,7 +55,6 @@ struct RunFigures {
     Periods loop;
     Periods sleepAlone;
     double totalS = 0;
-    double beyondUs = 0; // per loop, beyond ms/loop
     long repaints = 0;   // paint events of the loop number's button
     std::size_t writes = 0;
 };
@@ -84,7 +91,8 @@ Periods PeriodsBetween(const std::vector<Clock::time_point> &stamps)
         periodsMs.push_back(std::chrono::duration<double, std::milli>(stamps[i] - stamps[i - 1]).count());
     if (periodsMs.empty())
         return {};
-    return {Percentile(periodsMs, 0.5), Percentile(periodsMs, 0.99)};
+    return {Percentile(periodsMs, 0.5), Percentile(periodsMs, 0.99),
+            *std::min_element(periodsMs.begin(), periodsMs.end())};
 }
 
 void BM_FifoWriteRun(benchmark::State &state)
@@ -123,19 +131,19 @@ void BM_FifoWriteRun(benchmark::State &state)
         figures.writes = writes.size();
         figures.repaints = paints.count;
         figures.totalS = std::chrono::duration<double>(end - start).count();
-        figures.beyondUs = (figures.totalS * 1e3 - double(loops) * msPerLoop) * 1e3 / loops;
     }
     currentLoop->removeEventFilter(&paints);
 
     state.counters["median_period_ms"] = figures.loop.medianMs;
     state.counters["p99_period_ms"] = figures.loop.p99Ms;
+    state.counters["shortest_period_ms"] = figures.loop.shortestMs;
     state.counters["total_s"] = figures.totalS;
-    state.counters["beyond_us_per_loop"] = figures.beyondUs;
     state.counters["writes"] = double(figures.writes);
     state.counters["repaints"] = double(figures.repaints);
 }
 
-// The machine's own share: the same sleeps with the same timer slack, and
+// The machine's own share: the same pauses as bare sleeps to an absolute
+// deadline ms after the previous wake, with the same timer slack, and
 // nothing else.
 void BM_SleepAlone(benchmark::State &state)
 {
@@ -146,9 +154,17 @@ void BM_SleepAlone(benchmark::State &state)
     std::vector<Clock::time_point> stamps(static_cast<std::size_t>(loops));
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
+        timespec wake{};
+        clock_gettime(CLOCK_MONOTONIC, &wake);
         for (Clock::time_point &stamp : stamps) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(msPerLoop));
-            stamp = Clock::now();
+            timespec deadline = wake;
+            deadline.tv_nsec += msPerLoop * 1'000'000L;
+            deadline.tv_sec += deadline.tv_nsec / 1'000'000'000L;
+            deadline.tv_nsec %= 1'000'000'000L;
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+            }
+            clock_gettime(CLOCK_MONOTONIC, &wake);
+            stamp = Clock::time_point(std::chrono::seconds(wake.tv_sec) + std::chrono::nanoseconds(wake.tv_nsec));
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
@@ -156,6 +172,7 @@ void BM_SleepAlone(benchmark::State &state)
     g_figures[msPerLoop].sleepAlone = PeriodsBetween(stamps);
     state.counters["median_period_ms"] = g_figures[msPerLoop].sleepAlone.medianMs;
     state.counters["p99_period_ms"] = g_figures[msPerLoop].sleepAlone.p99Ms;
+    state.counters["shortest_period_ms"] = g_figures[msPerLoop].sleepAlone.shortestMs;
 }
 
 void LoopArguments(benchmark::internal::Benchmark *b)
@@ -171,28 +188,54 @@ BENCHMARK(BM_SleepAlone)->Apply(LoopArguments);
 bool ReportFigures()
 {
     bool met = true;
-    std::printf("\n%-8s %6s %14s %11s %9s %9s %12s %15s %9s\n", "ms/loop", "loops", "median period", "p99 period",
-                "total", "N x ms", "beyond/loop", "sleep alone med", "repaints");
+    std::printf("\n%-8s %6s %14s %10s %11s %11s %9s %8s %11s %11s %11s %9s\n", "ms/loop", "loops",
+                "median period", "over ms", "p99 period", "shortest", "total", "N x ms", "sleep med", "sleep p99",
+                "sleep min", "repaints");
     for (const auto &[msPerLoop, f] : g_figures) {
         if (f.loops == 0 || f.writes == 0)
             continue; // not run (filtered out)
-        std::printf("%-8d %6d %11.3f ms %8.3f ms %7.3f s %7.3f s %9.1f us %12.3f ms %9ld\n", msPerLoop, f.loops,
-                    f.loop.medianMs, f.loop.p99Ms, f.totalS, f.loops * msPerLoop / 1e3, f.beyondUs,
-                    f.sleepAlone.medianMs, f.repaints);
+        const double overUs = (f.loop.medianMs - msPerLoop) * 1e3;
+        std::printf("%-8d %6d %11.4f ms %7.1f us %8.4f ms %8.4f ms %7.4f s %6.3f s %8.4f ms %8.4f ms %8.4f ms %9ld\n",
+                    msPerLoop, f.loops, f.loop.medianMs, overUs, f.loop.p99Ms, f.loop.shortestMs, f.totalS,
+                    f.loops * msPerLoop / 1e3, f.sleepAlone.medianMs, f.sleepAlone.p99Ms, f.sleepAlone.shortestMs,
+                    f.repaints);
         const auto check = [&](bool ok, const char *what) {
             std::printf("  %s %s\n", ok ? "met   " : "MISSED", what);
             met = met && ok;
         };
         check(f.writes == static_cast<std::size_t>(f.loops), "one write per loop");
         check(f.repaints >= f.loops, "the loop number repainted every loop");
+        check(overUs <= 20.0, "median period at most 20 us over ms/loop");
+        check(f.loop.shortestMs >= msPerLoop, "no gap between two writes below ms/loop");
         if (msPerLoop == 1) {
-            check(f.loop.medianMs <= 1.05, "median period at most 1.05 ms");
-            check(f.totalS <= 1.06, "1000 loops in at most 1.06 s");
+            check(f.totalS <= 1.025, "1000 loops in at most 1.025 s");
+            check(f.loop.p99Ms <= 1.3, "p99 period at most 1.3 ms");
         }
-        if (msPerLoop == 100)
-            check(f.loop.medianMs <= 100.15, "median period at most 100.15 ms");
     }
     return met;
+}
+
+// An operator's window has been up a while when a run starts: its first
+// exposure, layout and paint are over.
+void LetTheWindowSettle()
+{
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(300);
+    while (Clock::now() < until) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Waits up to 5 s for Qt's accessibility bridge, which comes on once the
+// accessibility bus has answered.
+bool AccessibilityComesOn()
+{
+    const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(5);
+    while (!QAccessible::isActive() && Clock::now() < giveUp) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return QAccessible::isActive();
 }
 
 // The dialog's start-up reads "plx-i2c.txt" from the current folder.
@@ -216,10 +259,21 @@ std::string LoadAverage()
 
 int main(int argc, char **argv)
 {
+    bool requireAccessibility = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--accessibility") {
+            requireAccessibility = true;
+            std::copy(argv + i + 1, argv + argc + 1, argv + i);
+            --argc;
+            break;
+        }
+    }
+
     // The window is shown; without a display it is shown on Qt's offscreen
     // platform, which still paints into its backing store.
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    dlg::PrepareWindowSystem(); // as the console does
     QApplication app(argc, argv);
     EnterSessionFolder();
 
@@ -235,9 +289,14 @@ int main(int argc, char **argv)
         std::fputs("the main dialog could not be built\n", stderr);
         return 2;
     }
-    QApplication::processEvents();
+    if (requireAccessibility && !AccessibilityComesOn()) {
+        std::fputs("the accessibility bridge did not come on: is the accessibility bus running?\n", stderr);
+        return 2;
+    }
+    LetTheWindowSettle();
     g_dialog = &dialog;
-    std::printf("Qt platform: %s; load average: %s\n", qPrintable(QGuiApplication::platformName()),
+    std::printf("Qt platform: %s; accessibility bridge: %s; load average: %s\n",
+                qPrintable(QGuiApplication::platformName()), QAccessible::isActive() ? "on" : "off",
                 LoadAverage().c_str());
 
     benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,5 @@
 // Runtime.cpp: the shared bench: configuration from the environment, the
-// handle and descriptor checks, the trace file and the journal.
+// handle checks, the trace file and the journal.
 #include "Runtime.h"
 
 #include <cerrno>
@@ -16,8 +16,6 @@
 namespace bench {
 
 namespace {
-
-constexpr std::uint32_t kDescriptorMagic = 0x4D445331; // "MDS1"
 
 std::int64_t Microseconds()
 {
@@ -106,8 +104,6 @@ std::string Runtime::Configure(std::string_view value)
     for (PlxDevice *device : m_live)
         device->card = nullptr;
     m_live.clear();
-    m_opened.clear();
-    ++m_generation;
     m_callback = nullptr;
     return {};
 }
@@ -117,40 +113,8 @@ PlxDeviceHandle Runtime::Register(Card &card)
     for (PlxDevice *device : m_live)
         if (device->card == &card)
             return device;
-    m_opened.push_back(&card);
     m_live.push_back(m_handles.emplace_back(std::make_unique<PlxDevice>(PlxDevice{&card})).get());
     return m_live.back();
-}
-
-std::uint32_t Runtime::Check(std::uint32_t index, std::uint32_t master) const
-{
-    return kDescriptorMagic ^ (index * 0x9E3779B1u) ^ (master << 24) ^ (m_generation * 0x85EBCA6Bu);
-}
-
-void Runtime::Fill(MasterDescriptor &descriptor, const Card &card, int master) const
-{
-    std::uint32_t index = 0;
-    while (m_opened[index] != &card)
-        ++index;
-    descriptor.opaque[0] = kDescriptorMagic;
-    descriptor.opaque[1] = index;
-    descriptor.opaque[2] = std::uint32_t(master);
-    descriptor.opaque[3] = Check(index, std::uint32_t(master));
-    descriptor.opaque[4] = 0;
-    descriptor.opaque[5] = 0;
-}
-
-PlxStatus Runtime::Resolve(const MasterDescriptor *descriptor, Card *&card, int &master) const
-{
-    if (descriptor == nullptr)
-        return PLX_STATUS_NULL_PARAM;
-    const std::uint32_t *words = descriptor->opaque;
-    if (words[0] != kDescriptorMagic || words[1] >= m_opened.size() || words[2] < 1 ||
-        words[2] > std::uint32_t(kMastersPerCard) || words[3] != Check(words[1], words[2]))
-        return PLX_STATUS_NOT_INITIALISED;
-    card = m_opened[words[1]];
-    master = int(words[2]);
-    return PLX_STATUS_OK;
 }
 
 std::string Runtime::HandleName(PlxDeviceHandle handle) const
@@ -162,20 +126,6 @@ std::string Runtime::HandleName(PlxDeviceHandle handle) const
     char text[32];
     std::snprintf(text, sizeof text, "unknown@0x%llX", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(handle)));
     return text;
-}
-
-std::string Runtime::DescriptorName(const MasterDescriptor *descriptor) const
-{
-    Card *card = nullptr;
-    int master = 0;
-    switch (Resolve(descriptor, card, master)) {
-    case PLX_STATUS_OK:
-        return card->Name() + "/m" + std::to_string(master);
-    case PLX_STATUS_NULL_PARAM:
-        return "null";
-    default:
-        return "uninitialised";
-    }
 }
 
 std::int64_t Runtime::TraceTime()

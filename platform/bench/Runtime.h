@@ -1,6 +1,6 @@
 // Runtime.h: the one bench that both device libraries share: the backend,
-// the cards opened through it, handle and descriptor checks, and the record
-// of calls (trace file and journal). Used by libPlxApi.so and libDalvo.so.
+// the cards opened through it, the handle checks, and the record of calls
+// (trace file and journal). Used by libPlxApi.so and libDalvo.so.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,6 @@
 
 #include "Backend.h"
 #include "Bench.h"
-#include "Dalvo.h"
 #include "PlxApi.h"
 
 namespace bench {
@@ -45,15 +44,8 @@ public:
         return nullptr;
     }
 
-    // Descriptors.
-    void Fill(MasterDescriptor &descriptor, const Card &card, int master) const;
-    // PLX_STATUS_OK and the card and master number, or why the descriptor is
-    // refused (NULL_PARAM, NOT_INITIALISED).
-    PlxStatus Resolve(const MasterDescriptor *descriptor, Card *&card, int &master) const;
-
     // Names used in the trace.
     std::string HandleName(PlxDeviceHandle handle) const;
-    std::string DescriptorName(const MasterDescriptor *descriptor) const;
 
     // The record of calls.
     bool Recording() const { return m_journalOn || m_traceFd >= 0; }
@@ -82,13 +74,10 @@ private:
     // Microseconds since the first traced line.
     std::int64_t TraceTime();
     void WriteTrace(const std::string &text);
-    std::uint32_t Check(std::uint32_t index, std::uint32_t master) const;
 
     std::unique_ptr<Backend> m_backend;
     std::vector<std::unique_ptr<PlxDevice>> m_handles; // every handle given out
     std::vector<PlxDevice *> m_live;                   // those of the current bench
-    std::vector<Card *> m_opened; // descriptor index -> card
-    std::uint32_t m_generation = 1;
     bool m_journalOn = false;
     std::deque<Call> m_journal;
     std::uint64_t m_dropped = 0;

@@ -19,25 +19,16 @@ void SimMaster::Reset()
     m_jtag.TestReset();
 }
 
-PlxStatus SimMaster::Emit(std::span<const std::uint32_t> words)
+void SimMaster::Emit(std::span<const std::uint32_t> words)
 {
-    PlxStatus status = PLX_STATUS_OK;
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (!m_emitter.Push(words[i])) {
             m_flags |= DALVO_STATUS_TX_OVERFLOW;
             m_lostRefused = std::min<std::uint32_t>(m_lostRefused + std::uint32_t(words.size() - i), regs::master::kLostMax);
-            status = PLX_STATUS_FIFO_FULL;
             break;
         }
     }
     Run();
-    return status;
-}
-
-void SimMaster::Receive(std::span<std::uint32_t> out)
-{
-    for (std::uint32_t &word : out)
-        word = m_receiver.Empty() ? DALVO_FIFO_EMPTY_WORD : m_receiver.Pop();
 }
 
 std::uint32_t SimMaster::Status() const

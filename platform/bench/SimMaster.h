@@ -41,10 +41,8 @@ public:
     // and the TAP in Test-Logic-Reset. The buffers keep their bytes.
     void Reset();
     // Appends words to the emitter FIFO and lets the engine run. Words that
-    // do not fit are refused (PLX_STATUS_FIFO_FULL, TX_OVERFLOW).
-    PlxStatus Emit(std::span<const std::uint32_t> words);
-    // Takes out.size() words; an empty FIFO reads DALVO_FIFO_EMPTY_WORD.
-    void Receive(std::span<std::uint32_t> out);
+    // do not fit are refused (TX_OVERFLOW, counted in LOST).
+    void Emit(std::span<const std::uint32_t> words);
     // The oldest word of the receiver FIFO, taken out; 0 when it is empty.
     std::uint32_t TakeReceived() { return m_receiver.Empty() ? 0 : m_receiver.Pop(); }
     std::uint32_t Status() const;

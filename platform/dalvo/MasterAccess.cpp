@@ -1,21 +1,100 @@
-// MasterAccess.cpp: descriptor resolution for the master calls.
+// MasterAccess.cpp: descriptors, the master's register accesses and the
+// trace names.
 #include "MasterAccess.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "Runtime.h"
 
 namespace dalvo {
 
-PlxStatus Reach(const MasterDescriptor *descriptor, bench::SimMaster *&master)
+namespace {
+
+namespace registers = regs::master;
+
+// Descriptor words: magic, the handle's two halves, the block offset, the
+// master number, and a check over the five. A descriptor is never followed
+// before its check holds, and its handle is then only compared by the PCI
+// library, never followed.
+constexpr std::uint32_t kMagic = 0x4D445332; // "MDS2"
+enum Word { kMagicWord, kHandleLow, kHandleHigh, kBlockWord, kNumberWord, kCheckWord };
+
+std::uint32_t Check(const std::uint32_t *words)
 {
-    bench::Card *card = nullptr;
-    int number = 0;
-    const PlxStatus status = bench::Runtime::Get().Resolve(descriptor, card, number);
-    if (status != PLX_STATUS_OK)
-        return status;
-    if (!card->simulated)
-        return PLX_STATUS_UNSUPPORTED;
-    master = &card->Master(number);
+    std::uint32_t hash = 0x811C9DC5;
+    for (int i = 0; i < kCheckWord; ++i)
+        hash = (hash ^ words[i]) * 0x01000193 + 0x9E3779B9;
+    return hash;
+}
+
+PlxStatus Stale(PlxStatus status) { return status == PLX_STATUS_INVALID_HANDLE ? PLX_STATUS_NOT_INITIALISED : status; }
+
+} // namespace
+
+void FillDescriptor(MasterDescriptor &descriptor, PlxDeviceHandle handle, int number)
+{
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle));
+    std::uint32_t *words = descriptor.opaque;
+    words[kMagicWord] = kMagic;
+    words[kHandleLow] = std::uint32_t(address);
+    words[kHandleHigh] = std::uint32_t(address >> 32);
+    words[kBlockWord] = registers::Block(number);
+    words[kNumberWord] = std::uint32_t(number);
+    words[kCheckWord] = Check(words);
+}
+
+PlxStatus Reach(const MasterDescriptor *descriptor, Master &master)
+{
+    if (descriptor == nullptr)
+        return PLX_STATUS_NULL_PARAM;
+    const std::uint32_t *words = descriptor->opaque;
+    const std::uint32_t number = words[kNumberWord];
+    if (words[kMagicWord] != kMagic || number < 1 || number > 4 || words[kBlockWord] != registers::Block(int(number)) ||
+        words[kCheckWord] != Check(words))
+        return PLX_STATUS_NOT_INITIALISED;
+    const std::uint64_t address = std::uint64_t(words[kHandleHigh]) << 32 | words[kHandleLow];
+    master.handle = reinterpret_cast<PlxDeviceHandle>(static_cast<std::uintptr_t>(address));
+    master.block = words[kBlockWord];
+    master.number = int(number);
     return PLX_STATUS_OK;
+}
+
+PlxStatus Read(const Master &master, std::uint32_t offset, std::uint32_t &value)
+{
+    return Stale(PlxBarRead32(master.handle, registers::kBar, master.block + offset, &value));
+}
+
+PlxStatus Write(const Master &master, std::uint32_t offset, std::uint32_t value)
+{
+    return Stale(PlxBarWrite32(master.handle, registers::kBar, master.block + offset, value));
+}
+
+PlxStatus ReadPort(const Master &master, std::uint32_t offset, std::uint32_t *words, int32_t count)
+{
+    return Stale(PlxBarReadPort32(master.handle, registers::kBar, master.block + offset, words, count));
+}
+
+PlxStatus WritePort(const Master &master, std::uint32_t offset, const std::uint32_t *words, int32_t count)
+{
+    return Stale(PlxBarWritePort32(master.handle, registers::kBar, master.block + offset, words, count));
+}
+
+PlxStatus ReadStatus(const Master &master, std::uint32_t &status)
+{
+    const PlxStatus result = Read(master, registers::kStatus, status);
+    return result == PLX_STATUS_OK && status == registers::kAllOnes ? PLX_STATUS_CARD_GONE : result;
+}
+
+std::string DescriptorName(const MasterDescriptor *descriptor)
+{
+    if (descriptor == nullptr)
+        return "null";
+    Master master;
+    bench::Runtime &runtime = bench::Runtime::Get();
+    if (Reach(descriptor, master) != PLX_STATUS_OK || runtime.CardOf(master.handle) == nullptr)
+        return "uninitialised";
+    return runtime.HandleName(master.handle) + "/m" + std::to_string(master.number);
 }
 
 std::string BufferRefName(const BufferRef *ref)
@@ -24,7 +103,7 @@ std::string BufferRefName(const BufferRef *ref)
         return "null";
     char option[8];
     std::snprintf(option, sizeof option, "0x%X", unsigned(ref->option));
-    return "{" + bench::Runtime::Get().DescriptorName(ref->master) + ", " + option + "}";
+    return "{" + DescriptorName(ref->master) + ", " + option + "}";
 }
 
 } // namespace dalvo

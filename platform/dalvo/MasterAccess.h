@@ -1,19 +1,42 @@
-// MasterAccess.h: how libDalvo.so reaches the simulated master behind a
-// descriptor, and the names its calls carry in the trace.
+// MasterAccess.h: how libDalvo.so reaches a master: the content of a
+// MasterDescriptor, the 32-bit accesses to the master's register block in
+// BAR2 (through libPlxApi.so's window calls only), and the names its calls
+// carry in the trace.
 #pragma once
 
 #include <string>
 
 #include "Dalvo.h"
-#include "Runtime.h"
+#include "MasterRegisters.h"
 
 namespace dalvo {
 
-// PLX_STATUS_OK and the master, or why the descriptor is refused:
-// NULL_PARAM, NOT_INITIALISED, or UNSUPPORTED for a card of the sysfs
-// backend.
-PlxStatus Reach(const MasterDescriptor *descriptor, bench::SimMaster *&master);
+// What a descriptor holds: the card's handle and the master's block.
+struct Master {
+    PlxDeviceHandle handle = nullptr;
+    std::uint32_t block = 0; // byte offset of the master's block in BAR2
+    int number = 0;          // 1..4
+};
 
+void FillDescriptor(MasterDescriptor &descriptor, PlxDeviceHandle handle, int number);
+// PLX_STATUS_OK and the master, or why the descriptor is refused:
+// NULL_PARAM, NOT_INITIALISED (never filled, forged). A descriptor whose
+// card belongs to a bench since replaced passes here and is refused by its
+// first access (Access maps the handle's refusal to NOT_INITIALISED).
+PlxStatus Reach(const MasterDescriptor *descriptor, Master &master);
+
+// One register of the master's block. A handle the PCI library no longer
+// knows means the descriptor is stale: NOT_INITIALISED.
+PlxStatus Read(const Master &master, std::uint32_t offset, std::uint32_t &value);
+PlxStatus Write(const Master &master, std::uint32_t offset, std::uint32_t value);
+PlxStatus ReadPort(const Master &master, std::uint32_t offset, std::uint32_t *words, int32_t count);
+PlxStatus WritePort(const Master &master, std::uint32_t offset, const std::uint32_t *words, int32_t count);
+// STATUS; PLX_STATUS_CARD_GONE when it reads all ones (its bits 30-31 read 0
+// on a card that answers).
+PlxStatus ReadStatus(const Master &master, std::uint32_t &status);
+
+// "card@00:0A/m1", "null" or "uninitialised".
+std::string DescriptorName(const MasterDescriptor *descriptor);
 // "{card@00:0A/m1, 0x0}" or "null".
 std::string BufferRefName(const BufferRef *ref);
 

@@ -1,41 +1,79 @@
 // MasterCalls.cpp: libDalvo.so's register calls: init, reset, the FIFOs,
-// status and control.
+// status and control, each a short sequence of accesses to the master's
+// register block (docs/registers.md).
 #include <algorithm>
+#include <chrono>
 
 #include "CallLine.h"
 #include "MasterAccess.h"
+#include "Runtime.h"
 
 using bench::CallLine;
 using bench::Runtime;
 using dalvo::ArrayUsable;
+using dalvo::DescriptorName;
+using dalvo::Master;
 using dalvo::Reach;
+
+namespace {
+
+namespace registers = regs::master;
+
+// A master reset takes a few local bus clocks; a card that still shows it
+// running after this long is not going to finish.
+constexpr auto kResetBound = std::chrono::milliseconds(10);
+
+// Writes the reset command and waits, within the bound, until COMMAND no
+// longer shows it running.
+PlxStatus ResetMaster(const Master &master)
+{
+    PlxStatus status = dalvo::Write(master, registers::kCommand, registers::kCommandReset);
+    const auto deadline = std::chrono::steady_clock::now() + kResetBound;
+    for (bool last = false; status == PLX_STATUS_OK; last = std::chrono::steady_clock::now() >= deadline) {
+        std::uint32_t command = 0;
+        status = dalvo::Read(master, registers::kCommand, command);
+        if (status != PLX_STATUS_OK)
+            break;
+        if (command == registers::kAllOnes)
+            return PLX_STATUS_CARD_GONE;
+        if ((command & registers::kCommandReset) == 0)
+            return PLX_STATUS_OK;
+        if (last)
+            return PLX_STATUS_TIMEOUT;
+    }
+    return status;
+}
+
+} // namespace
 
 extern "C" {
 
 PlxStatus VizuvaduridInit(MasterDescriptor *master, int32_t masterNumber, PlxDeviceHandle device)
 {
-    Runtime &runtime = Runtime::Get();
     PlxStatus result = PLX_STATUS_NULL_PARAM;
     if (master != nullptr) {
-        bench::Card *card = runtime.CardOf(device);
-        if (card == nullptr)
-            result = PLX_STATUS_INVALID_HANDLE;
-        else if (masterNumber < 1 || masterNumber > bench::kMastersPerCard)
+        // A port access of no word checks the handle and BAR2 and touches
+        // nothing.
+        const PlxStatus reach = PlxBarReadPort32(device, registers::kBar, 0, nullptr, 0);
+        if (reach == PLX_STATUS_INVALID_HANDLE)
+            result = reach;
+        else if (masterNumber < 1 || masterNumber > 4)
             result = PLX_STATUS_INVALID_ARG;
         else {
-            // A sysfs card gets a descriptor too, so that every later call
-            // on it tells why it is refused.
-            runtime.Fill(*master, *card, masterNumber);
-            result = card->simulated ? PLX_STATUS_OK : PLX_STATUS_UNSUPPORTED;
-            if (card->simulated)
-                card->Master(masterNumber);
+            // A card whose BAR2 cannot be reached gets a descriptor too, so
+            // that every later call on it tells why it is refused.
+            dalvo::FillDescriptor(*master, device, masterNumber);
+            const Master filled{device, registers::Block(masterNumber), masterNumber};
+            std::uint32_t status = 0;
+            result = reach != PLX_STATUS_OK ? reach : dalvo::ReadStatus(filled, status);
         }
-        if (result != PLX_STATUS_OK && result != PLX_STATUS_UNSUPPORTED)
+        if (result == PLX_STATUS_INVALID_HANDLE || result == PLX_STATUS_INVALID_ARG)
             *master = MasterDescriptor{};
     }
+    Runtime &runtime = Runtime::Get();
     if (runtime.Recording())
         runtime.Record(CallLine("VizuvaduridInit")
-                           .Text(runtime.DescriptorName(master))
+                           .Text(DescriptorName(master))
                            .Signed(masterNumber)
                            .Text(runtime.HandleName(device))
                            .Status(result));
@@ -44,29 +82,39 @@ PlxStatus VizuvaduridInit(MasterDescriptor *master, int32_t masterNumber, PlxDev
 
 PlxStatus VizuvaduridReset(MasterDescriptor *master)
 {
-    bench::SimMaster *sim = nullptr;
-    const PlxStatus result = Reach(master, sim);
+    Master target;
+    PlxStatus result = Reach(master, target);
     if (result == PLX_STATUS_OK)
-        sim->Reset();
+        result = ResetMaster(target);
     Runtime &runtime = Runtime::Get();
     if (runtime.Recording())
-        runtime.Record(CallLine("VizuvaduridReset").Text(runtime.DescriptorName(master)).Status(result));
+        runtime.Record(CallLine("VizuvaduridReset").Text(DescriptorName(master)).Status(result));
     return result;
 }
 
+// STATUS gives the emitter FIFO's level; the words go to the port in one
+// run. Those the FIFO cannot take it refuses itself (TX_OVERFLOW, LOST), and
+// the call says so.
 PlxStatus VizuvaduridEmitterFIFOWrite(MasterDescriptor *master, const uint32_t *words, int32_t count)
 {
-    bench::SimMaster *sim = nullptr;
-    PlxStatus result = Reach(master, sim);
+    Master target;
+    PlxStatus result = Reach(master, target);
     const bool usable = ArrayUsable(words, count, DALVO_FRAME_WORDS);
     if (result == PLX_STATUS_OK && !usable)
         result = count >= 0 && count <= DALVO_FRAME_WORDS ? PLX_STATUS_NULL_PARAM : PLX_STATUS_INVALID_ARG;
+    std::uint32_t status = 0;
     if (result == PLX_STATUS_OK)
-        result = sim->Emit(std::span(words, std::size_t(count)));
+        result = dalvo::ReadStatus(target, status);
+    if (result == PLX_STATUS_OK)
+        result = dalvo::WritePort(target, registers::kEmitterPort, words, count);
+    if (result == PLX_STATUS_OK &&
+        std::uint32_t(count) > DALVO_EMITTER_FIFO_WORDS - std::min<std::uint32_t>(registers::EmitterLevel(status),
+                                                                                  DALVO_EMITTER_FIFO_WORDS))
+        result = PLX_STATUS_FIFO_FULL;
     Runtime &runtime = Runtime::Get();
     if (runtime.Recording()) {
         CallLine line("VizuvaduridEmitterFIFOWrite");
-        line.Text(runtime.DescriptorName(master));
+        line.Text(DescriptorName(master));
         if (usable)
             line.Words(words, count);
         else
@@ -77,25 +125,30 @@ PlxStatus VizuvaduridEmitterFIFOWrite(MasterDescriptor *master, const uint32_t *
     return result;
 }
 
+// STATUS gives the receiver FIFO's level; only that many words are taken
+// from the port, so an empty FIFO is never read, and the rest of the
+// `count` words read as the empty word.
 PlxStatus VizuvaduridReceiverFIFORead(MasterDescriptor *master, uint32_t *words, int32_t count)
 {
-    bench::SimMaster *sim = nullptr;
     PlxStatus result = PLX_STATUS_INVALID_ARG;
     const bool usable = ArrayUsable(words, count, DALVO_FIFO_READ_WORDS);
     if (usable) {
-        result = Reach(master, sim);
-        const std::span out(words, std::size_t(count));
+        Master target;
+        result = Reach(master, target);
+        std::uint32_t status = 0;
         if (result == PLX_STATUS_OK)
-            sim->Receive(out);
-        else
-            std::fill(out.begin(), out.end(), DALVO_FIFO_EMPTY_WORD);
+            result = dalvo::ReadStatus(target, status);
+        const int32_t waiting = result == PLX_STATUS_OK ? std::min<int32_t>(count, int32_t(registers::ReceiverLevel(status))) : 0;
+        if (waiting > 0)
+            result = dalvo::ReadPort(target, registers::kReceiverPort, words, waiting);
+        std::fill(words + (result == PLX_STATUS_OK ? waiting : 0), words + count, DALVO_FIFO_EMPTY_WORD);
     } else if (words == nullptr && count >= 0 && count <= DALVO_FIFO_READ_WORDS) {
         result = PLX_STATUS_NULL_PARAM;
     }
     Runtime &runtime = Runtime::Get();
     if (runtime.Recording()) {
         CallLine line("VizuvaduridReceiverFIFORead");
-        line.Text(runtime.DescriptorName(master));
+        line.Text(DescriptorName(master));
         if (usable)
             line.Words(words, count);
         else
@@ -107,16 +160,20 @@ PlxStatus VizuvaduridReceiverFIFORead(MasterDescriptor *master, uint32_t *words,
 
 PlxStatus VizuvaduridStatusRead(MasterDescriptor *master, uint32_t *status)
 {
-    bench::SimMaster *sim = nullptr;
     PlxStatus result = PLX_STATUS_NULL_PARAM;
     if (status != nullptr) {
-        result = Reach(master, sim);
-        *status = result == PLX_STATUS_OK ? sim->Status() : 0;
+        Master target;
+        result = Reach(master, target);
+        std::uint32_t value = 0;
+        if (result == PLX_STATUS_OK)
+            result = dalvo::ReadStatus(target, value);
+        // A card that no longer answers shows what it read: all ones.
+        *status = result == PLX_STATUS_OK || result == PLX_STATUS_CARD_GONE ? value : 0;
     }
     Runtime &runtime = Runtime::Get();
     if (runtime.Recording()) {
         CallLine line("VizuvaduridStatusRead");
-        line.Text(runtime.DescriptorName(master));
+        line.Text(DescriptorName(master));
         if (status != nullptr)
             line.Number(*status);
         else
@@ -126,16 +183,20 @@ PlxStatus VizuvaduridStatusRead(MasterDescriptor *master, uint32_t *status)
     return result;
 }
 
+// The write is followed by a read of STATUS: it pushes the posted write
+// through the bridge and tells whether the card still answers.
 PlxStatus VizuvaduridCtrlWrite(MasterDescriptor *master, uint32_t value)
 {
-    bench::SimMaster *sim = nullptr;
-    const PlxStatus result = Reach(master, sim);
+    Master target;
+    PlxStatus result = Reach(master, target);
     if (result == PLX_STATUS_OK)
-        sim->SetControl(value);
+        result = dalvo::Write(target, registers::kControl, value);
+    std::uint32_t status = 0;
+    if (result == PLX_STATUS_OK)
+        result = dalvo::ReadStatus(target, status);
     Runtime &runtime = Runtime::Get();
     if (runtime.Recording())
-        runtime.Record(
-            CallLine("VizuvaduridCtrlWrite").Text(runtime.DescriptorName(master)).Number(value).Status(result));
+        runtime.Record(CallLine("VizuvaduridCtrlWrite").Text(DescriptorName(master)).Number(value).Status(result));
     return result;
 }
 

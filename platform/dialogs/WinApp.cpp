@@ -23,6 +23,7 @@ WinApp *WinApp::Current() { return g_app; }
 
 int WinApp::Run(int argc, char **argv)
 {
+    PrepareWindowSystem();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromStdString(ApplicationName()));
     // The program's whole run happens in InitInstance (its dialog runs
@@ -32,5 +33,11 @@ int WinApp::Run(int argc, char **argv)
 }
 
 void WinApp::OnHelp() {}
+
+void PrepareWindowSystem()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
 
 } // namespace dlg

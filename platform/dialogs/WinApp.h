@@ -25,4 +25,13 @@ public:
     Dialog *m_pMainWnd = nullptr;
 };
 
+// Settings the window system connection takes from the environment, made
+// before the Qt application exists (Run makes them; a program that builds
+// its own Qt application calls this first). Under X, repaints go to the
+// server over the socket instead of through shared memory: with shared
+// memory each repaint first waits until the server has drawn the previous
+// one, which on a busy machine holds a FIFO run's pump for milliseconds.
+// A setting already in the environment is kept.
+void PrepareWindowSystem();
+
 } // namespace dlg

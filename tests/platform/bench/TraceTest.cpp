@@ -129,4 +129,70 @@ TEST(Trace, ANamedPipeOrAFolderIsRefusedWithoutWaiting)
     std::filesystem::remove_all(folder);
 }
 
+// With MASTERTEST_TRACE_REGISTERS=1 each register access of a call comes
+// before the call's own line (the call's line is written when it returns),
+// with the same clock.
+void RegisterTracedSession(const std::string &path)
+{
+    ::setenv("MASTERTEST_TRACE", path.c_str(), 1);
+    ::setenv("MASTERTEST_TRACE_REGISTERS", "1", 1);
+    DeviceLocation location{0x9030, 0x10B5, 0, 0x0A, ""};
+    PlxDeviceHandle handle = nullptr;
+    PlxPciDeviceOpen(&location, &handle);
+    MasterDescriptor m1{};
+    VizuvaduridInit(&m1, 1, handle);
+    VizuvaduridCtrlWrite(&m1, DALVO_CTRL_LOOPBACK);
+    const std::uint32_t frame[] = {0x1C0001A0, 0x000000FF};
+    VizuvaduridEmitterFIFOWrite(&m1, frame, 2);
+    std::uint32_t words[2];
+    VizuvaduridReceiverFIFORead(&m1, words, 2);
+    PlxPciBoardReset(handle);
+    std::exit(0);
+}
+
+TEST(Trace, RegisterAccessesComeBeforeTheirCallLine)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string path =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "register-trace-test.txt").string();
+    std::filesystem::remove(path);
+    EXPECT_EXIT(RegisterTracedSession(path), ::testing::ExitedWithCode(0), "");
+
+    const auto lines = Lines(path);
+    std::filesystem::remove(path);
+    const std::vector<std::string> expected{
+        "PlxPciDeviceOpen({0x9030, 0x10B5, 0x0, 0xA, \"\"}, card@00:0A) = 0x200 OK",
+        "R32 bar2+0x0200 = 0x00000000",
+        "VizuvaduridInit(card@00:0A/m1, 0x1, card@00:0A) = 0x200 OK",
+        "W32 bar2+0x0204 = 0x00000001",
+        "R32 bar2+0x0200 = 0x00000000",
+        "VizuvaduridCtrlWrite(card@00:0A/m1, 0x1) = 0x200 OK",
+        "R32 bar2+0x0200 = 0x00000000",
+        "W32 bar2+0x0000 = 0x1C0001A0",
+        "W32 bar2+0x0000 = 0x000000FF",
+        "VizuvaduridEmitterFIFOWrite(card@00:0A/m1, [1C0001A0 000000FF], 0x2) = 0x200 OK",
+        "R32 bar2+0x0200 = 0x00000200",
+        "R32 bar2+0x0100 = 0x1C0001A0",
+        "R32 bar2+0x0100 = 0x000000FF",
+        "VizuvaduridReceiverFIFORead(card@00:0A/m1, [1C0001A0 000000FF], 0x2) = 0x200 OK",
+        "R32 bar0+0x0050 = 0x00000000",
+        "W32 bar0+0x0050 = 0x40000000",
+        "R32 bar0+0x0050 = 0x40000000",
+        "W32 bar0+0x0050 = 0x00000000",
+        "R32 bar0+0x0050 = 0x00000000",
+        "PlxPciBoardReset(card@00:0A) = 0x200 OK",
+    };
+    ASSERT_EQ(lines.size(), expected.size());
+    const std::regex format(R"(^(0|[1-9][0-9]*) (.*)$)");
+    long long previous = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(lines[i], match, format)) << lines[i];
+        EXPECT_EQ(match[2].str(), expected[i]);
+        const long long t = std::stoll(match[1]);
+        EXPECT_GE(t, previous) << lines[i];
+        previous = t;
+    }
+}
+
 } // namespace

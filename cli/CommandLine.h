@@ -1,0 +1,67 @@
+// CommandLine.h: mastertest-cli's commands as words: the command table, the
+// parse of one command (from the shell's arguments or a script line) and
+// the help texts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+enum class Verb { List, Reset, Status, Read, Ctrl, Write, I2c, I2cRead, Tdi, Tms, Run, ExpectRead, ExpectStatus };
+
+// A card's place on the PCI bus, as -s BB:SS names it.
+struct CardPosition {
+    std::uint32_t bus = 0;
+    std::uint32_t slot = 0;
+};
+// "00:0a.0", as lspci writes it.
+std::string PositionText(std::uint32_t bus, std::uint32_t slot);
+
+// The console's bounds on what it takes: the loop counter, ms/loop, the
+// byte list and the I2C read count whose frame fits the frame buffer.
+constexpr std::uint32_t kMaxLoops = 1000000;
+constexpr std::uint32_t kMaxMsPerLoop = 5000;
+constexpr std::uint32_t kDefaultMsPerLoop = 100;
+constexpr std::size_t kMaxListBytes = 50;
+constexpr std::uint32_t kMaxI2cReadBytes = 111;
+constexpr std::uint32_t kMaxCtrlValue = 0xFF;
+
+struct Command {
+    Verb verb = Verb::List;
+    std::optional<CardPosition> card; // -s
+    bool json = false;                // --json
+    bool decode = false;              // -d
+    bool send = false;                // --send
+    bool buffer = false;              // --buffer: the "Wr/ ... Buf" buttons
+    bool resetEach = false;           // --reset-each
+    std::uint32_t loops = 1;          // --loops
+    std::uint32_t ms = kDefaultMsPerLoop; // --ms
+    std::vector<std::uint8_t> bytes;  // i2c, tdi, tms
+    std::vector<std::uint32_t> words; // expect read
+    bool restEmpty = false;           // expect read ... empty
+    std::uint32_t value = 0;          // ctrl, i2c-read, expect status
+    std::string path;                 // write (- for standard input), run
+};
+
+struct CommandLine {
+    enum class Action { Execute, Help, Version, Error } action = Action::Error;
+    Command command;
+    std::optional<Verb> helpVerb; // COMMAND --help
+    std::string error;            // one line, for Action::Error
+};
+
+// `args` are the words after the program name (or of a script line).
+CommandLine ParseCommandLine(std::span<const std::string> args);
+
+// The usage of one command, or of the tool with its commands, options,
+// environment and exit status.
+std::string HelpText(std::optional<Verb> verb);
+std::string VersionText();
+// The command's name as typed: "i2c-read", "expect read".
+std::string VerbName(Verb verb);
+
+} // namespace cli

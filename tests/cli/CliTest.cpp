@@ -1,0 +1,258 @@
+// CliTest.cpp: mastertest-cli as a shell runs it, on the simulated bench:
+// what each command prints and calls, the write loop's counts and texts,
+// scripts that stop at a missed expectation, and bad input, which gets one
+// line on standard error and exit status 2.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli/ToolRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::LinesOf;
+using testsupport::RunTool;
+
+class Cli : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/mastertest-cli-test-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        dir_ = folder;
+        trace_ = (dir_ / "trace").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string File(const std::string &name, const std::string &text)
+    {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+        return (dir_ / name).string();
+    }
+    // The functions the tool called, in order, from its trace.
+    std::vector<std::string> Calls() const
+    {
+        std::ifstream file(trace_);
+        std::vector<std::string> calls;
+        for (std::string line; std::getline(file, line);) {
+            const std::size_t name = line.find(' ') + 1;
+            calls.push_back(line.substr(name, line.find('(') - name));
+        }
+        return calls;
+    }
+    std::size_t CountOf(const std::string &function) const
+    {
+        const auto calls = Calls();
+        return std::size_t(std::count(calls.begin(), calls.end(), function));
+    }
+    std::vector<std::string> Traced() const { return {"MASTERTEST_TRACE=" + trace_}; }
+
+    fs::path dir_;
+    std::string trace_;
+};
+
+TEST_F(Cli, BadInputGetsOneLineAndExitStatusTwo)
+{
+    const std::string script = File("bad.txt", "status\n# fine so far\nfrobnicate 12\n");
+    const std::string notWords = File("frame.txt", "DA010001\n00000000\nzz\n");
+    std::string manyWords;
+    for (int i = 0; i < 257; ++i)
+        manyWords += "0\n";
+    const std::string tooLong = File("long.txt", manyWords);
+    const std::string empty = File("empty.txt", "");
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } rows[] = {
+        {{"frobnicate"}, "unknown command \"frobnicate\""},
+        {{}, "no command given"},
+        {{"i2c", "A0", "ZZ"}, "i2c: \"ZZ\" is not a hexadecimal byte (00 to FF)"},
+        {{"i2c", "A0", "12x"}, "i2c: \"12x\" is not a hexadecimal byte"},
+        {{"tdi", "1FF"}, "tdi: \"1FF\" is not a hexadecimal byte"},
+        {{"ctrl", "100"}, "ctrl: \"100\" is not a control value"},
+        {{"ctrl"}, "ctrl: missing operand"},
+        {{"i2c-read", "112"}, "i2c-read: \"112\" is not a byte count from 0 to 111"},
+        {{"i2c-read", "-1"}, "i2c-read: \"-1\" is not a byte count"},
+        {{"write", "f", "--loops", "0"}, "--loops takes a decimal count from 1 to 1000000, not \"0\""},
+        {{"write", "f", "--ms", "5001"}, "--ms takes a decimal count from 1 to 5000, not \"5001\""},
+        {{"write", "f", "--ms"}, "--ms takes a decimal count from 1 to 5000"},
+        {{"status", "--send"}, "status takes no --send"},
+        {{"read", "--frob"}, "unknown option \"--frob\""},
+        {{"expect", "read", "1C0000A0", "xyz"}, "expect read: \"xyz\" is not a hexadecimal word"},
+        {{"expect", "later"}, "expect \"later\": expect read or expect status"},
+        {{"-s", "0:20", "status"}, "-s \"0:20\": a card position is BB:SS"},
+        {{"-s", "01:03", "status"}, "-s 01:03.0: no card there (found: 00:0a.0)"},
+        {{"write", (dir_ / "missing.txt").string()}, "missing.txt: No such file or directory"},
+        {{"write", dir_.string()}, ": Is a directory"},
+        {{"write", notWords}, "line 3, column 1: \"zz\" is not a hexadecimal number"},
+        {{"write", tooLong}, "long.txt: 257 words; a frame holds 256"},
+        {{"write", empty}, "empty.txt: no words; a frame of 1 to 256 words is needed"},
+        {{"run", (dir_ / "missing.txt").string()}, "run: " + (dir_ / "missing.txt").string() + ": No such file"},
+        {{"run", script}, "bad.txt:3: unknown command \"frobnicate\""},
+    };
+    std::vector<std::string> bytes{"i2c"};
+    for (int i = 0; i < 51; ++i)
+        bytes.push_back("00");
+    auto check = [&](const std::vector<std::string> &args, const std::string &says) {
+        const auto result = RunTool(args, Traced());
+        EXPECT_EQ(result.exit, 2) << says;
+        EXPECT_EQ(result.out, "") << says;
+        const auto lines = LinesOf(result.err);
+        ASSERT_EQ(lines.size(), 1u) << result.err;
+        EXPECT_EQ(lines[0].rfind("mastertest-cli: ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(says), std::string::npos) << lines[0];
+    };
+    for (const auto &row : rows)
+        check(row.args, row.says);
+    check(bytes, "i2c: 51 bytes, a byte list holds 50");
+    // A script that does not read is refused before any of its lines runs.
+    EXPECT_EQ(CountOf("VizuvaduridStatusRead"), 0u);
+}
+
+TEST_F(Cli, AWrongExpectationStopsTheScriptAtItsLineWithExitStatusOne)
+{
+    const std::string script = File("wrong.txt", "i2c A0 00 12 34 --send\n"
+                                                 "expect status 401\n"
+                                                 "\n"
+                                                 "expect read 1C0000A0 1C000000 1C000099 1C000034 empty\n"
+                                                 "ctrl 01\n");
+    const auto result = RunTool({"run", script}, Traced());
+    EXPECT_EQ(result.exit, 1);
+    EXPECT_EQ(LinesOf(result.err),
+              std::vector<std::string>{"mastertest-cli: " + script +
+                                       ":4: expect read: word 2 is 1C000012, expected 1C000099; the read: 1C0000A0 "
+                                       "A0 ACK, 1C000000 00 ACK, 1C000012 12 ACK, 1C000034 34 ACK, FFFFFFFF x 28 "
+                                       "empty"});
+    EXPECT_EQ(CountOf("VizuvaduridCtrlWrite"), 0u); // nothing after the mismatch runs
+
+    const auto status = RunTool({"expect", "status", "401"});
+    EXPECT_EQ(status.exit, 1);
+    EXPECT_EQ(status.err, "mastertest-cli: expect status: 00, expected 401 (00: no flag, receiver 0 words, "
+                          "emitter 0 words)\n");
+    // "empty" checks every word after the ones given.
+    const auto rest = RunTool({"run", File("rest.txt", "i2c A0 --send\nexpect read 1C0000A0\n"
+                                                       "i2c A0 00 --send\nexpect read 1C0000A0 empty\n")});
+    EXPECT_EQ(rest.exit, 1);
+    EXPECT_NE(rest.err.find("rest.txt:4: expect read: word 1 is 1C000000, expected FFFFFFFF (empty)"),
+              std::string::npos)
+        << rest.err;
+}
+
+TEST_F(Cli, CommandsPrintWhatTheConsoleShows)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } rows[] = {
+        {{"status"}, "00\n"},
+        {{"status", "-d"}, "00: no flag, receiver 0 words, emitter 0 words\n"},
+        {{"read", "-d"}, "FFFFFFFF x 32 empty\n"},
+        {{"i2c", "A0"}, "DA010003\n00000001\n41404180\n40404040\n00C04D40\n"},
+        {{"i2c"}, "DA010001\n00000000\n0000C080\n"},
+        {{"tms", "2F", "-d"},
+         "DA040002\n00010101\n43434343\n41414341\nwords 0-3: JTAG TMS, 1 byte: TMS 2F=11110100, TDI 1; length "
+         "patch 0x10100\n"},
+        {{"--json", "status", "-d"},
+         "{\"command\":\"status\",\"status\":\"00\",\"flags\":[],\"receiverLevel\":0,\"emitterLevel\":0,"
+         "\"decoded\":\"00: no flag, receiver 0 words, emitter 0 words\"}\n"},
+        {{"i2c", "A0", "00", "--json"},
+         "{\"command\":\"i2c\",\"bytes\":[\"A0\",\"00\"],\"words\":[\"DA010005\",\"00000102\",\"41404180\","
+         "\"40404040\",\"40404D40\",\"40404040\",\"C04D4040\"],\"wordsPerBuffer\":7,\"sent\":false}\n"},
+        {{"list"}, "00:0a.0 10b5:9030 opened (selected)\n"},
+        {{"--version"}, "mastertest-cli 1.0.0\n"},
+    };
+    for (const auto &row : rows) {
+        const auto result = RunTool(row.args);
+        EXPECT_EQ(result.exit, 0) << row.out << result.err;
+        EXPECT_EQ(result.out, row.out);
+        EXPECT_EQ(result.err, "");
+    }
+    const auto read = RunTool({"read"});
+    EXPECT_EQ(LinesOf(read.out), std::vector<std::string>(32, "FFFFFFFF"));
+}
+
+TEST_F(Cli, ListShowsEveryCardFoundAndWhichAreOpen)
+{
+    const std::vector<std::string> bench{"MASTERTEST_BENCH=sim:0/0a,0/0b!open,1/01,1/02,2/1f,3/05@10b5:9050"};
+    const auto result = RunTool({"list"}, bench);
+    EXPECT_EQ(result.exit, 0);
+    EXPECT_EQ(LinesOf(result.out), (std::vector<std::string>{
+                                       "00:0a.0 10b5:9030 opened",
+                                       "00:0b.0 10b5:9030 not opened: 0x204 (the card refused to open)",
+                                       "01:01.0 10b5:9030 opened",
+                                       "01:02.0 10b5:9030 opened",
+                                       "02:1f.0 10b5:9030 not opened: only the first 4 cards found are opened "
+                                       "(selected)",
+                                   }));
+    // The default card is the last found, as in the console; -s picks another.
+    const auto fifth = RunTool({"status"}, bench);
+    EXPECT_EQ(fifth.exit, 3);
+    EXPECT_EQ(fifth.err, "mastertest-cli: card 02:1f.0 is not open: only the first 4 cards found are opened\n");
+    const auto failed = RunTool({"-s", "00:0b.0", "read"}, bench);
+    EXPECT_EQ(failed.exit, 3);
+    EXPECT_EQ(failed.err, "mastertest-cli: card 00:0b.0 is not open: 0x204 (the card refused to open)\n");
+    EXPECT_EQ(RunTool({"-s", "1:2", "status"}, bench).out, "00\n");
+    EXPECT_EQ(RunTool({"list"}, {"MASTERTEST_BENCH=sim:"}).out, "");
+    EXPECT_EQ(RunTool({"status"}, {"MASTERTEST_BENCH=sim:"}).exit, 3);
+}
+
+TEST_F(Cli, WriteLoopMakesOneWriteALoopAndEndsWithTheConsoleText)
+{
+    const std::string frame = File("frame.txt", "DA010003\n00000001\n41404180\n40404040\n00C04D40\n");
+    const auto result = RunTool({"write", frame, "--loops", "3", "--ms", "1", "--reset-each"}, Traced());
+    EXPECT_EQ(result.exit, 0) << result.err;
+    EXPECT_EQ(result.out, "Cycle completed   (Reset button)\n");
+    auto calls = Calls();
+    calls.erase(calls.begin(), std::find(calls.begin(), calls.end(), "PlxPciBoardReset"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"PlxPciBoardReset", "VizuvaduridEmitterFIFOWrite", "PlxPciBoardReset",
+                                               "VizuvaduridEmitterFIFOWrite", "PlxPciBoardReset",
+                                               "VizuvaduridEmitterFIFOWrite"}));
+
+    // Words on standard input, several a line, as a frame file may hold them.
+    fs::remove(trace_);
+    const auto piped = RunTool({"write", "-", "--ms", "1", "--loops", "2", "--json"}, Traced(),
+                               "DA010003 00000001\n41404180 40404040 00C04D40\n");
+    EXPECT_EQ(piped.exit, 0) << piped.err;
+    EXPECT_EQ(piped.out, "{\"command\":\"write\",\"card\":\"00:0a.0\",\"wordsPerBuffer\":5,\"loops\":2,"
+                         "\"msPerLoop\":1,\"completed\":2,\"failedCalls\":0,\"text\":\"Cycle completed   (Reset "
+                         "button)\"}\n");
+    EXPECT_EQ(CountOf("VizuvaduridEmitterFIFOWrite"), 2u);
+}
+
+TEST_F(Cli, CtrlCStopsTheLoopWithTheConsoleInterruptText)
+{
+    const std::string frame = File("frame.txt", "DA010001 00000000 0000C080\n");
+    const auto result = RunTool({"write", frame, "--loops", "1000000", "--ms", "2"}, Traced(), {}, {}, 300);
+    EXPECT_EQ(result.exit, 130) << result.err;
+    const std::size_t writes = CountOf("VizuvaduridEmitterFIFOWrite");
+    EXPECT_GT(writes, 0u);
+    EXPECT_EQ(result.out, "Interrupt : " + std::to_string(writes) + " loop(s) completed.\n");
+}
+
+TEST_F(Cli, HelpOfTheToolAndOfEveryCommand)
+{
+    const auto help = RunTool({"--help"});
+    EXPECT_EQ(help.exit, 0);
+    EXPECT_EQ(help.out.rfind("Usage: mastertest-cli [-s BB:SS] [--json] COMMAND", 0), 0u);
+    EXPECT_NE(help.out.find("MASTERTEST_BENCH"), std::string::npos);
+    EXPECT_NE(help.out.find("Exit status: 0 done"), std::string::npos);
+    for (const char *verb : {"list", "reset", "status", "read", "ctrl", "write", "i2c", "i2c-read", "tdi", "tms",
+                             "run"}) {
+        const auto result = RunTool({verb, "--help"});
+        EXPECT_EQ(result.exit, 0) << verb;
+        EXPECT_EQ(result.out.rfind(std::string("Usage: mastertest-cli [-s BB:SS] [--json] ") + verb, 0), 0u)
+            << result.out;
+        EXPECT_NE(help.out.find(std::string("\n  ") + verb), std::string::npos) << verb << " missing from --help";
+    }
+    EXPECT_EQ(RunTool({"expect", "read", "--help"}).out.rfind("Usage: mastertest-cli [-s BB:SS] [--json] expect "
+                                                              "read WORD... [empty]",
+                                                              0),
+              0u);
+}
+
+} // namespace
