@@ -1,7 +1,9 @@
-// main.cpp: entry point of the console; it reads no arguments.
+// main.cpp: entry point of the console; of its arguments it reads only
+// --help and --version, answered before any window or display is touched.
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/InfoOptions.h"
 #include "app/MasterTestApp.h"
 
 namespace {
@@ -24,6 +26,10 @@ constexpr int kExitNoDisplay = 3;
 
 int main(int argc, char **argv)
 {
+    if (const auto text = InfoOptionText(argc, argv)) {
+        std::fputs(text->c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (!HasDisplay()) {
         std::fputs("mastertest: no display found (DISPLAY and WAYLAND_DISPLAY are unset).\n"
                    "Run it in a desktop session, or under a virtual X server: xvfb-run -a mastertest\n",

@@ -1,5 +1,5 @@
-// ToolRun.cpp: running mastertest-cli as a child process.
-#include "tests/cli/ToolRun.h"
+// ChildProcess.cpp: running a program as a child process.
+#include "tests/support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -25,15 +25,14 @@ std::string ReadAll(const std::filesystem::path &path)
 
 } // namespace
 
-ToolResult RunTool(const std::vector<std::string> &args, const std::vector<std::string> &env, const std::string &input,
-                   const std::string &dir, int interruptAfterMs)
+ToolResult RunProgram(const std::string &program, const ChildRun &run)
 {
     namespace fs = std::filesystem;
     char folder[] = "/tmp/mastertest-cli-run-XXXXXX";
     if (mkdtemp(folder) == nullptr)
         return {};
     const fs::path base(folder);
-    std::ofstream(base / "in", std::ios::binary) << input;
+    std::ofstream(base / "in", std::ios::binary) << run.input;
 
     const pid_t child = fork();
     if (child == 0) {
@@ -43,19 +42,21 @@ ToolResult RunTool(const std::vector<std::string> &args, const std::vector<std::
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        for (const std::string &entry : env)
+        for (const std::string &name : run.unset)
+            unsetenv(name.c_str());
+        for (const std::string &entry : run.env)
             putenv(const_cast<char *>(entry.c_str()));
-        if (!dir.empty() && chdir(dir.c_str()) != 0)
+        if (!run.dir.empty() && chdir(run.dir.c_str()) != 0)
             _exit(125);
-        std::vector<char *> argv{const_cast<char *>(MASTERTEST_CLI_PATH)};
-        for (const std::string &arg : args)
+        std::vector<char *> argv{const_cast<char *>(program.c_str())};
+        for (const std::string &arg : run.args)
             argv.push_back(const_cast<char *>(arg.c_str()));
         argv.push_back(nullptr);
-        execv(MASTERTEST_CLI_PATH, argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
-    if (interruptAfterMs > 0) {
-        usleep(static_cast<useconds_t>(interruptAfterMs) * 1000);
+    if (run.interruptAfterMs > 0) {
+        usleep(static_cast<useconds_t>(run.interruptAfterMs) * 1000);
         kill(child, SIGINT);
     }
     int status = 0;
