@@ -77,8 +77,7 @@ by <tt>+eeprom=FILE</tt> (what the EEPROM behind master 1 starts with), for exam
 a card;</li>
 <li><tt>sysfs</tt>: this machine's real PCI bus through libpci (<tt>sysfs:ROOT</tt> reads
 <tt>ROOT/bus/pci/devices</tt> instead of <tt>/sys/bus/pci/devices</tt>), and the registers of
-its PLX 9030 cards through their resource files; master operations on a card opened this way
-are refused;</li>
+its PLX 9030 cards through their resource files (see real-card.md);</li>
 <li><tt>dump:FILE</tt>: the PCI configuration space written in FILE as <tt>lspci -xxx</tt>
 writes it; its cards have no registers.</li>
 </ul>

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <csignal>
 #include <memory>
 
 #include "app/BusLogWindow.h"
@@ -15,6 +16,7 @@ CMasterTestApp theApp;
 
 dlg::BOOL CMasterTestApp::InitInstance()
 {
+    PrepareProcess();
     // Qt provides the rich edit's stand-in and the dialogs' look itself, so
     // there is no control library to load here.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/mastertest.ico")));
@@ -26,6 +28,11 @@ dlg::BOOL CMasterTestApp::InitInstance()
     m_pMainWnd = nullptr;
     m_busLog.Stop();
     return dlg::FALSE;
+}
+
+void PrepareProcess()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void CMasterTestApp::OnHelp()

@@ -9,7 +9,8 @@
 extern std::uint32_t g_loopIndex;
 // 1 once Stop was pressed; only 1 counts. Cleared by the start of a run.
 extern std::int32_t g_stopRequested;
-// The pause before each write, in milliseconds: a copy of m_msPerLoop.
+// The loop period, from one write to the next, in milliseconds: a copy of
+// m_msPerLoop.
 extern std::uint32_t g_loopDelayMs;
 constexpr std::uint32_t kStartLoopDelayMs = 100;
 

@@ -26,6 +26,10 @@ std::unique_ptr<Backend> MakeDumpBackend(std::optional<std::string_view> argumen
         error = "\"dump\" needs a file after a colon: dump:FILE";
         return nullptr;
     }
+    if (argument->find('\0') != std::string_view::npos) {
+        error = "the file of \"dump:\" holds a NUL character";
+        return nullptr;
+    }
     auto pci = PciAccess::Dump(std::string(*argument), error);
     if (!pci)
         return nullptr;

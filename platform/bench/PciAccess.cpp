@@ -25,7 +25,9 @@ std::jmp_buf *g_escape = nullptr;
 char g_error[512];
 char g_warning[512];
 
-[[noreturn]] void OnError(char *format, ...)
+// libpci's callback type carries the attribute, so clang wants it in this
+// spelling (the standard one is not part of the type).
+PCI_NONRET void OnError(char *format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
@@ -87,8 +89,26 @@ std::unique_ptr<PciAccess> PciAccess::Sysfs(const std::string &busFolder, std::s
     }
     if (!Guarded([&] { pci_init(access); }, &error))
         return nullptr;
-    std::error_code ignored;
-    if (std::filesystem::is_directory(busFolder + "/devices", ignored) && !pci->Scan(error))
+    const std::string devices = busFolder + "/devices";
+    std::error_code failure;
+    if (!std::filesystem::is_directory(devices, failure))
+        return pci;
+    // libpci gives up on the first entry it cannot read as a device (and
+    // leaves its folder open): such an entry is refused here first.
+    for (const auto &entry : std::filesystem::directory_iterator(devices, failure)) {
+        const std::string name = entry.path().filename().string();
+        unsigned domain = 0, bus = 0, slot = 0;
+        int function = 0;
+        if (name[0] != '.' && std::sscanf(name.c_str(), "%x:%x:%x.%d", &domain, &bus, &slot, &function) < 4) {
+            error = "\"" + entry.path().string() + "\" is not named as a PCI device (DOMAIN:BUS:SLOT.FUNCTION)";
+            return nullptr;
+        }
+    }
+    if (failure) {
+        error = "\"" + devices + "\": " + failure.message();
+        return nullptr;
+    }
+    if (!pci->Scan(error))
         return nullptr;
     return pci;
 }
@@ -134,12 +154,17 @@ pci_dev *PciAccess::Device(std::uint32_t bus, std::uint32_t slot) const
     return found != m_devices.end() ? found->second : nullptr;
 }
 
-bool PciAccess::Read32(pci_dev *device, std::uint32_t offset, std::uint32_t &value)
+bool PciAccess::ReadBytes(pci_dev *device, std::uint32_t offset, std::uint8_t *bytes, int count)
 {
     g_warning[0] = '\0';
-    u8 bytes[4];
     int done = 0;
-    if (!Guarded([&] { done = pci_read_block(device, int(offset), bytes, 4); }, nullptr) || !done)
+    return Guarded([&] { done = pci_read_block(device, int(offset), bytes, count); }, nullptr) && done;
+}
+
+bool PciAccess::Read32(pci_dev *device, std::uint32_t offset, std::uint32_t &value)
+{
+    std::uint8_t bytes[4];
+    if (!ReadBytes(device, offset, bytes, 4))
         return false;
     value = std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
             std::uint32_t(bytes[3]) << 24;
@@ -148,10 +173,8 @@ bool PciAccess::Read32(pci_dev *device, std::uint32_t offset, std::uint32_t &val
 
 bool PciAccess::Read16(pci_dev *device, std::uint32_t offset, std::uint16_t &value)
 {
-    g_warning[0] = '\0';
-    u8 bytes[2];
-    int done = 0;
-    if (!Guarded([&] { done = pci_read_block(device, int(offset), bytes, 2); }, nullptr) || !done)
+    std::uint8_t bytes[2];
+    if (!ReadBytes(device, offset, bytes, 2))
         return false;
     value = std::uint16_t(bytes[0] | bytes[1] << 8);
     return true;

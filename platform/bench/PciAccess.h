@@ -43,6 +43,7 @@ private:
     explicit PciAccess(pci_access *access, bool writable);
     // Lists the devices; false and libpci's error when the scan failed.
     bool Scan(std::string &error);
+    bool ReadBytes(pci_dev *device, std::uint32_t offset, std::uint8_t *bytes, int count);
 
     pci_access *m_access;
     bool m_writable;

@@ -31,7 +31,16 @@ std::string Refusal(const std::string &path, int error)
     std::string text = path + ": " + std::strerror(error);
     if (error == EACCES || error == EPERM)
         text += "; " + RightsAdvice();
+    // The kernel's lockdown refuses mappings of PCI regions with EPERM.
+    if (error == EPERM)
+        text += "; a kernel in lockdown refuses it to root too";
     return text;
+}
+
+// Why a file that OpenRegularFile refused cannot be used.
+std::string OpenFailure(const std::string &path, const RegularFile &file)
+{
+    return file.error != 0 ? Refusal(path, file.error) : path + ": " + file.Failure();
 }
 
 std::uint32_t Load(volatile const std::uint8_t *registers, std::uint32_t offset)
@@ -52,46 +61,54 @@ std::string RightsAdvice()
            "plugdev (docs/real-card.md)";
 }
 
+bool ParseBarTable(std::string_view text, BarTable &bars, std::string &error)
+{
+    bars = {};
+    for (std::size_t index = 0; index < bars.size() && !text.empty(); ++index) {
+        const std::size_t end = text.find('\n');
+        const std::string line(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        unsigned long long start = 0, last = 0, flags = 0;
+        int used = 0;
+        if (line.find('\0') != std::string::npos ||
+            std::sscanf(line.c_str(), "%llx %llx %llx%n", &start, &last, &flags, &used) != 3 ||
+            std::size_t(used) != line.size()) {
+            error = "malformed line " + std::to_string(index + 1);
+            bars = {};
+            return false;
+        }
+        BarRegion &bar = bars[index];
+        bar.start = start;
+        bar.size = last > start ? last - start + 1 : 0;
+        bar.io = (flags & kResourceIo) != 0;
+    }
+    return true;
+}
+
 bool ReadBarTable(const std::string &path, BarTable &bars, std::string &error)
 {
     const RegularFile file = OpenRegularFile(path, O_RDONLY);
     if (!file.fd) {
-        error = path + ": " + file.Failure();
-        if (file.error == EACCES || file.error == EPERM)
-            error += "; " + RightsAdvice();
+        error = OpenFailure(path, file);
         return false;
     }
     // Seven lines of 57 characters for a device; a bridge has a few more.
-    char text[4096];
+    std::string text(4096, '\0');
     std::size_t length = 0;
-    for (;;) {
-        const ssize_t got = ::read(file.fd.Get(), text + length, sizeof text - 1 - length);
+    while (length < text.size()) {
+        const ssize_t got = ::read(file.fd.Get(), text.data() + length, text.size() - length);
         if (got < 0) {
             error = Refusal(path, errno);
             return false;
         }
-        if (got == 0 || (length += std::size_t(got)) == sizeof text - 1)
+        if (got == 0)
             break;
+        length += std::size_t(got);
     }
-    text[length] = '\0';
-    bars = {};
-    const char *line = text;
-    for (BarRegion &bar : bars) {
-        if (*line == '\0')
-            break; // fewer lines: the remaining BARs are absent
-        unsigned long long start = 0, end = 0, flags = 0;
-        int used = 0;
-        if (std::sscanf(line, "%llx %llx %llx%n", &start, &end, &flags, &used) != 3 ||
-            (line[used] != '\n' && line[used] != '\0')) {
-            error = path + ": malformed line " + std::to_string(&bar - bars.data() + 1);
-            return false;
-        }
-        bar.start = start;
-        bar.size = end > start ? end - start + 1 : 0;
-        bar.io = (flags & kResourceIo) != 0;
-        line += used;
-        if (*line == '\n')
-            ++line;
+    text.resize(length);
+    if (!ParseBarTable(text, bars, error)) {
+        error = path + ": " + error;
+        return false;
     }
     return true;
 }
@@ -110,7 +127,7 @@ ResourceWindow::ResourceWindow(const std::string &deviceFolder, const BarTable &
         }
         RegularFile file = OpenRegularFile(path, O_RDWR);
         if (!file.fd) {
-            notes.push_back(file.error != 0 ? Refusal(path, file.error) : path + ": " + file.Failure());
+            notes.push_back(OpenFailure(path, file));
             continue;
         }
         // The kernel gives a resource file the BAR's length; a shorter file

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "RegisterWindow.h"
@@ -25,9 +26,13 @@ struct BarRegion {
 };
 using BarTable = std::array<BarRegion, kBarCount>;
 
-// Reads the table from a `resource` file (lines "START END FLAGS" in
-// hexadecimal). false and why in `error` when the file cannot be read, is
-// not a regular file, or a line is malformed.
+// The table from the text of a `resource` file: lines "START END FLAGS" in
+// hexadecimal, the first six for the BARs (fewer lines: the rest absent),
+// any later ones (the ROM, a bridge's windows) not read. false and the
+// number of the first malformed line in `error`.
+bool ParseBarTable(std::string_view text, BarTable &bars, std::string &error);
+// The same from the file at `path`; also false when it cannot be read or is
+// not a regular file.
 bool ReadBarTable(const std::string &path, BarTable &bars, std::string &error);
 
 class ResourceWindow final : public RegisterWindow {

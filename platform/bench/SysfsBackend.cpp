@@ -155,6 +155,10 @@ std::unique_ptr<Backend> MakeSysfsBackend(std::optional<std::string_view> argume
         error = "\"sysfs:\" needs a folder after the colon (or write \"sysfs\" for /sys)";
         return nullptr;
     }
+    if (root.find('\0') != std::string::npos) {
+        error = "the folder of \"sysfs:\" holds a NUL character";
+        return nullptr;
+    }
     struct stat info {};
     if (::stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         error = "no folder \"" + root + "\" for the sysfs bench";

@@ -36,8 +36,7 @@ void WinApp::OnHelp() {}
 
 void PrepareWindowSystem()
 {
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
+    qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
 } // namespace dlg

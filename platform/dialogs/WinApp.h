@@ -31,7 +31,6 @@ public:
 // server over the socket instead of through shared memory: with shared
 // memory each repaint first waits until the server has drawn the previous
 // one, which on a busy machine holds a FIFO run's pump for milliseconds.
-// A setting already in the environment is kept.
 void PrepareWindowSystem();
 
 } // namespace dlg

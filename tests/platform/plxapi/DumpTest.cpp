@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "Bench.h"
+#include "ConfigReads.h"
 #include "PlxApi.h"
 
 namespace fs = std::filesystem;
@@ -71,10 +72,7 @@ TEST_F(DumpFile, TheConsolesScanFindsExactlyTheTwo9030Cards)
 TEST_F(DumpFile, EachRegisterReadsAsTheDumpGivesItAndAllOnesElsewhere)
 {
     ASSERT_EQ(bench::Configure(Bench()), "");
-    struct Case {
-        std::uint32_t bus, slot, offset, value;
-        PlxStatus status;
-    } cases[] = {
+    const testsupport::ConfigRead cases[] = {
         {0, 0, 0, 0x12378086, PLX_STATUS_OK},
         {0, 2, 0, 0x905010B5, PLX_STATUS_OK},
         {1, 3, 0x10, 0xFEBF1000, PLX_STATUS_OK},
@@ -84,11 +82,7 @@ TEST_F(DumpFile, EachRegisterReadsAsTheDumpGivesItAndAllOnesElsewhere)
         {0, 1, 0, 0xFFFFFFFF, PLX_STATUS_NO_DEVICE},
         {4, 0, 0, 0xFFFFFFFF, PLX_STATUS_NO_DEVICE},
     };
-    for (const Case &c : cases) {
-        PlxStatus status = 0;
-        EXPECT_EQ(PlxPciConfigRegisterRead(c.bus, c.slot, c.offset, &status), c.value) << c.bus << "/" << c.slot;
-        EXPECT_EQ(status, c.status) << c.bus << "/" << c.slot;
-    }
+    testsupport::ExpectConfigReads(cases);
 }
 
 TEST_F(DumpFile, ACardOfTheDumpOpensWithoutRegisters)

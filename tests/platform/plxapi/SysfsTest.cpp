@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <unistd.h>
 
 #include "Bench.h"
+#include "ConfigReads.h"
 #include "Dalvo.h"
 #include "PlxApi.h"
 #include "SysfsTree.h"
@@ -39,10 +41,7 @@ protected:
 
 TEST_F(SysfsFixture, ReadsRegisterZeroLittleEndianAndAllOnesWhereNothingIs)
 {
-    struct Case {
-        std::uint32_t bus, slot, offset, value;
-        PlxStatus status;
-    } cases[] = {
+    const testsupport::ConfigRead cases[] = {
         {1, 3, 0, 0x903010B5, PLX_STATUS_OK},
         {0, 2, 0, 0xABCD1234, PLX_STATUS_OK},
         {1, 3, 4, 0x00000000, PLX_STATUS_OK},
@@ -51,11 +50,7 @@ TEST_F(SysfsFixture, ReadsRegisterZeroLittleEndianAndAllOnesWhereNothingIs)
         {0, 0, 0, 0xFFFFFFFF, PLX_STATUS_NO_DEVICE},
         {1, 0x20, 0, 0xFFFFFFFF, PLX_STATUS_INVALID_ARG},
     };
-    for (const Case &c : cases) {
-        PlxStatus status = 0;
-        EXPECT_EQ(PlxPciConfigRegisterRead(c.bus, c.slot, c.offset, &status), c.value) << c.bus << "/" << c.slot;
-        EXPECT_EQ(status, c.status) << c.bus << "/" << c.slot;
-    }
+    testsupport::ExpectConfigReads(cases);
 }
 
 // Without BARs the card's registers cannot be reached: the reset (the
@@ -150,17 +145,38 @@ PlxDeviceHandle Opened(std::uint32_t bus, std::uint32_t slot)
 // either BAR changes.
 TEST_F(SysfsCards, TheBoardResetLeavesCntrlWithBit30ClearAndTheOtherBitsKept)
 {
+    using Words = std::map<std::uint64_t, std::uint32_t>;
     const std::uint32_t before[] = {0x0A5A5A5A, 0x4A5A5A5A, 0xFFFFFFFF & ~(1u << 30), 0x40000000};
     for (const std::uint32_t cntrl : before) {
         m_tree.SetWord("0000:01:03.0", "resource0", 0x50, cntrl);
         EXPECT_EQ(PlxPciBoardReset(Opened(1, 3)), PLX_STATUS_OK);
-        EXPECT_EQ(m_tree.Word("0000:01:03.0", "resource0", 0x50), cntrl & ~(1u << 30)) << std::hex << cntrl;
-        for (std::uint64_t offset = 0; offset < 0x80; offset += 4)
-            if (offset != 0x50)
-                EXPECT_EQ(m_tree.Word("0000:01:03.0", "resource0", offset), 0u) << offset;
-        for (std::uint64_t offset = 0; offset < 0x2000; offset += 4)
-            ASSERT_EQ(m_tree.Word("0000:01:03.0", "resource2", offset), 0u) << offset;
+        const Words expected = cntrl == 0x40000000 ? Words{} : Words{{0x50, cntrl & ~(1u << 30)}};
+        EXPECT_EQ(m_tree.NonZeroWords("0000:01:03.0", "resource0"), expected) << std::hex << cntrl;
+        EXPECT_EQ(m_tree.NonZeroWords("0000:01:03.0", "resource2"), Words{});
     }
+}
+
+// The console's start on a card, then a control write: each call leaves
+// its bytes at the register's offset of the mapped BAR, and nothing else.
+TEST_F(SysfsCards, OpenResetInitAndControlWritesLeaveExactlyTheirRegisters)
+{
+    using Words = std::map<std::uint64_t, std::uint32_t>;
+    m_tree.SetWord("0000:01:03.0", "resource0", 0x50, 0x4A5A5A5A);
+    const PlxDeviceHandle handle = Opened(1, 3);
+    EXPECT_EQ(PlxPciBoardReset(handle), PLX_STATUS_OK);
+    MasterDescriptor masters[4] = {};
+    for (int m = 1; m <= 4; ++m)
+        EXPECT_EQ(VizuvaduridInit(&masters[m - 1], m, handle), PLX_STATUS_OK) << m;
+    EXPECT_EQ(VizuvaduridCtrlWrite(&masters[0], DALVO_CTRL_LOOPBACK), PLX_STATUS_OK);
+    EXPECT_EQ(VizuvaduridCtrlWrite(&masters[1], DALVO_CTRL_HOLD), PLX_STATUS_OK);
+
+    EXPECT_EQ(m_tree.NonZeroWords("0000:01:03.0", "resource0"), (Words{{0x50, 0x0A5A5A5A}}));
+    // CONTROL of master 1 at 0x204, of master 2 at 0x800 + 0x204.
+    EXPECT_EQ(m_tree.NonZeroWords("0000:01:03.0", "resource2"),
+              (Words{{0x204, DALVO_CTRL_LOOPBACK}, {0xA04, DALVO_CTRL_HOLD}}));
+    std::uint32_t status = 0xAAAA;
+    EXPECT_EQ(VizuvaduridStatusRead(&masters[0], &status), PLX_STATUS_OK);
+    EXPECT_EQ(status, 0u); // a card of zeros is a quiet card
 }
 
 // A card whose BAR2 is too small keeps its bridge: it opens and resets,
@@ -230,6 +246,17 @@ TEST(SysfsPipes, AFifoAsConfigIsRefusedWithoutWaiting)
     ::alarm(0);
     EXPECT_EQ(told, std::string(program_invocation_short_name) + ": " + tree.File("0000:01:03.0", "config").string() +
                         ": cannot open: not a regular file; the device is left out\n");
+}
+
+// libpci would end the process on such an entry; the bench refuses it.
+TEST(SysfsTrees, AnEntryNotNamedAsADeviceMakesAMalformedBench)
+{
+    SysfsTree tree("0000:01:03.0 10b5:9030\n");
+    fs::create_directory(tree.File("", "junk"));
+    const std::string error = bench::Configure("sysfs:" + tree.Root());
+    EXPECT_NE(error.find("/bus/pci/devices/junk\" is not named as a PCI device (DOMAIN:BUS:SLOT.FUNCTION)"),
+              std::string::npos)
+        << error;
 }
 
 // Register 0 of a device as its sysfs config file holds it, or nothing.

@@ -135,4 +135,14 @@ void SysfsTree::SetWord(std::string_view address, std::string_view file, std::ui
     out.write(bytes, 4);
 }
 
+std::map<std::uint64_t, std::uint32_t> SysfsTree::NonZeroWords(std::string_view address, std::string_view file) const
+{
+    std::map<std::uint64_t, std::uint32_t> words;
+    const std::uint64_t size = fs::file_size(File(address, file));
+    for (std::uint64_t offset = 0; offset + 4 <= size; offset += 4)
+        if (const std::uint32_t word = Word(address, file, offset))
+            words[offset] = word;
+    return words;
+}
+
 } // namespace testsupport

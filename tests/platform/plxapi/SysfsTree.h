@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,8 @@ public:
     // writing (what a card's register holds before the test starts).
     std::uint32_t Word(std::string_view address, std::string_view file, std::uint64_t offset) const;
     void SetWord(std::string_view address, std::string_view file, std::uint64_t offset, std::uint32_t value) const;
+    // Every word of the file that is not 0, by offset.
+    std::map<std::uint64_t, std::uint32_t> NonZeroWords(std::string_view address, std::string_view file) const;
 
 private:
     std::filesystem::path m_root;
