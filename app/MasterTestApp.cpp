@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <csignal>
+
 #include "app/HelpWindow.h"
 #include "app/MasterTestDlg.h"
 
@@ -12,6 +14,7 @@ CMasterTestApp theApp;
 
 dlg::BOOL CMasterTestApp::InitInstance()
 {
+    PrepareProcess();
     // Qt provides the rich edit's stand-in and the dialogs' look itself, so
     // there is no control library to load here.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/mastertest.ico")));
@@ -20,6 +23,11 @@ dlg::BOOL CMasterTestApp::InitInstance()
     dlg.DoModal();
     m_pMainWnd = nullptr;
     return dlg::FALSE;
+}
+
+void PrepareProcess()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void CMasterTestApp::OnHelp()

@@ -10,3 +10,9 @@ public:
 };
 
 extern CMasterTestApp theApp;
+
+// What the process sets up before its first window (InitInstance calls it):
+// SIGXFSZ ignored, so that a write past the file size limit (ulimit -f)
+// fails with EFBIG and is reported like any failed write, instead of ending
+// the program with the session's work.
+void PrepareProcess();

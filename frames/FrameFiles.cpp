@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "app/MasterTestDlg.h"
-#include "rules/FrameFileSave.h"
 #include "frames/FrameFiles.h"
 #include "frames/FrameWords.h"
+#include "platform/dialogs/Services.h"
+#include "rules/FrameFileSave.h"
 #include "rules/HexFile.h"
 #include "rules/HexText.h"
-#include "platform/dialogs/Services.h"
 
 CString g_filePath;
 
@@ -37,6 +37,17 @@ std::string ReadFailure(const HexFileRead &read)
     default:
         return std::string("close failed: ") + std::strerror(read.error);
     }
+}
+
+// What a failed save left in the file, for the end of its message.
+const char *WhatTheFileHolds(const FrameFileSave &saved)
+{
+    if (!saved.targetChanged)
+        return "the file was left as it was.";
+    if (saved.space == FrameFileSave::Space::NotReservable)
+        return "the space could not be reserved first, so the start of the new frame went over the old content "
+               "and nothing of it was cut.";
+    return "the file may be incomplete.";
 }
 
 // Reads g_filePath into the frame; on any failure the frame is left alone.
@@ -89,5 +100,5 @@ void CMasterTestDlg::OnSaveFrameFile()
     const FrameFileSave saved = SaveFrameFile(g_filePath, g_frameWords, count);
     if (!saved.ok)
         dlg::AfxMessageBox("Save dalvo file: " + g_filePath + ": " + saved.reason + ". The frame was not saved; " +
-                           (saved.targetChanged ? "the file may be incomplete." : "the file was left as it was."));
+                           WhatTheFileHolds(saved));
 }

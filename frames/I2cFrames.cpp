@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char *kI2cSource = "I2C frame";
 constexpr const char *kNoWriteEmpty = "No write: the I2C frame is empty";
+constexpr const char *kReadRefused = "Read I2C: the library refused the read";
 
 } // namespace
 
@@ -61,7 +62,13 @@ void CMasterTestDlg::OnReadI2cBuffer()
         return;
     }
     ClearFrameWords();
-    I2cBufferRead(RefreshBufferRef(card->master1), DALVO_I2C_MODE_EEPROM, g_frameWords, m_i2cReadCount);
+    const PlxStatus status =
+        I2cBufferRead(RefreshBufferRef(card->master1), DALVO_I2C_MODE_EEPROM, g_frameWords, m_i2cReadCount);
+    // A read the library refuses (more bytes than a frame holds) still left
+    // a frame in the buffer; the frame shows with its cut, and the status
+    // line says the read itself did not go as asked.
+    if (status != PLX_STATUS_OK)
+        ShowStatusLine(*this, kReadRefused);
     ShowConvertedFrame(*this, I2cReadWordCount(m_i2cReadCount), "Read I2C");
     UpdateData(dlg::FALSE);
 }

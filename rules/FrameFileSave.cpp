@@ -89,23 +89,69 @@ FrameFileSave Failed(std::string reason, bool targetChanged = false)
     return {false, std::move(reason), targetChanged};
 }
 
+// Writes `text` from the start of the open regular file `fd` without
+// emptying it first, so that a failure never leaves less than was there:
+// the new length is reserved first (posix_fallocate) and nothing is
+// written unless it is granted; where the file system cannot reserve
+// space, the new content goes over the old before the tail is cut.
+FrameFileSave WriteRegularInPlace(int fd, const std::string &text)
+{
+    FrameFileSave saved;
+    struct stat info {};
+    if (fstat(fd, &info) != 0)
+        return Failed(Reason("cannot open", errno));
+    const off_t oldSize = info.st_size;
+    const auto newSize = static_cast<off_t>(text.size());
+
+    const int reserve = newSize > 0 ? posix_fallocate(fd, 0, newSize) : 0;
+    if (reserve == EOPNOTSUPP || reserve == ENOSYS) {
+        saved.space = FrameFileSave::Space::NotReservable;
+    } else if (reserve != 0) {
+        FrameFileSave refused = Failed(Reason("cannot reserve " + std::to_string(newSize) + " bytes", reserve));
+        refused.space = FrameFileSave::Space::Refused;
+        // A reservation that failed part way may have grown the file.
+        refused.targetChanged = ftruncate(fd, oldSize) != 0;
+        return refused;
+    } else {
+        saved.space = FrameFileSave::Space::Reserved;
+    }
+
+    saved.targetChanged = true;
+    int error = WriteAll(fd, text);
+    if (error == 0 && newSize < oldSize && ftruncate(fd, newSize) != 0)
+        error = errno;
+    if (error == 0 && fsync(fd) != 0)
+        error = errno;
+    if (error != 0) {
+        saved.reason = Reason("write failed", error);
+        return saved;
+    }
+    saved.ok = true;
+    return saved;
+}
+
 FrameFileSave WriteInPlace(const std::string &target, const std::string &text, bool regular)
 {
-    // A pipe without a reader is refused at once rather than waited on.
-    const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | (regular ? 0 : O_NONBLOCK));
+    // A regular file is never opened with O_TRUNC: emptied first, a failed
+    // write would leave less than was there. A pipe without a reader is
+    // refused at once rather than waited on.
+    const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | (regular ? 0 : O_NONBLOCK | O_TRUNC));
     if (fd < 0)
         return Failed(Reason("cannot open", errno));
-    int error = WriteAll(fd, text);
-    const char *step = "write failed";
-    if (error == 0 && regular && fsync(fd) != 0)
-        error = errno;
-    if (close(fd) != 0 && error == 0) {
-        error = errno;
-        step = "close failed";
+    FrameFileSave saved;
+    if (regular) {
+        saved = WriteRegularInPlace(fd, text);
+    } else {
+        saved.targetChanged = true;
+        if (const int error = WriteAll(fd, text); error != 0)
+            saved.reason = Reason("write failed", error);
+        saved.ok = saved.reason.empty();
     }
-    if (error != 0)
-        return Failed(Reason(step, error), true);
-    return {true, {}, true};
+    if (close(fd) != 0 && saved.ok) {
+        saved.ok = false;
+        saved.reason = Reason("close failed", errno);
+    }
+    return saved;
 }
 
 FrameFileSave WriteBesideAndRename(const std::string &target, const std::string &text, const struct stat *existing,

@@ -13,6 +13,12 @@ struct FrameFileSave {
     // The file named was changed before the failure (a write in place): its
     // old content may be lost.
     bool targetChanged = false;
+    // For a write in place over a regular file: whether its new length was
+    // reserved before the file was touched (Refused: the file was left as
+    // it was), or could not be (NotReservable: the new content was written
+    // over the old before the tail was cut, so the file never got shorter).
+    enum class Space { NotAsked, Reserved, Refused, NotReservable };
+    Space space = Space::NotAsked;
 };
 
 // Writes `count` words of `words`, each as eight upper-case digits and a LF,
@@ -22,5 +28,7 @@ struct FrameFileSave {
 // file gets 0666 less the umask, as fopen would give it. Where the folder
 // cannot take a new file but the file itself is writable, and for files
 // that are not regular (a device), it writes in place, checking every write
-// and the close.
+// and the close; over a regular file it reserves the new length first and
+// never empties the file before writing. A failure never leaves a
+// temporary file behind.
 FrameFileSave SaveFrameFile(const std::string &path, const std::uint32_t *words, int count);

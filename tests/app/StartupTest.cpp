@@ -7,7 +7,13 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <filesystem>
+
 #include "app/ControlIds.h"
+#include "app/MasterTestApp.h"
 #include "tests/support/MainDialogFixture.h"
 
 namespace {
@@ -15,6 +21,32 @@ namespace {
 using testsupport::MainDialogTest;
 
 class StartupTest : public MainDialogTest {};
+
+// Under a file size limit (ulimit -f) a save that goes past it fails like
+// any failed write: the program goes on, says why, and leaves no temporary
+// file beside the target.
+TEST_F(StartupTest, AFileSizeLimitFailsTheSaveInsteadOfEndingTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto saveOverLimit = [&] {
+        PrepareProcess();
+        Start();
+        TypeText(ids::kFrameEdit, "1\nabcd\nffffffff");
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit small{20, limit.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &small);
+        files_.answer((dir_ / "frame.txt").string());
+        Click(ids::kSaveFrameFile);
+        setrlimit(RLIMIT_FSIZE, &limit); // the death test's own record of stderr is a file too
+        std::fprintf(stderr, "[%s] entries=%d", boxes_.texts().at(0).c_str(),
+                     static_cast<int>(std::distance(std::filesystem::directory_iterator(dir_), {})));
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(saveOverLimit(), testing::ExitedWithCode(0),
+                "\\[Save dalvo file: .*/frame.txt: write failed: File too large. The frame was not saved; the file "
+                "was left as it was.\\] entries=1");
+}
 
 TEST_F(StartupTest, NoBoardStartShowsItsTextAndDisablesTheLoopAndFifoControls)
 {

@@ -17,6 +17,7 @@
 #include "frames/FrameWords.h"
 #include "rules/HexText.h"
 #include "tests/frames/FrameDialogFixture.h"
+#include "tests/support/RefuseFallocate.h"
 
 namespace {
 
@@ -284,6 +285,47 @@ TEST_F(FrameFilesTest, AReadOnlyFolderKeepsTheOldFileOrWritesInPlace)
     EXPECT_EXIT(saveAsOrdinaryUser(), testing::ExitedWithCode(0),
                 "boxes=1 \\[Save dalvo file: .*/locked.txt: cannot create a file in .*: Permission denied. The frame "
                 "was not saved; the file was left as it was.\\] locked=OLD\n writable=00000001\n0000ABCD\nFFFFFFFF\n");
+}
+
+// A file written in place (its folder takes no new file) on a disk that is
+// full (the file size limit stands in for it): the message says whether the
+// space was refused, so the file was left as it was, or could not be
+// reserved, so the new frame went over the start of the old content.
+TEST_F(FrameFilesTest, ASaveInPlaceThatFailsSaysWhetherTheSpaceWasReserved)
+{
+    const auto saveInPlaceOverLimit = [&] {
+        Start();
+        TypeThreeWordFrame();
+        const fs::path file = dir_ / "frame.txt";
+        std::ofstream(file) << "OLD\n";
+        fs::permissions(file, fs::perms(0666));
+        fs::permissions(dir_, fs::perms(0555));
+        constexpr uid_t kNobody = 65534;
+        if (geteuid() == 0 && setresuid(kNobody, kNobody, 0) != 0)
+            std::_Exit(2);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit small{20, limit.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &small);
+        files_.answer(file.string());
+        Click(ids::kSaveFrameFile);
+        const std::string refused = ReadAll(file);
+        if (!testsupport::RefuseFallocate())
+            std::_Exit(3);
+        files_.answer(file.string());
+        Click(ids::kSaveFrameFile);
+        setrlimit(RLIMIT_FSIZE, &limit); // the death test's own record of stderr is a file too
+        std::fprintf(stderr, "[%s] %s| [%s] %zu", boxes_.texts().at(0).c_str(), refused.c_str(),
+                     boxes_.texts().at(1).c_str(), ReadAll(file).size());
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(saveInPlaceOverLimit(), testing::ExitedWithCode(0),
+                "\\[Save dalvo file: .*/frame.txt: cannot reserve 27 bytes: File too large. The frame was not "
+                "saved; the file was left as it was.\\] OLD\n\\| "
+                "\\[Save dalvo file: .*/frame.txt: write failed: File too large. The frame was not saved; the space "
+                "could not be reserved first, so the start of the new frame went over the old content and nothing "
+                "of it was cut.\\] 20");
 }
 
 TEST_F(FrameFilesTest, ACountBeyondTheBufferSavesTheWholeBufferAndSaysSo)

@@ -156,6 +156,27 @@ TEST_F(I2cHandlersTest, AReadWhoseFrameExceedsTheBufferIsCutAndSaysSo)
     EXPECT_EQ(boxes_.texts()[0].rfind("Read I2C: 9663676419 frame words", 0), 0u) << boxes_.texts()[0];
 }
 
+// 112 bytes take 257 frame words, one more than the buffer: the library
+// writes the frame of 111 and refuses the read, and the operator hears both.
+TEST_F(I2cHandlersTest, AReadTheLibraryRefusesIsToldOnTheStatusLine)
+{
+    Start();
+    const std::string opened = Text(ids::kResetBoard);
+    TypeText(ids::kI2cReadCount, "111");
+    Click(ids::kReadI2cBuffer);
+    EXPECT_EQ(Calls("I2cBufferRead").at(0).result, PLX_STATUS_OK);
+    EXPECT_EQ(Text(ids::kResetBoard), opened);
+    EXPECT_TRUE(boxes_.messages().empty());
+
+    TypeText(ids::kI2cReadCount, "112");
+    bench::ClearJournal();
+    Click(ids::kReadI2cBuffer);
+    EXPECT_EQ(Calls("I2cBufferRead").at(0).result, PLX_STATUS_INVALID_ARG);
+    EXPECT_EQ(Text(ids::kResetBoard), "Read I2C: the library refused the read");
+    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Read I2C: 257 frame words, 256 fit; the last 1 were not used."});
+    ExpectFrameShown(*dialog_, kFrameWordCount);
+}
+
 TEST_F(I2cHandlersTest, WithoutAnOpenCardNothingGoesToTheDevice)
 {
     Start("sim:0/0a!open");

@@ -6,16 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+
+#include "tests/support/RefuseFallocate.h"
 
 namespace {
 
@@ -54,6 +59,58 @@ bool BecomeOrdinaryUser()
         return true;
     return setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
            setresuid(kNobody, kNobody, kNobody) == 0;
+}
+
+// Lowers the file size limit to `bytes` for this process, with SIGXFSZ
+// ignored, so that a write past it fails with EFBIG as on a full disk.
+void LimitFileSize(rlim_t bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{bytes, limit.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+}
+
+// A frame of 256 words: 2304 bytes once saved.
+std::array<std::uint32_t, 256> FullFrame()
+{
+    std::array<std::uint32_t, 256> words{};
+    for (std::size_t i = 0; i < words.size(); ++i)
+        words[i] = 0x1000u + static_cast<std::uint32_t>(i);
+    return words;
+}
+
+std::string SavedText(const std::array<std::uint32_t, 256> &words)
+{
+    std::string text;
+    char line[16];
+    for (std::uint32_t word : words) {
+        std::snprintf(line, sizeof line, "%08X\n", static_cast<unsigned>(word));
+        text += line;
+    }
+    return text;
+}
+
+const char *SpaceName(FrameFileSave::Space space)
+{
+    switch (space) {
+    case FrameFileSave::Space::Reserved:
+        return "reserved";
+    case FrameFileSave::Space::Refused:
+        return "refused";
+    case FrameFileSave::Space::NotReservable:
+        return "not reservable";
+    default:
+        return "not asked";
+    }
+}
+
+// Prints what a save in a death test's child gave, for the parent to match.
+void Report(const FrameFileSave &saved)
+{
+    std::fprintf(stderr, "ok=%d changed=%d space=%s reason=%s\n", saved.ok, saved.targetChanged,
+                 SpaceName(saved.space), saved.reason.c_str());
 }
 
 class FrameFileSaveTest : public testing::Test {
@@ -215,6 +272,86 @@ TEST_F(FrameFileSaveTest, AFailedWriteLeavesTheOldFileWhole)
     EXPECT_EXIT(saveOverLimit(), testing::ExitedWithCode(0), "ok=0 changed=0 reason=write failed: File too large");
     EXPECT_EQ(ReadAll(file), kOld);
     ExpectFolderHolds({"frame.txt"});
+}
+
+// A full disk of 1 KiB blocks, a writable file in a folder that takes no new
+// file: the write in place first reserves the new length, and when the disk
+// cannot give it the file keeps its old content whole.
+TEST_F(FrameFileSaveTest, AFullDiskRefusesTheReservationAndTheFileKeepsItsContent)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a small disk takes root";
+    const fs::path image = dir_ / "disk.img";
+    const fs::path disk = dir_ / "disk";
+    fs::create_directory(disk);
+    { std::ofstream(image, std::ios::binary).close(); }
+    fs::resize_file(image, 2 << 20);
+    const std::string make = "mkfs.ext4 -q -F -m 0 -b 1024 " + image.string() + " >/dev/null 2>&1";
+    const std::string mount = "mount -o loop " + image.string() + " " + disk.string() + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0 || std::system(mount.c_str()) != 0)
+        GTEST_SKIP() << "no loop device or mkfs.ext4 here";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{disk};
+
+    const fs::path file = disk / "frame.txt";
+    WriteAll(file, kOld);
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    {
+        std::ofstream fill(disk / "fill", std::ios::binary);
+        const std::string block(1024, 'F');
+        while (fill.write(block.data(), static_cast<std::streamsize>(block.size())))
+            fill.flush();
+    }
+    sync();
+    const auto words = FullFrame();
+    const auto saveOnFullDisk = [&] {
+        if (!BecomeOrdinaryUser())
+            std::_Exit(2);
+        Report(SaveFrameFile(file.string(), words.data(), 256));
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(saveOnFullDisk(), testing::ExitedWithCode(0),
+                "ok=0 changed=0 space=refused reason=cannot reserve 2304 bytes: No space left on device");
+    EXPECT_EQ(ReadAll(file), kOld);
+}
+
+// Where the space cannot be reserved, the new frame goes over the old
+// content before the tail is cut: a write that fails half-way (the file
+// size limit stands in for a full disk) leaves a file no shorter than before.
+TEST_F(FrameFileSaveTest, WithoutAReservationAFailedWriteCutsNothing)
+{
+    const fs::path file = dir_ / "frame.txt";
+    const std::string old(1500, 'o');
+    WriteAll(file, old);
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+    const auto words = FullFrame();
+    const auto saveUnreserved = [&] {
+        if (!BecomeOrdinaryUser() || !testsupport::RefuseFallocate())
+            std::_Exit(2);
+        LimitFileSize(1000);
+        Report(SaveFrameFile(file.string(), words.data(), 256));
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(saveUnreserved(), testing::ExitedWithCode(0),
+                "ok=0 changed=1 space=not reservable reason=write failed: File too large");
+    const std::string left = ReadAll(file);
+    ASSERT_EQ(left.size(), old.size());
+    EXPECT_EQ(left.substr(0, 1000), SavedText(words).substr(0, 1000));
+    EXPECT_EQ(left.substr(1000), old.substr(1000));
+    ExpectFolderHolds({"frame.txt"});
+
+    // A frame that fits goes in whole, and the tail is cut to its length.
+    const auto saveFits = [&] {
+        if (!BecomeOrdinaryUser() || !testsupport::RefuseFallocate())
+            std::_Exit(2);
+        Report(SaveFrameFile(file.string(), kWords, 3));
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(saveFits(), testing::ExitedWithCode(0), "ok=1 changed=1 space=not reservable reason=\n");
+    EXPECT_EQ(ReadAll(file), kSaved);
 }
 
 // A folder that takes no new file: the save writes the writable file in
