@@ -88,13 +88,15 @@ call, numbers are written <tt>0x</tt> and upper-case hexadecimal, a card is
 given in full. Unset, nothing is written. A file that cannot be opened or written is reported
 once on the standard error, and the run goes on untraced. The console itself logs nothing and
 keeps no settings between runs.</p>
+<p>MASTERTEST_TRACE_REGISTERS set to 1 beside MASTERTEST_TRACE traces every register access of
+a call too, before the call's line: <tt>T W32 bar2+0x0000 = 0x1C0001A0</tt>.</p>
 
 <h3>Exit status</h3>
 <p>0 after a normal close; 1 when plx-i2c.txt is missing or cannot be read at start-up;
 2 for a malformed MASTERTEST_BENCH; 3 when there is no display.</p>
 
 <p>More in the manual page (<tt>man mastertest</tt>) and in the documents of
-<tt>/usr/share/doc/mastertest/</tt>: bench.md, frames.md and trace.md.</p>
+<tt>/usr/share/doc/mastertest/</tt>: bench.md, registers.md, frames.md and trace.md.</p>
 )";
 
 QPointer<QWidget> s_helpWindow;
