@@ -1,7 +1,7 @@
 # Packaging.cmake: what `cmake --install` puts beside the console and its
 # device libraries (icon, desktop entry and its launcher, man page, documents,
-# sample start-up file, the udev rule for real cards), and the Debian package
-# CPack builds from it.
+# sample start-up file, the udev rule for real cards). The Debian package
+# (debian/, built by scripts/package) carries exactly this.
 
 set(MASTERTEST_PACKAGING_STAGE ${PROJECT_BINARY_DIR}/packaging)
 
@@ -30,7 +30,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/samples/plx-i2c.txt DESTINATION ${CMAKE_INST
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/udev/70-mastertest-9030.rules DESTINATION lib/udev/rules.d)
 
 # The launcher and the desktop entry name absolute paths, so they are written
-# when the prefix is known: at install time (CPack installs to /usr).
+# when the prefix is known: at install time (the Debian package installs to
+# /usr).
 install(CODE "
   set(MASTERTEST_PACKAGING_SOURCE \"${CMAKE_CURRENT_LIST_DIR}\")
   set(MASTERTEST_PACKAGING_STAGE \"${MASTERTEST_PACKAGING_STAGE}\")
@@ -38,27 +39,3 @@ install(CODE "
   set(MASTERTEST_LIBEXECDIR \"${CMAKE_INSTALL_LIBEXECDIR}\")
   set(MASTERTEST_DATADIR \"${CMAKE_INSTALL_DATADIR}\")")
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallLauncher.cmake)
-
-# The Debian package.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME mastertest)
-set(CPACK_PACKAGE_VENDOR "mastertest team")
-set(CPACK_PACKAGE_CONTACT "mastertest team <mastertest@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "bench test console for PCI cards with four serial-bus masters")
-set(CPACK_PACKAGE_DESCRIPTION "\
-Finds the PLX 9030 based cards on the PCI buses, composes I2C and JTAG
-frames as hexadecimal text, writes them to the emitter FIFO of a master
-in a timed loop with Stop, reads back the receiver FIFO and the status
-register, and keeps frames in text files. Without a card it runs on a
-simulated bench.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
-# dpkg-shlibdeps finds the libraries the binaries link (the C and C++
-# runtimes, libqt6core6, libqt6gui6 with the xcb and offscreen platform
-# plugins, libqt6widgets6, libpci3 for the real PCI bus); the font that
-# stands in for the dialogs' "Courier New" is named here.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
-include(CPack)
