@@ -27,10 +27,16 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# What build_tree builds: every target when empty, else these and what they
+# need.
+BUILD_TARGETS=()
+
 # Configures (once) and builds the tree into $BUILD_DIR, showing progress.
 build_tree() {
     if [ ! -f "$BUILD_DIR/build.ninja" ]; then
         cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
     fi
-    cmake --build "$BUILD_DIR"
+    local targets=()
+    [ ${#BUILD_TARGETS[@]} -gt 0 ] && targets=(--target "${BUILD_TARGETS[@]}")
+    cmake --build "$BUILD_DIR" "${targets[@]}"
 }
