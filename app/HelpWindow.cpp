@@ -52,6 +52,10 @@ closes once the loop has returned.</td></tr>
 the loop counter by one, from 1 to 1000000.</td></tr>
 <tr><td><b>Tab</b></td><td>moves to the next field or button; <b>Shift+Tab</b> back.</td></tr>
 <tr><td><b>F1</b></td><td>opens this window.</td></tr>
+<tr><td><b>F2</b></td><td>opens the <b>Bus log</b>: this session's device calls with their time,
+arguments and result, and what each means on the bus (the frame a FIFO write sends, what a
+FIFO read brought back, the status flags); the last 1000 calls are kept, and can be saved as
+text.</td></tr>
 </table>
 
 <h3>Frame files</h3>

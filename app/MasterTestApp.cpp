@@ -6,7 +6,9 @@
 #include <QIcon>
 
 #include <csignal>
+#include <memory>
 
+#include "app/BusLogWindow.h"
 #include "app/HelpWindow.h"
 #include "app/MasterTestDlg.h"
 
@@ -18,10 +20,13 @@ dlg::BOOL CMasterTestApp::InitInstance()
     // Qt provides the rich edit's stand-in and the dialogs' look itself, so
     // there is no control library to load here.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/mastertest.ico")));
+    m_busLog.Start();
+    const std::unique_ptr<QObject> busLogKey(InstallBusLogKey(m_busLog));
     CMasterTestDlg dlg;
     m_pMainWnd = &dlg;
     dlg.DoModal();
     m_pMainWnd = nullptr;
+    m_busLog.Stop();
     return dlg::FALSE;
 }
 

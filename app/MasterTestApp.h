@@ -1,12 +1,17 @@
 // MasterTestApp.h: the application object.
 #pragma once
 
+#include "app/BusLog.h"
 #include "platform/dialogs/WinApp.h"
 
 class CMasterTestApp : public dlg::WinApp {
 public:
     dlg::BOOL InitInstance() override;
     void OnHelp() override;
+
+    // This session's device calls, from before the first one on; F2 shows
+    // them in the Bus log window.
+    BusLog m_busLog;
 };
 
 extern CMasterTestApp theApp;

@@ -7,8 +7,14 @@
  *   VizuvaduridInit fills it and every master call takes its address. The
  *   caller never reads or writes its bytes. A descriptor that VizuvaduridInit
  *   never filled is refused with PLX_STATUS_NOT_INITIALISED.
- * - Master calls on a card of the sysfs backend are refused with
- *   PLX_STATUS_UNSUPPORTED: no register backend exists for real cards yet.
+ * - Each master call is a short sequence of 32-bit accesses to the
+ *   master's register block in BAR2 (docs/registers.md), made through
+ *   PlxApi.h's window calls only: the same on the simulated card and on a
+ *   real one. A card whose BAR2 cannot be reached has its masters refused
+ *   with PLX_STATUS_UNSUPPORTED.
+ * - A register that reads all ones means the card no longer answers:
+ *   PLX_STATUS_CARD_GONE. No wait on a register lasts more than 10 ms:
+ *   PLX_STATUS_TIMEOUT.
  * - Frame word buffers hold DALVO_FRAME_WORDS words; no call writes more.
  * - Results are PlxStatus codes (PlxApi.h), except the three conversions,
  *   which return the number of frame words written from word 0 on.
@@ -29,7 +35,7 @@ enum {
     DALVO_FIFO_READ_WORDS = 32 /* words of one receiver FIFO read */
 };
 
-/* The simulated master (docs/bench.md). */
+/* The master (docs/registers.md). */
 enum {
     DALVO_EMITTER_FIFO_WORDS = 512,  /* emitter FIFO depth */
     DALVO_RECEIVER_FIFO_WORDS = 512, /* receiver FIFO depth */
@@ -40,7 +46,7 @@ enum {
     DALVO_I2C_BUFFER_FRAME = 0x80    /* first byte of an I2C frame that writes the I2C buffer out */
 };
 
-/* Read from an empty receiver FIFO. */
+/* What VizuvaduridReceiverFIFORead gives for each word beyond those waiting. */
 #define DALVO_FIFO_EMPTY_WORD 0xFFFFFFFFu
 
 /* Status register (VizuvaduridStatusRead). Flags are sticky until a reset. */
@@ -72,16 +78,21 @@ typedef struct BufferRef {
 
 /* Every master call below refuses, before it touches anything: a null
  * descriptor (PLX_STATUS_NULL_PARAM), one VizuvaduridInit never filled
- * (PLX_STATUS_NOT_INITIALISED), a master of a sysfs card
- * (PLX_STATUS_UNSUPPORTED), and counts out of their range
- * (PLX_STATUS_INVALID_ARG). */
+ * (PLX_STATUS_NOT_INITIALISED, also for one of a bench since replaced), a
+ * master of a card whose BAR2 cannot be reached (PLX_STATUS_UNSUPPORTED),
+ * and counts out of their range (PLX_STATUS_INVALID_ARG). */
 
 /* Master number 1..4 of the card behind `device`. PLX_STATUS_INVALID_HANDLE
  * for a null or unknown handle, PLX_STATUS_INVALID_ARG for another number;
- * a refused init leaves the descriptor zero-filled. */
+ * a refused init leaves the descriptor zero-filled. Reads the master's
+ * STATUS once: PLX_STATUS_CARD_GONE when it reads all ones; that and
+ * PLX_STATUS_UNSUPPORTED leave the descriptor filled, so that every later
+ * call tells why it fails. */
 PlxStatus VizuvaduridInit(MasterDescriptor *master, int32_t masterNumber, PlxDeviceHandle device);
 /* Empties both FIFOs, clears status and control, puts the buses idle and
- * the TAP in Test-Logic-Reset; the buffers keep their bytes. */
+ * the TAP in Test-Logic-Reset; the buffers keep their bytes.
+ * PLX_STATUS_TIMEOUT when the card still shows the reset running after
+ * 10 ms. */
 PlxStatus VizuvaduridReset(MasterDescriptor *master);
 /* Appends `count` (0..DALVO_FRAME_WORDS) words to the emitter FIFO;
  * PLX_STATUS_FIFO_FULL when some did not fit (they are dropped). */
@@ -91,7 +102,8 @@ PlxStatus VizuvaduridEmitterFIFOWrite(MasterDescriptor *master, const uint32_t *
  * (and every word of a read refused for its descriptor). A count out of
  * range writes nothing. */
 PlxStatus VizuvaduridReceiverFIFORead(MasterDescriptor *master, uint32_t *words, int32_t count);
-/* Always writes *status (0 when the call is refused). */
+/* Always writes *status: 0 when the call is refused, 0xFFFFFFFF (as read)
+ * when the card is gone. */
 PlxStatus VizuvaduridStatusRead(MasterDescriptor *master, uint32_t *status);
 /* DALVO_CTRL_* bits. */
 PlxStatus VizuvaduridCtrlWrite(MasterDescriptor *master, uint32_t value);

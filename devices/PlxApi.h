@@ -39,6 +39,15 @@ enum {
 /* Short English text of a status code; never null. */
 const char *PlxStatusText(PlxStatus status);
 
+/* Call observer. While one is set, every call of both device libraries,
+ * once made, is passed to `observer` with `context`: its line as the trace
+ * writes it, without the time ("FUNCTION(ARG, ...) = RESULT", docs/trace.md).
+ * The observer runs on the calling thread, inside the library: it must not
+ * call the device libraries. A null observer removes it. Each call then
+ * formats its line, as with MASTERTEST_TRACE. */
+typedef void (*PlxCallObserver)(const char *line, void *context);
+void PlxSetCallObserver(PlxCallObserver observer, void *context);
+
 /* Where a card sits on the PCI bus. */
 typedef struct DeviceLocation {
     uint32_t deviceId;    /* PCI device ID, 0x9030 for a PLX 9030 */

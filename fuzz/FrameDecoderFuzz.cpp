@@ -82,7 +82,8 @@ void CheckEngine(std::span<const std::uint32_t> words, std::uint32_t control, st
         FUZZ_CHECK(rxLevel == std::min<std::size_t>(offered, DALVO_RECEIVER_FIFO_WORDS),
                    "loopback returns %u of %zu words", rxLevel, offered);
         std::array<std::uint32_t, DALVO_FIFO_READ_WORDS> back{};
-        master.Receive(back);
+        for (std::uint32_t &word : back)
+            word = master.TakeReceived();
         for (std::size_t i = 0; i < std::min(back.size(), offered); ++i)
             FUZZ_CHECK(back[i] == words[i], "loopback word %zu is %08X, %08X was sent", i, back[i], words[i]);
     }

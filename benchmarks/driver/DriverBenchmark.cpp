@@ -16,11 +16,10 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <map>
 #include <string>
 
 #include "Bench.h"
+#include "BenchmarkFigures.h"
 #include "Dalvo.h"
 #include "MasterRegisters.h"
 #include "PlxApi.h"
@@ -166,24 +165,8 @@ BENCHMARK(BM_EmitterFifoWrite_Simulated)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_EmitterFifoWrite_MappedFile)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_VolatileStores_MappedFile)->Unit(benchmark::kNanosecond);
 
-// Keeps the real time per iteration of each benchmark (the median when run
-// with repetitions), in nanoseconds.
-class FigureReporter : public benchmark::ConsoleReporter {
+class FigureReporter : public FigureReporterBase {
 public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.error_occurred)
-                continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && !m_medians.contains(run.run_name.function_name)))
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            if (median)
-                m_medians[run.run_name.function_name] = true;
-        }
-    }
-
     // One line per figure; false when one is missed or did not run.
     bool PrintFigures() const
     {
@@ -200,24 +183,7 @@ public:
         return modelMet && driverMet;
     }
 
-private:
-    double Time(const std::string &name) const
-    {
-        const auto found = m_times.find(name);
-        return found != m_times.end() ? found->second : 0;
-    }
-
-    std::map<std::string, double> m_times;
-    std::map<std::string, bool> m_medians;
 };
-
-std::string LoadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
 
 } // namespace
 

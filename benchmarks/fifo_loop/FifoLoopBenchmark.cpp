@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchmarkFigures.h"
 #include "app/ControlIds.h"
 #include "app/MasterTestDlg.h"
 #include "platform/bench/Bench.h"
@@ -245,14 +246,6 @@ void EnterSessionFolder()
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "plx-i2c.txt") << "a0 00 12 34\n";
     std::filesystem::current_path(folder);
-}
-
-std::string LoadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "BenchmarkFigures.h"
 #include "rules/Clamp.h"
 #include "rules/HexText.h"
 
@@ -175,24 +176,8 @@ BENCHMARK(BM_FormatWordLines_snprintf)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_FormatByteList)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_FormatByteList_snprintf)->Unit(benchmark::kNanosecond);
 
-// Keeps the real time per iteration of each benchmark (the median when run
-// with repetitions), in nanoseconds.
-class FigureReporter : public benchmark::ConsoleReporter {
+class FigureReporter : public FigureReporterBase {
 public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.error_occurred || run.time_unit != benchmark::kNanosecond)
-                continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && !medians_.contains(run.run_name.function_name)))
-                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            if (median)
-                medians_[run.run_name.function_name] = true;
-        }
-    }
-
     // Prints one line per rule that ran with its twin; false when one misses.
     bool PrintFigures() const
     {
@@ -200,11 +185,11 @@ public:
         constexpr double kMinSpeedUp = 5;
         bool allMet = true;
         std::printf("\n%-22s %12s %12s %9s  %s\n", "rule", "ours ns", "C library ns", "speed-up", "figure");
-        for (const auto &[name, ours] : times_) {
-            const auto twin = std::find_if(times_.begin(), times_.end(), [&](const auto &entry) {
+        for (const auto &[name, ours] : Times()) {
+            const auto twin = std::find_if(Times().begin(), Times().end(), [&](const auto &entry) {
                 return entry.first.starts_with(name + "_");
             });
-            if (twin == times_.end())
+            if (twin == Times().end())
                 continue;
             const double speedUp = twin->second / ours;
             const bool met = ours < kMaxNanoseconds && speedUp >= kMinSpeedUp;
@@ -214,10 +199,6 @@ public:
         }
         return allMet;
     }
-
-private:
-    std::map<std::string, double> times_;
-    std::map<std::string, bool> medians_;
 };
 
 } // namespace

@@ -156,6 +156,8 @@ void Runtime::Record(Call call)
         text += '\n';
         WriteTrace(text);
     }
+    if (m_observer != nullptr)
+        m_observer(call.line.c_str(), m_observerContext);
     if (m_journalOn) {
         if (m_journal.size() == kJournalCapacity) {
             m_journal.pop_front();

@@ -48,7 +48,7 @@ public:
     std::string HandleName(PlxDeviceHandle handle) const;
 
     // The record of calls.
-    bool Recording() const { return m_journalOn || m_traceFd >= 0; }
+    bool Recording() const { return m_journalOn || m_traceFd >= 0 || m_observer != nullptr; }
     void Record(Call call);
     // The register trace (MASTERTEST_TRACE_REGISTERS=1 beside the trace
     // file): one line per 32-bit access, "W32 bar2+0x0000 = 0x1C0001A0",
@@ -56,6 +56,12 @@ public:
     bool TracingRegisters() const { return m_traceRegisters && m_traceFd >= 0; }
     void RecordAccesses(bool write, std::uint32_t bar, std::uint32_t offset, std::span<const std::uint32_t> values);
     void EnableJournal(bool on) { m_journalOn = on; }
+    // PlxSetCallObserver.
+    void SetObserver(PlxCallObserver observer, void *context)
+    {
+        m_observer = observer;
+        m_observerContext = context;
+    }
     std::vector<Call> Journal() const { return {m_journal.begin(), m_journal.end()}; }
     std::uint64_t JournalDropped() const { return m_dropped; }
     void ClearJournal()
@@ -79,6 +85,8 @@ private:
     std::vector<std::unique_ptr<PlxDevice>> m_handles; // every handle given out
     std::vector<PlxDevice *> m_live;                   // those of the current bench
     bool m_journalOn = false;
+    PlxCallObserver m_observer = nullptr;
+    void *m_observerContext = nullptr;
     std::deque<Call> m_journal;
     std::uint64_t m_dropped = 0;
     int m_traceFd = -1;

@@ -33,6 +33,17 @@ PlxStatus Admit(PlxDeviceHandle handle, std::uint32_t bar, std::uint32_t offset,
     return PLX_STATUS_OK;
 }
 
+// A port access: `count` words at one offset.
+PlxStatus AdmitPort(PlxDeviceHandle handle, std::uint32_t bar, std::uint32_t offset, const void *words, int32_t count,
+                    bench::RegisterWindow *&window)
+{
+    if (count < 0 || count > kMaxPortCount)
+        return PLX_STATUS_INVALID_ARG;
+    if (words == nullptr && count > 0)
+        return PLX_STATUS_NULL_PARAM;
+    return Admit(handle, bar, offset, 4, window);
+}
+
 void Trace(bool write, std::uint32_t bar, std::uint32_t offset, std::span<const std::uint32_t> values)
 {
     Runtime &runtime = Runtime::Get();
@@ -72,14 +83,12 @@ PlxStatus PlxBarWrite32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, u
 
 PlxStatus PlxBarReadPort32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, uint32_t *words, int32_t count)
 {
-    if (count < 0 || count > kMaxPortCount)
-        return PLX_STATUS_INVALID_ARG;
-    if (words == nullptr && count > 0)
-        return PLX_STATUS_NULL_PARAM;
-    const std::span out(words, std::size_t(count));
     bench::RegisterWindow *window = nullptr;
-    PlxStatus status = Admit(handle, bar, offset, 4, window);
-    if (status == PLX_STATUS_OK && count > 0) {
+    PlxStatus status = AdmitPort(handle, bar, offset, words, count, window);
+    if (status == PLX_STATUS_INVALID_ARG && (count < 0 || count > kMaxPortCount))
+        return status; // the count is not trusted: nothing is written
+    const std::span out(words, std::size_t(words != nullptr ? count : 0));
+    if (status == PLX_STATUS_OK && !out.empty()) {
         status = window->ReadPort32(bar, offset, out);
         Trace(false, bar, offset, out);
     }
@@ -91,14 +100,10 @@ PlxStatus PlxBarReadPort32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset
 PlxStatus PlxBarWritePort32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, const uint32_t *words,
                             int32_t count)
 {
-    if (count < 0 || count > kMaxPortCount)
-        return PLX_STATUS_INVALID_ARG;
-    if (words == nullptr && count > 0)
-        return PLX_STATUS_NULL_PARAM;
-    const std::span in(words, std::size_t(count));
     bench::RegisterWindow *window = nullptr;
-    PlxStatus status = Admit(handle, bar, offset, 4, window);
-    if (status == PLX_STATUS_OK && count > 0) {
+    PlxStatus status = AdmitPort(handle, bar, offset, words, count, window);
+    const std::span in(words, std::size_t(status == PLX_STATUS_OK ? count : 0));
+    if (status == PLX_STATUS_OK && !in.empty()) {
         status = window->WritePort32(bar, offset, in);
         Trace(true, bar, offset, in);
     }

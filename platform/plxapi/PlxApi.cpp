@@ -61,6 +61,8 @@ extern "C" {
 
 const char *PlxStatusText(PlxStatus status) { return bench::StatusText(status); }
 
+void PlxSetCallObserver(PlxCallObserver observer, void *context) { Runtime::Get().SetObserver(observer, context); }
+
 uint32_t PlxPciConfigRegisterRead(uint32_t bus, uint32_t slot, uint32_t offset, PlxStatus *status)
 {
     Runtime &runtime = Runtime::Get();

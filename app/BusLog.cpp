@@ -1,0 +1,92 @@
+// BusLog.cpp: the session's device calls from the libraries' observer.
+#include "app/BusLog.h"
+
+#include <time.h>
+
+#include <cstdio>
+
+#include "PlxApi.h"
+#include "rules/TraceLine.h"
+
+namespace {
+
+std::int64_t NowMicros()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+} // namespace
+
+BusLog::~BusLog()
+{
+    Stop();
+}
+
+void BusLog::Start()
+{
+    PlxSetCallObserver(&BusLog::Observe, this);
+    m_started = true;
+}
+
+void BusLog::Stop()
+{
+    if (m_started)
+        PlxSetCallObserver(nullptr, nullptr);
+    m_started = false;
+}
+
+void BusLog::Observe(const char *line, void *context)
+{
+    static_cast<BusLog *>(context)->Add(line);
+}
+
+void BusLog::Add(const char *line)
+{
+    const std::int64_t now = NowMicros();
+    if (m_startMicros < 0)
+        m_startMicros = now;
+    if (m_entries.size() == kCapacity)
+        m_entries.pop_front();
+    m_entries.push_back(Entry{m_next++, now - m_startMicros, line});
+    if (m_changed)
+        m_changed();
+}
+
+void BusLog::Clear()
+{
+    m_entries.clear();
+    m_firstOfSession = m_next;
+    if (m_changed)
+        m_changed();
+}
+
+std::string BusLog::EntryText(const Entry &entry)
+{
+    char time[32];
+    std::snprintf(time, sizeof time, "%4lld.%06lld  ", static_cast<long long>(entry.micros / 1000000),
+                  static_cast<long long>(entry.micros % 1000000));
+    std::string text = time + entry.line + "\n";
+    if (const auto call = ParseTraceLine(entry.line))
+        for (const std::string &line : DecodeTraceCall(*call))
+            text += "             " + line + "\n";
+    return text;
+}
+
+std::string BusLog::Summary() const
+{
+    const std::uint64_t seen = Seen();
+    std::string text = std::to_string(seen) + (seen == 1 ? " call" : " calls");
+    if (seen > m_entries.size())
+        text += ", the last " + std::to_string(m_entries.size()) + " kept";
+    return text;
+}
+
+std::string BusLog::Text() const
+{
+    std::string text = "Bus log: " + Summary() + "\n";
+    for (const Entry &entry : m_entries)
+        text += EntryText(entry);
+    return text;
+}

@@ -1,0 +1,57 @@
+// BusLog.h: this session's device calls, as the device libraries report
+// them to their call observer, kept for the Bus log window: the time, the
+// call with its arguments and result, and its decode on the bus. The last
+// kCapacity calls are kept, so that a long FIFO run costs bounded memory.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+class BusLog {
+public:
+    static constexpr std::size_t kCapacity = 1000;
+
+    struct Entry {
+        std::uint64_t number = 0; // counted from 0 since the session began
+        std::int64_t micros = 0;  // since the first call of the session
+        std::string line;         // "FUNCTION(ARG, ...) = RESULT"
+    };
+
+    BusLog() = default;
+    ~BusLog();
+    BusLog(const BusLog &) = delete;
+    BusLog &operator=(const BusLog &) = delete;
+
+    // Takes every device call from now on; Stop (or the end) lets go.
+    void Start();
+    void Stop();
+
+    const std::deque<Entry> &Entries() const { return m_entries; }
+    // Calls seen since the session began (or the last Clear), kept or not.
+    std::uint64_t Seen() const { return m_next - m_firstOfSession; }
+    void Clear();
+
+    // Called after each new call (the window schedules its refresh).
+    void SetChanged(std::function<void()> changed) { m_changed = std::move(changed); }
+
+    // "  0.001020  PlxPciDeviceOpen(...) = 0x200 OK" and its decode lines,
+    // each indented, each ending with a LF.
+    static std::string EntryText(const Entry &entry);
+    // Every kept entry, with a first line that says how many calls were not
+    // kept.
+    std::string Text() const;
+    std::string Summary() const; // "12 calls" / "2400 calls, the last 1000 kept"
+
+private:
+    static void Observe(const char *line, void *context);
+    void Add(const char *line);
+
+    std::deque<Entry> m_entries;
+    std::uint64_t m_next = 0;
+    std::uint64_t m_firstOfSession = 0;
+    std::int64_t m_startMicros = -1;
+    bool m_started = false;
+    std::function<void()> m_changed;
+};

@@ -1,0 +1,204 @@
+// BusLogWindow.cpp: the Bus log window and its F2 key.
+#include "app/BusLogWindow.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "app/BusLog.h"
+#include "platform/dialogs/Dialog.h"
+#include "platform/dialogs/Services.h"
+#include "platform/dialogs/WinApp.h"
+
+namespace {
+
+// How often an open window takes in the new calls: a FIFO run at 1 ms a loop
+// must not repaint its text a thousand times a second.
+constexpr int kRefreshMs = 200;
+
+QWidget *MainDialogWindow()
+{
+    dlg::WinApp *app = dlg::WinApp::Current();
+    if (app != nullptr && app->m_pMainWnd != nullptr)
+        return app->m_pMainWnd->window();
+    return nullptr;
+}
+
+class BusLogWindow final : public QWidget {
+public:
+    BusLogWindow(QWidget *owner, BusLog &log) : QWidget(owner, Qt::Window), m_log(log)
+    {
+        setObjectName("BusLogWindow");
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWindowTitle("Bus log");
+        resize(900, 560);
+
+        m_summary = new QLabel(this);
+        m_summary->setObjectName("BusLogSummary");
+        m_text = new QPlainTextEdit(this);
+        m_text->setObjectName("BusLogText");
+        m_text->setReadOnly(true);
+        m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+        m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+
+        auto *save = new QPushButton("Save...", this);
+        save->setObjectName("BusLogSave");
+        auto *clear = new QPushButton("Clear", this);
+        clear->setObjectName("BusLogClear");
+        auto *close = new QPushButton("Close", this);
+        close->setObjectName("BusLogClose");
+        connect(save, &QPushButton::clicked, this, [this] { Save(); });
+        connect(clear, &QPushButton::clicked, this, [this] { m_log.Clear(); });
+        connect(close, &QPushButton::clicked, this, &QWidget::close);
+
+        auto *buttons = new QHBoxLayout;
+        buttons->addWidget(m_summary, 1);
+        buttons->addWidget(save);
+        buttons->addWidget(clear);
+        buttons->addWidget(close);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(m_text);
+        layout->addLayout(buttons);
+
+        m_refresh.setSingleShot(true);
+        m_refresh.setInterval(kRefreshMs);
+        connect(&m_refresh, &QTimer::timeout, this, [this] { Refresh(); });
+        m_log.SetChanged([this] {
+            if (!m_refresh.isActive())
+                m_refresh.start();
+        });
+        Rebuild();
+    }
+    ~BusLogWindow() override { m_log.SetChanged(nullptr); }
+
+    // Takes in what came since the last refresh at once (tests, Save).
+    void Refresh()
+    {
+        m_refresh.stop();
+        const auto &entries = m_log.Entries();
+        // Calls shown that the log no longer keeps, or a Clear: start again.
+        if (entries.empty() || entries.front().number != m_firstShown || m_nextShown < m_firstShown) {
+            Rebuild();
+            return;
+        }
+        std::string text;
+        for (const BusLog::Entry &entry : entries)
+            if (entry.number >= m_nextShown)
+                text += BusLog::EntryText(entry);
+        if (!text.empty()) {
+            text.pop_back(); // appendPlainText adds the line end itself
+            m_text->appendPlainText(QString::fromStdString(text));
+            m_nextShown = entries.back().number + 1;
+        }
+        m_summary->setText(QString::fromStdString(m_log.Summary()));
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+private:
+    void Rebuild()
+    {
+        const auto &entries = m_log.Entries();
+        std::string text;
+        for (const BusLog::Entry &entry : entries)
+            text += BusLog::EntryText(entry);
+        if (!text.empty())
+            text.pop_back();
+        m_text->setPlainText(QString::fromStdString(text));
+        m_text->moveCursor(QTextCursor::End);
+        m_firstShown = entries.empty() ? 0 : entries.front().number;
+        m_nextShown = entries.empty() ? 0 : entries.back().number + 1;
+        m_summary->setText(QString::fromStdString(m_log.Summary()));
+    }
+
+    void Save()
+    {
+        Refresh();
+        const std::vector<dlg::FileFilter> filters{{"Fichiers Texte : *.txt", "*.txt"}, {"Tous : *.*", "*.*"}};
+        const std::optional<dlg::CString> path = dlg::FileDialogs().GetSaveFileName(this, filters);
+        if (!path)
+            return;
+        std::ofstream file(*path, std::ios::binary | std::ios::trunc);
+        const std::string text = m_log.Text();
+        file.write(text.data(), std::streamsize(text.size()));
+        file.close();
+        if (!file)
+            dlg::MessageBoxes().Warning(this, dlg::ApplicationName(),
+                                        "The Bus log could not be saved to " + *path + ": " + std::strerror(errno));
+    }
+
+    BusLog &m_log;
+    QLabel *m_summary;
+    QPlainTextEdit *m_text;
+    QTimer m_refresh;
+    std::uint64_t m_firstShown = 0;
+    std::uint64_t m_nextShown = 0;
+};
+
+QPointer<BusLogWindow> s_window;
+
+// F2 pressed in the main dialog's window or in the Bus log's.
+class BusLogKey final : public QObject {
+public:
+    explicit BusLogKey(BusLog &log) : m_log(log) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (key->key() != Qt::Key_F2 || key->modifiers() != Qt::NoModifier || widget == nullptr)
+            return false;
+        QWidget *window = widget->window();
+        if (window != MainDialogWindow() && window != s_window.data())
+            return false;
+        ShowBusLogWindow(m_log);
+        return true;
+    }
+
+private:
+    BusLog &m_log;
+};
+
+} // namespace
+
+void ShowBusLogWindow(BusLog &log)
+{
+    if (s_window == nullptr)
+        s_window = new BusLogWindow(MainDialogWindow(), log);
+    else
+        s_window->Refresh();
+    s_window->setWindowState(s_window->windowState() & ~Qt::WindowMinimized);
+    s_window->show();
+    s_window->raise();
+    s_window->activateWindow();
+}
+
+QObject *InstallBusLogKey(BusLog &log)
+{
+    auto *key = new BusLogKey(log);
+    qApp->installEventFilter(key);
+    return key;
+}
