@@ -206,12 +206,12 @@ TEST_F(ResourceFiles, ABarThatCannotBeReachedIsRefusedWithItsReason)
     EXPECT_EQ(notes, expected);
 }
 
-// Root reads and writes any file: the child gives up root first, as an
-// operator's own account would be refused.
+// No one but root may open the file; the child gives up root first, as an
+// operator's own account is refused.
 TEST_F(ResourceFiles, WithoutTheRightsTheOperatorIsToldWhatToDo)
 {
     MakeFile(2, 0x2000);
-    fs::permissions(m_folder / "resource2", fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(m_folder / "resource2", fs::perms::none);
     BarTable bars{};
     bars[2] = {0xFEBF0000, 0x2000, false};
     GTEST_FLAG_SET(death_test_style, "threadsafe");
