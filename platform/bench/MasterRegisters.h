@@ -39,8 +39,9 @@ constexpr std::uint32_t kLostReceivedShift = 0; // words the full receiver FIFO 
 constexpr std::uint32_t kLostRefusedShift = 16; // words the full emitter FIFO refused
 constexpr std::uint32_t kLostMax = 0x7FFF;
 
-// Bits of STATUS that always read 0 on a card that answers; a read of all
-// ones therefore means the card no longer answers.
+// What a read gives when nothing answers on the bus. STATUS and COMMAND have
+// reserved bits that read 0 on a card that answers, so they never read it
+// from a live card.
 constexpr std::uint32_t kAllOnes = 0xFFFFFFFF;
 
 // Level fields of STATUS.
