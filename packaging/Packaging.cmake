@@ -14,19 +14,14 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/assets/mastertest.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-# The man page, compressed as Debian keeps them.
-add_custom_command(
-  OUTPUT ${MASTERTEST_PACKAGING_STAGE}/mastertest.1.gz
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/mastertest.1 ${MASTERTEST_PACKAGING_STAGE}/mastertest.1
-  COMMAND gzip -9nf ${MASTERTEST_PACKAGING_STAGE}/mastertest.1
-  DEPENDS ${PROJECT_SOURCE_DIR}/docs/mastertest.1
-  VERBATIM)
-add_custom_target(mastertest_manpage ALL DEPENDS ${MASTERTEST_PACKAGING_STAGE}/mastertest.1.gz)
-install(FILES ${MASTERTEST_PACKAGING_STAGE}/mastertest.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The man page, made from docs/mastertest.md (cmake/ManPage.cmake).
+mastertest_man_page(mastertest 1)
 
 # The documents and the sample start-up file the console reads from the
 # current folder.
 file(GLOB MASTERTEST_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+# The man page's source is the man page.
+list(REMOVE_ITEM MASTERTEST_DOCS ${PROJECT_SOURCE_DIR}/docs/mastertest.md)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${MASTERTEST_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/samples/plx-i2c.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/mastertest)
 

@@ -164,21 +164,22 @@ TEST_F(HelpWindowTest, ScreenshotOfTheHelpOverTheDialog)
     EXPECT_TRUE(help->grab().save(dir + "/help-window.png"));
 }
 
-// The manual page as plain words: requests and font escapes dropped.
+// The manual page as built (from the Markdown the help window shows), as
+// plain words: requests and font escapes dropped.
 QString ManPageText()
 {
-    QFile file(qEnvironmentVariable("MASTERTEST_SOURCE_DIR") + "/docs/mastertest.1");
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QFile file(qEnvironmentVariable("MASTERTEST_BUILD_DIR") + "/man/mastertest.1");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << file.fileName().toStdString();
     QString text;
     for (QString line : QString::fromUtf8(file.readAll()).split('\n')) {
         if (line.startsWith(".\\\""))
             continue;
         if (line.startsWith('.'))
             line = line.section(' ', 1); // the request's arguments
-        line.replace("\\-", "-").remove(QRegularExpression(R"(\\f[BIRP])")).remove('"');
+        line.replace("\\-", "-").replace("\\&", "").remove(QRegularExpression(R"(\\f[BIRPC])")).remove('"');
         text += line + ' ';
     }
-    return text;
+    return text.simplified();
 }
 
 // What F1 shows and what `man mastertest` shows tell the same facts.
@@ -205,6 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "+eeprom=", "sysfs", "dump:", "lspci -xxx",
                     "exit code 2", "MASTERTEST_TRACE", "T FUNCTION(ARG, ...) = RESULT", "microseconds",
                     "card@BB:SS", "card@BB:SS/mN", "reported once on the standard error", "no display",
-                    "bench.md", "trace.md"));
+                    "bench.md", "trace.md", "registers.md", "MASTERTEST_TRACE_REGISTERS",
+                    "T W32 bar2+0x0000 = 0x1C0001A0"));
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,15 @@ TEST_F(Cli, HelpOfTheToolAndOfEveryCommand)
             << result.out;
         EXPECT_NE(help.out.find(std::string("\n  ") + verb), std::string::npos) << verb << " missing from --help";
     }
+    // The manual page tells of every command and of the exit status.
+    std::ifstream page(std::string(MASTERTEST_SOURCE_DIR) + "/docs/mastertest-cli.md");
+    std::stringstream manual;
+    manual << page.rdbuf();
+    for (const char *verb : {"list", "reset", "status", "read", "ctrl", "write", "i2c", "i2c-read", "tdi", "tms",
+                             "run", "expect read", "expect status", "--json", "--loops", "--ms", "--reset-each",
+                             "--buffer", "--send"})
+        EXPECT_NE(manual.str().find(std::string("**") + verb + "**"), std::string::npos) << verb;
+    EXPECT_NE(manual.str().find("130 a write loop stopped by Ctrl+C"), std::string::npos);
     EXPECT_EQ(RunTool({"expect", "read", "--help"}).out.rfind("Usage: mastertest-cli [-s BB:SS] [--json] expect "
                                                               "read WORD... [empty]",
                                                               0),

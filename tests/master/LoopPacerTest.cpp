@@ -65,18 +65,17 @@ TEST(LoopPacerTest, APauseEndsNoEarlierThanMsAfterThePreviousWrite)
 }
 
 // Without Start between them, a pause counts from the previous one's
-// return. The clock is read here a little after that return, so the gap
-// seen may be short of the period by that little; catching up with a late
-// period would leave no gap at all.
+// return: after a late pause the next one still lasts ms. Catching up with
+// the late period would end it early.
 TEST(LoopPacerTest, APauseAfterALateOneStillLastsMs)
 {
     LoopPacer pacer;
     pacer.Start();
     std::this_thread::sleep_for(milliseconds(15)); // the loop was held up
+    const Clock::time_point beforeLatePause = Clock::now();
+    pacer.Pause(10); // already late: returns at once
     pacer.Pause(10);
-    const Clock::time_point late = Clock::now();
-    pacer.Pause(10);
-    EXPECT_GE(Clock::now() - late, milliseconds(9)) << "caught up with the late period";
+    EXPECT_GE(Clock::now() - beforeLatePause, milliseconds(10)) << "caught up with the late period";
 }
 
 void IgnoreAlarm(int) {}
