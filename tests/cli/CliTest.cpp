@@ -95,6 +95,10 @@ TEST_F(Cli, BadInputGetsOneLineAndExitStatusTwo)
         {{"write", empty}, "empty.txt: no words; a frame of 1 to 256 words is needed"},
         {{"run", (dir_ / "missing.txt").string()}, "run: " + (dir_ / "missing.txt").string() + ": No such file"},
         {{"run", script}, "bad.txt:3: unknown command \"frobnicate\""},
+        {{"run", dir_.string()}, ": Is a directory"},
+        {{"run", "/dev/zero"}, "/dev/zero:1: a line of more than 4096 characters: not a script"},
+        {{"run", File("nested.txt", "status\nrun other.txt\n")}, "nested.txt:2: a script cannot run another script"},
+        {{"run", File("help.txt", "read --help\n")}, "help.txt:1: --help and --version are no script command"},
     };
     std::vector<std::string> bytes{"i2c"};
     for (int i = 0; i < 51; ++i)
