@@ -229,6 +229,23 @@ TEST_F(Cli, WriteLoopMakesOneWriteALoopAndEndsWithTheConsoleText)
     EXPECT_EQ(CountOf("VizuvaduridEmitterFIFOWrite"), 2u);
 }
 
+TEST_F(Cli, WritesTheFifoRefusesAreCountedAndTheRunGoesOnAsInTheConsole)
+{
+    // HOLD keeps the 12-word frames in the emitter FIFO: 42 fit in its 512
+    // words, the last 8 writes are refused.
+    const std::string frame = File("frame.txt", RunTool({"i2c", "A0", "00", "12", "34"}).out);
+    const auto result =
+        RunTool({"run", File("hold.txt", "ctrl 02\nwrite " + frame + " --loops 50 --ms 1\nstatus\n")}, Traced());
+    EXPECT_EQ(result.exit, 3);
+    EXPECT_EQ(result.out, "Cycle completed   (Reset button)\n");
+    EXPECT_NE(result.err.find("hold.txt:2: 8 device call(s) of the run failed, the first "
+                              "VizuvaduridEmitterFIFOWrite: 0x209 (the emitter FIFO could not take every word)"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(CountOf("VizuvaduridEmitterFIFOWrite"), 50u);
+    EXPECT_EQ(CountOf("VizuvaduridStatusRead"), 0u); // the script stops at the failed line
+}
+
 TEST_F(Cli, CtrlCStopsTheLoopWithTheConsoleInterruptText)
 {
     const std::string frame = File("frame.txt", "DA010001 00000000 0000C080\n");
