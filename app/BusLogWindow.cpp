@@ -32,7 +32,7 @@ QWidget *MainDialogWindow()
 {
     dlg::WinApp *app = dlg::WinApp::Current();
     if (app != nullptr && app->m_pMainWnd != nullptr)
-        return app->m_pMainWnd->window();
+        return app->m_pMainWnd->Window();
     return nullptr;
 }
 

@@ -34,8 +34,8 @@ QPointer<QWidget> s_helpWindow;
 QWidget *HelpOwner()
 {
     dlg::WinApp *app = dlg::WinApp::Current();
-    if (app != nullptr && app->m_pMainWnd != nullptr && app->m_pMainWnd->window() != nullptr)
-        return app->m_pMainWnd->window();
+    if (app != nullptr && app->m_pMainWnd != nullptr && app->m_pMainWnd->Window() != nullptr)
+        return app->m_pMainWnd->Window();
     return QApplication::activeWindow();
 }
 

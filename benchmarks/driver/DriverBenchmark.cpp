@@ -18,11 +18,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "Bench.h"
-#include "BenchmarkFigures.h"
-#include "Dalvo.h"
-#include "MasterRegisters.h"
-#include "PlxApi.h"
+#include "benchmarks/support/BenchmarkFigures.h"
+#include "devices/Dalvo.h"
+#include "devices/PlxApi.h"
+#include "platform/bench/Bench.h"
+#include "platform/bench/MasterRegisters.h"
 
 namespace {
 
