@@ -18,9 +18,8 @@
 #include <fstream>
 
 #include "app/BusLog.h"
-#include "platform/dialogs/Dialog.h"
+#include "app/ToolWindow.h"
 #include "platform/dialogs/Services.h"
-#include "platform/dialogs/WinApp.h"
 
 namespace {
 
@@ -28,17 +27,9 @@ namespace {
 // must not repaint its text a thousand times a second.
 constexpr int kRefreshMs = 200;
 
-QWidget *MainDialogWindow()
-{
-    dlg::WinApp *app = dlg::WinApp::Current();
-    if (app != nullptr && app->m_pMainWnd != nullptr)
-        return app->m_pMainWnd->Window();
-    return nullptr;
-}
-
-class BusLogWindow final : public QWidget {
+class BusLogWindow final : public ToolWindow {
 public:
-    BusLogWindow(QWidget *owner, BusLog &log) : QWidget(owner, Qt::Window), m_log(log)
+    BusLogWindow(QWidget *owner, BusLog &log) : ToolWindow(owner), m_log(log)
     {
         setObjectName("BusLogWindow");
         setAttribute(Qt::WA_DeleteOnClose);
@@ -103,16 +94,6 @@ public:
             m_nextShown = entries.back().number + 1;
         }
         m_summary->setText(QString::fromStdString(m_log.Summary()));
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-            close();
-            return;
-        }
-        QWidget::keyPressEvent(event);
     }
 
 private:

@@ -3,18 +3,15 @@
 // libraries.
 #include "app/HelpWindow.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "platform/dialogs/Dialog.h"
-#include "platform/dialogs/WinApp.h"
+#include "app/ToolWindow.h"
 
 namespace {
 
@@ -30,35 +27,10 @@ QString HelpMarkdown()
 
 QPointer<QWidget> s_helpWindow;
 
-// The running main dialog's window, which owns the help window.
-QWidget *HelpOwner()
-{
-    dlg::WinApp *app = dlg::WinApp::Current();
-    if (app != nullptr && app->m_pMainWnd != nullptr && app->m_pMainWnd->Window() != nullptr)
-        return app->m_pMainWnd->Window();
-    return QApplication::activeWindow();
-}
-
-// A window of its own beside the dialog; Escape closes it, wherever its
-// focus is (the text passes the key on).
-class HelpWindow final : public QWidget {
-public:
-    explicit HelpWindow(QWidget *owner) : QWidget(owner, Qt::Window) {}
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-            close();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-};
 
 QWidget *BuildHelpWindow(QWidget *owner)
 {
-    auto *window = new HelpWindow(owner);
+    auto *window = new ToolWindow(owner);
     window->setObjectName("HelpWindow");
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle("mastertest help");
@@ -82,7 +54,7 @@ QWidget *BuildHelpWindow(QWidget *owner)
 void ShowHelpWindow()
 {
     if (s_helpWindow == nullptr)
-        s_helpWindow = BuildHelpWindow(HelpOwner());
+        s_helpWindow = BuildHelpWindow(MainDialogWindow());
     // A minimised window would stay minimised through show().
     s_helpWindow->setWindowState(s_helpWindow->windowState() & ~Qt::WindowMinimized);
     s_helpWindow->show();

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <sstream>
+#include <istream>
 #include <vector>
 
 #include "rules/HexScan.h"
@@ -39,6 +39,22 @@ std::vector<std::string> WordsOf(const std::string &line)
     return words;
 }
 
+// One line without its LF, read no further than one character past
+// kMaxLineChars, so that a file with no line end (a device, a huge blob)
+// is refused instead of read whole. False at the end of the file.
+bool ReadLine(std::istream &in, std::string &line)
+{
+    line.clear();
+    for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
+        if (c == '\n')
+            return true;
+        line += static_cast<char>(c);
+        if (line.size() > kMaxLineChars)
+            return true;
+    }
+    return !line.empty();
+}
+
 } // namespace
 
 int RunScript(const std::string &path, const Command &defaults, Session &session)
@@ -50,11 +66,10 @@ int RunScript(const std::string &path, const Command &defaults, Session &session
     }
     std::vector<ScriptLine> lines;
     std::string text;
-    for (int number = 1; std::getline(file, text); ++number) {
+    for (int number = 1; ReadLine(file, text); ++number) {
         const std::string where = path + ":" + std::to_string(number) + ": ";
         if (text.size() > kMaxLineChars) {
-            PrintError(where, "a line of " + std::to_string(text.size()) + " characters; at most " +
-                                  std::to_string(kMaxLineChars) + " are taken");
+            PrintError(where, "a line of more than " + std::to_string(kMaxLineChars) + " characters: not a script");
             return kExitUsage;
         }
         if (text.find('\0') != std::string::npos) {

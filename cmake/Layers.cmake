@@ -13,7 +13,8 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/layer-check.cpp
 # console's own link would have found the symbol anyway. Sanitizer and fuzzer
 # builds skip it: they leave their runtimes' symbols to the executable, and
 # under UndefinedBehaviorSanitizer every handler of the main dialog refers to
-# the dialog's type information, which app/ holds (app/CMakeLists.txt).
+# the dialog's type information, which app/ holds (the subsystems' own
+# tests link app/ too).
 function(mastertest_check_layer target)
   if(MASTERTEST_SANITIZE OR MASTERTEST_BUILD_FUZZERS)
     return()

@@ -27,10 +27,29 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# Generates the locale with a decimal comma that the number tests run
+# under (fr_FR.UTF-8), when it is missing.
+ensure_comma_locale() {
+    locale -a 2>/dev/null | grep -qix 'fr_FR\.utf-\?8' && return 0
+    ensure_packages locales
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    echo "Generating the locale fr_FR.UTF-8 for the number tests"
+    "${sudo[@]}" sed -i 's/^# *\(fr_FR\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -qx 'fr_FR.UTF-8 UTF-8' /etc/locale.gen || echo 'fr_FR.UTF-8 UTF-8' | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+    "${sudo[@]}" locale-gen
+}
+
+# What build_tree builds: every target when empty, else these and what they
+# need.
+BUILD_TARGETS=()
+
 # Configures (once) and builds the tree into $BUILD_DIR, showing progress.
 build_tree() {
     if [ ! -f "$BUILD_DIR/build.ninja" ]; then
         cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
     fi
-    cmake --build "$BUILD_DIR"
+    local targets=()
+    [ ${#BUILD_TARGETS[@]} -gt 0 ] && targets=(--target "${BUILD_TARGETS[@]}")
+    cmake --build "$BUILD_DIR" "${targets[@]}"
 }

@@ -3,9 +3,10 @@
 // - of the simulated card (the register model, its frame engine clocking
 //   the TAP), against the figure the function-level simulator gave before
 //   the master became a register model: at most 2 times it;
-// - of a card whose BAR2 is a mapped regular file, the way a real card's
-//   resource file is mapped, against a plain loop of 256 volatile stores to
-//   the same mapping in the same run: less than 2 times it.
+// - of a card of the sysfs backend on a fixture tree, whose BAR2 is a
+//   regular file mapped the way a real card's resource file is, against a
+//   plain loop of 256 volatile stores to the same file, mapped, in the same
+//   run: less than 2 times it.
 // The exit status is 1 when a figure is missed.
 #include <benchmark/benchmark.h>
 
@@ -16,12 +17,15 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "benchmarks/support/BenchmarkFigures.h"
 #include "devices/Dalvo.h"
 #include "devices/PlxApi.h"
 #include "platform/bench/Bench.h"
+#include "platform/bench/BridgeRegisters.h"
 #include "platform/bench/MasterRegisters.h"
 
 namespace {
@@ -31,61 +35,53 @@ namespace {
 // the median of the three medians).
 constexpr double kFunctionLevelNanoseconds = 16700;
 
-// BAR2 as a mapped temporary file: volatile 32-bit loads and stores, as the
-// sysfs backend reaches a memory BAR.
-class MappedFileWindow final : public bench::RegisterWindow {
+// A card as the sysfs backend reaches it: a tree in a temporary folder whose
+// config, resource and resourceN files stand in for the kernel's (a regular
+// file maps like a BAR). BAR2's file is also mapped here, for the plain
+// stores to compare with. Removed when it goes.
+class SysfsCardTree {
 public:
-    MappedFileWindow()
+    SysfsCardTree()
     {
-        char path[] = "/tmp/mastertest-bar2-XXXXXX";
-        const int fd = ::mkstemp(path);
+        char name[] = "/tmp/mastertest-sysfs-bench-XXXXXX";
+        if (::mkdtemp(name) == nullptr)
+            return;
+        m_root = name;
+        const std::filesystem::path device = m_root / "bus/pci/devices/0000:00:0a.0";
+        std::filesystem::create_directories(device);
+        // IDs 10B5:9030, memory decoding on; 64 bytes, as a user reads them.
+        std::string config(64, '\0');
+        config.replace(0, 6, "\xB5\x10\x30\x90\x02\x00", 6);
+        std::ofstream(device / "config", std::ios::binary) << config;
+        std::ofstream(device / "resource") << "0x00000000febf1000 0x00000000febf107f 0x0000000000040200\n"
+                                              "0x0000000000000000 0x0000000000000000 0x0000000000000000\n"
+                                              "0x00000000febf0000 0x00000000febf1fff 0x0000000000040200\n";
+        std::ofstream(device / "resource0", std::ios::binary) << std::string(regs::bridge::kBarSize, '\0');
+        std::ofstream(device / "resource2", std::ios::binary) << std::string(regs::master::kBarSize, '\0');
+        const int fd = ::open((device / "resource2").c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0)
             return;
-        ::unlink(path);
-        if (::ftruncate(fd, regs::master::kBarSize) == 0) {
-            void *mapping = ::mmap(nullptr, regs::master::kBarSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-            if (mapping != MAP_FAILED)
-                m_registers = static_cast<volatile std::uint32_t *>(mapping);
-        }
+        void *mapping = ::mmap(nullptr, regs::master::kBarSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         ::close(fd);
+        if (mapping != MAP_FAILED)
+            m_bar2 = static_cast<volatile std::uint32_t *>(mapping);
     }
-    ~MappedFileWindow() override
+    ~SysfsCardTree()
     {
-        if (m_registers != nullptr)
-            ::munmap(const_cast<std::uint32_t *>(m_registers), regs::master::kBarSize);
+        if (m_bar2 != nullptr)
+            ::munmap(const_cast<std::uint32_t *>(m_bar2), regs::master::kBarSize);
+        if (!m_root.empty())
+            std::filesystem::remove_all(m_root);
     }
-    volatile std::uint32_t *Registers() const { return m_registers; }
+    SysfsCardTree(const SysfsCardTree &) = delete;
+    SysfsCardTree &operator=(const SysfsCardTree &) = delete;
 
-    std::uint32_t BarSize(std::uint32_t bar) const override
-    {
-        return bar == regs::master::kBar && m_registers != nullptr ? regs::master::kBarSize : 0;
-    }
-    PlxStatus Read32(std::uint32_t, std::uint32_t offset, std::uint32_t &value) override
-    {
-        value = m_registers[offset / 4];
-        return PLX_STATUS_OK;
-    }
-    PlxStatus Write32(std::uint32_t, std::uint32_t offset, std::uint32_t value) override
-    {
-        m_registers[offset / 4] = value;
-        return PLX_STATUS_OK;
-    }
-    PlxStatus ReadPort32(std::uint32_t, std::uint32_t offset, std::span<std::uint32_t> words) override
-    {
-        for (std::uint32_t &word : words)
-            word = m_registers[offset / 4];
-        return PLX_STATUS_OK;
-    }
-    PlxStatus WritePort32(std::uint32_t, std::uint32_t offset, std::span<const std::uint32_t> words) override
-    {
-        volatile std::uint32_t *port = m_registers + offset / 4;
-        for (const std::uint32_t word : words)
-            *port = word;
-        return PLX_STATUS_OK;
-    }
+    std::string Bench() const { return "sysfs:" + m_root.string(); }
+    volatile std::uint32_t *Bar2() const { return m_bar2; }
 
 private:
-    volatile std::uint32_t *m_registers = nullptr;
+    std::filesystem::path m_root;
+    volatile std::uint32_t *m_bar2 = nullptr;
 };
 
 std::array<std::uint32_t, DALVO_FRAME_WORDS> Frame()
@@ -100,18 +96,14 @@ std::array<std::uint32_t, DALVO_FRAME_WORDS> Frame()
 
 const std::array<std::uint32_t, DALVO_FRAME_WORDS> kFrame = Frame();
 
-// Master 1 of the card at 0/0a of a fresh default bench, or null.
-MasterDescriptor *OpenMaster1(benchmark::State &state, MasterDescriptor &master, MappedFileWindow *bar2 = nullptr)
+// Master 1 of the card at 0/0a of a fresh bench (the default one, or the
+// one `value` names), or null.
+MasterDescriptor *OpenMaster1(benchmark::State &state, MasterDescriptor &master, const std::string &value = "")
 {
     DeviceLocation location{0x9030, 0x10B5, 0, 0x0A, ""};
     PlxDeviceHandle handle = nullptr;
-    if (!bench::Configure("").empty() || PlxPciDeviceOpen(&location, &handle) != PLX_STATUS_OK) {
-        state.SkipWithError("the simulated card did not open");
-        return nullptr;
-    }
-    if (bar2 != nullptr && (bar2->Registers() == nullptr ||
-                            !bench::ReplaceWindow(0, 0x0A, std::unique_ptr<bench::RegisterWindow>(bar2)))) {
-        state.SkipWithError("the mapped file could not stand in for BAR2");
+    if (!bench::Configure(value).empty() || PlxPciDeviceOpen(&location, &handle) != PLX_STATUS_OK) {
+        state.SkipWithError("the card did not open");
         return nullptr;
     }
     if (VizuvaduridInit(&master, 1, handle) != PLX_STATUS_OK) {
@@ -133,20 +125,22 @@ void BM_EmitterFifoWrite_Simulated(benchmark::State &state)
 
 volatile std::uint32_t *g_mappedPort = nullptr;
 
+// The sysfs path: the sysfs backend maps the tree's resource files, and the
+// driver writes through that window.
 void BM_EmitterFifoWrite_MappedFile(benchmark::State &state)
 {
-    auto *bar2 = new MappedFileWindow; // the card owns it from ReplaceWindow on
+    static const SysfsCardTree tree;
     MasterDescriptor descriptor{};
-    MasterDescriptor *master = OpenMaster1(state, descriptor, bar2);
+    MasterDescriptor *master = tree.Bar2() != nullptr ? OpenMaster1(state, descriptor, tree.Bench()) : nullptr;
     if (master == nullptr)
         return;
-    g_mappedPort = bar2->Registers();
+    g_mappedPort = tree.Bar2() + regs::master::kEmitterPort / 4;
     for (auto _ : state)
         benchmark::DoNotOptimize(VizuvaduridEmitterFIFOWrite(master, kFrame.data(), DALVO_FRAME_WORDS));
 }
 
-// The same 256 words stored straight to the emitter port of the same
-// mapping: what the driver's write costs at the least.
+// The same 256 words stored straight to the emitter port of the same file,
+// mapped: what the driver's write costs at the least.
 void BM_VolatileStores_MappedFile(benchmark::State &state)
 {
     volatile std::uint32_t *port = g_mappedPort;

@@ -4,6 +4,15 @@
 
 #include <cstdint>
 
+namespace regs {
+
+// What a PCI read gives when nothing answers it. No register the driver
+// checks for it reads so on a card that answers (docs/registers.md), so
+// it means the card is gone.
+constexpr std::uint32_t kAllOnes = 0xFFFFFFFF;
+
+} // namespace regs
+
 namespace regs::bridge {
 
 constexpr std::uint32_t kBar = 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "BridgeRegisters.h"
 #include "Dalvo.h"
 
 namespace regs::master {
@@ -19,7 +20,7 @@ constexpr std::uint32_t Block(int master) { return std::uint32_t(master - 1) * k
 // Offsets inside a block.
 constexpr std::uint32_t kEmitterPort = 0x000;  // W: one word into the emitter FIFO
 constexpr std::uint32_t kReceiverPort = 0x100; // R: the oldest word of the receiver FIFO, taken out
-constexpr std::uint32_t kStatus = 0x200;       // R: DALVO_STATUS_* flags and the two FIFO levels
+constexpr std::uint32_t kStatus = 0x200;       // R: DALVO_STATUS_* flags and the two FIFO levels; bits 31-30 read 0
 constexpr std::uint32_t kControl = 0x204;      // R/W: DALVO_CTRL_* bits
 constexpr std::uint32_t kCommand = 0x208;      // W: commands; R: commands still running
 constexpr std::uint32_t kLost = 0x20C;         // R/clear: words lost by the FIFOs since the last read
@@ -38,10 +39,6 @@ constexpr std::uint32_t kCommandReset = 1u << 0; // master reset; reads 1 until 
 constexpr std::uint32_t kLostReceivedShift = 0; // words the full receiver FIFO could not take
 constexpr std::uint32_t kLostRefusedShift = 16; // words the full emitter FIFO refused
 constexpr std::uint32_t kLostMax = 0x7FFF;
-
-// Bits of STATUS that always read 0 on a card that answers; a read of all
-// ones therefore means the card no longer answers.
-constexpr std::uint32_t kAllOnes = 0xFFFFFFFF;
 
 // Level fields of STATUS.
 constexpr std::uint32_t ReceiverLevel(std::uint32_t status)

@@ -43,14 +43,13 @@ std::string OpenFailure(const std::string &path, const RegularFile &file)
     return file.error != 0 ? Refusal(path, file.error) : path + ": " + file.Failure();
 }
 
-std::uint32_t Load(volatile const std::uint8_t *registers, std::uint32_t offset)
+// The register at `offset`, as one volatile 32-bit word. The port loops
+// below take it into a local first: a store through it could otherwise be
+// taken to change the window's own fields, which would be read again for
+// every word.
+volatile std::uint32_t *Register(volatile std::uint8_t *registers, std::uint32_t offset)
 {
-    return le32toh(*reinterpret_cast<volatile const std::uint32_t *>(registers + offset));
-}
-
-void Store(volatile std::uint8_t *registers, std::uint32_t offset, std::uint32_t value)
-{
-    *reinterpret_cast<volatile std::uint32_t *>(registers + offset) = htole32(value);
+    return reinterpret_cast<volatile std::uint32_t *>(registers + offset);
 }
 
 } // namespace
@@ -178,11 +177,6 @@ bool ResourceWindow::ReachesAny() const
 
 std::uint32_t ResourceWindow::BarSize(std::uint32_t bar) const { return bar < kBarCount ? m_bars[bar].size : 0; }
 
-bool ResourceWindow::Inside(std::uint32_t bar, std::uint32_t offset) const
-{
-    return bar < kBarCount && offset % 4 == 0 && std::uint64_t(offset) + 4 <= m_bars[bar].size;
-}
-
 PlxStatus ResourceWindow::Read32(std::uint32_t bar, std::uint32_t offset, std::uint32_t &value)
 {
     return ReadPort32(bar, offset, std::span<std::uint32_t>(&value, 1));
@@ -201,8 +195,9 @@ PlxStatus ResourceWindow::ReadPort32(std::uint32_t bar, std::uint32_t offset, st
     }
     const Reached &reached = m_bars[bar];
     if (reached.registers != nullptr) {
+        volatile std::uint32_t *const port = Register(reached.registers, offset);
         for (std::uint32_t &word : words)
-            word = Load(reached.registers, offset);
+            word = le32toh(*port);
         return PLX_STATUS_OK;
     }
     for (std::uint32_t &word : words) {
@@ -222,8 +217,9 @@ PlxStatus ResourceWindow::WritePort32(std::uint32_t bar, std::uint32_t offset, s
         return PLX_STATUS_INVALID_ARG;
     const Reached &reached = m_bars[bar];
     if (reached.registers != nullptr) {
+        volatile std::uint32_t *const port = Register(reached.registers, offset);
         for (const std::uint32_t word : words)
-            Store(reached.registers, offset, word);
+            *port = htole32(word);
         return PLX_STATUS_OK;
     }
     for (const std::uint32_t word : words)

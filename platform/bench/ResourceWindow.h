@@ -62,7 +62,10 @@ private:
         volatile std::uint8_t *registers = nullptr; // where the BAR starts inside it
         FileDescriptor ioFile;                      // an I/O BAR's file
     };
-    bool Inside(std::uint32_t bar, std::uint32_t offset) const;
+    bool Inside(std::uint32_t bar, std::uint32_t offset) const
+    {
+        return bar < kBarCount && offset % 4 == 0 && std::uint64_t(offset) + 4 <= m_bars[bar].size;
+    }
 
     std::array<Reached, kBarCount> m_bars;
 };

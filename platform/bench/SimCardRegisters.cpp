@@ -59,7 +59,7 @@ PlxStatus SimCardRegisters::Read32(std::uint32_t bar, std::uint32_t offset, std:
 {
     if (bar == regs::bridge::kBar) {
         if (BridgeRefuses()) {
-            value = master::kAllOnes;
+            value = regs::kAllOnes;
             return PLX_STATUS_IO_ERROR;
         }
         value = m_bridge[offset / 4];

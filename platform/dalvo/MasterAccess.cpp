@@ -83,7 +83,7 @@ PlxStatus WritePort(const Master &master, std::uint32_t offset, const std::uint3
 PlxStatus ReadStatus(const Master &master, std::uint32_t &status)
 {
     const PlxStatus result = Read(master, registers::kStatus, status);
-    return result == PLX_STATUS_OK && status == registers::kAllOnes ? PLX_STATUS_CARD_GONE : result;
+    return result == PLX_STATUS_OK && status == regs::kAllOnes ? PLX_STATUS_CARD_GONE : result;
 }
 
 std::string DescriptorName(const MasterDescriptor *descriptor)

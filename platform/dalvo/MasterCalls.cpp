@@ -34,7 +34,7 @@ PlxStatus ResetMaster(const Master &master)
         status = dalvo::Read(master, registers::kCommand, command);
         if (status != PLX_STATUS_OK)
             break;
-        if (command == registers::kAllOnes)
+        if (command == regs::kAllOnes)
             return PLX_STATUS_CARD_GONE;
         if ((command & registers::kCommandReset) == 0)
             return PLX_STATUS_OK;

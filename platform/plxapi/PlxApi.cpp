@@ -38,7 +38,7 @@ PlxStatus BoardReset(PlxDeviceHandle handle)
     PlxStatus status = PlxBarRead32(handle, bridge::kBar, bridge::kCntrl, &cntrl);
     if (status != PLX_STATUS_OK)
         return status;
-    if (cntrl == 0xFFFFFFFF)
+    if (cntrl == regs::kAllOnes)
         return PLX_STATUS_CARD_GONE;
     std::uint32_t readBack = 0;
     status = PlxBarWrite32(handle, bridge::kBar, bridge::kCntrl, cntrl | bridge::kCntrlSoftwareReset);
@@ -50,7 +50,7 @@ PlxStatus BoardReset(PlxDeviceHandle handle)
     status = PlxBarWrite32(handle, bridge::kBar, bridge::kCntrl, cntrl & ~bridge::kCntrlSoftwareReset);
     if (status == PLX_STATUS_OK)
         status = PlxBarRead32(handle, bridge::kBar, bridge::kCntrl, &readBack);
-    if (status == PLX_STATUS_OK && readBack == 0xFFFFFFFF)
+    if (status == PLX_STATUS_OK && readBack == regs::kAllOnes)
         return PLX_STATUS_CARD_GONE;
     return status;
 }

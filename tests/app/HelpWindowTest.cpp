@@ -206,6 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "+eeprom=", "sysfs", "dump:", "lspci -xxx",
                     "exit code 2", "MASTERTEST_TRACE", "T FUNCTION(ARG, ...) = RESULT", "microseconds",
                     "card@BB:SS", "card@BB:SS/mN", "reported once on the standard error", "no display",
-                    "bench.md", "trace.md"));
+                    "bench.md", "trace.md", "registers.md", "MASTERTEST_TRACE_REGISTERS",
+                    "T W32 bar2+0x0000 = 0x1C0001A0"));
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,10 @@ TEST_F(Cli, BadInputGetsOneLineAndExitStatusTwo)
         {{"write", empty}, "empty.txt: no words; a frame of 1 to 256 words is needed"},
         {{"run", (dir_ / "missing.txt").string()}, "run: " + (dir_ / "missing.txt").string() + ": No such file"},
         {{"run", script}, "bad.txt:3: unknown command \"frobnicate\""},
+        {{"run", dir_.string()}, ": Is a directory"},
+        {{"run", "/dev/zero"}, "/dev/zero:1: a line of more than 4096 characters: not a script"},
+        {{"run", File("nested.txt", "status\nrun other.txt\n")}, "nested.txt:2: a script cannot run another script"},
+        {{"run", File("help.txt", "read --help\n")}, "help.txt:1: --help and --version are no script command"},
     };
     std::vector<std::string> bytes{"i2c"};
     for (int i = 0; i < 51; ++i)
@@ -224,6 +229,23 @@ TEST_F(Cli, WriteLoopMakesOneWriteALoopAndEndsWithTheConsoleText)
     EXPECT_EQ(CountOf("VizuvaduridEmitterFIFOWrite"), 2u);
 }
 
+TEST_F(Cli, WritesTheFifoRefusesAreCountedAndTheRunGoesOnAsInTheConsole)
+{
+    // HOLD keeps the 12-word frames in the emitter FIFO: 42 fit in its 512
+    // words, the last 8 writes are refused.
+    const std::string frame = File("frame.txt", RunTool({"i2c", "A0", "00", "12", "34"}).out);
+    const auto result =
+        RunTool({"run", File("hold.txt", "ctrl 02\nwrite " + frame + " --loops 50 --ms 1\nstatus\n")}, Traced());
+    EXPECT_EQ(result.exit, 3);
+    EXPECT_EQ(result.out, "Cycle completed   (Reset button)\n");
+    EXPECT_NE(result.err.find("hold.txt:2: 8 device call(s) of the run failed, the first "
+                              "VizuvaduridEmitterFIFOWrite: 0x209 (the emitter FIFO could not take every word)"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(CountOf("VizuvaduridEmitterFIFOWrite"), 50u);
+    EXPECT_EQ(CountOf("VizuvaduridStatusRead"), 0u); // the script stops at the failed line
+}
+
 TEST_F(Cli, CtrlCStopsTheLoopWithTheConsoleInterruptText)
 {
     const std::string frame = File("frame.txt", "DA010001 00000000 0000C080\n");
@@ -249,6 +271,15 @@ TEST_F(Cli, HelpOfTheToolAndOfEveryCommand)
             << result.out;
         EXPECT_NE(help.out.find(std::string("\n  ") + verb), std::string::npos) << verb << " missing from --help";
     }
+    // The manual page tells of every command and of the exit status.
+    std::ifstream page(std::string(MASTERTEST_SOURCE_DIR) + "/docs/mastertest-cli.md");
+    std::stringstream manual;
+    manual << page.rdbuf();
+    for (const char *verb : {"list", "reset", "status", "read", "ctrl", "write", "i2c", "i2c-read", "tdi", "tms",
+                             "run", "expect read", "expect status", "--json", "--loops", "--ms", "--reset-each",
+                             "--buffer", "--send"})
+        EXPECT_NE(manual.str().find(std::string("**") + verb + "**"), std::string::npos) << verb;
+    EXPECT_NE(manual.str().find("130 a write loop stopped by Ctrl+C"), std::string::npos);
     EXPECT_EQ(RunTool({"expect", "read", "--help"}).out.rfind("Usage: mastertest-cli [-s BB:SS] [--json] expect "
                                                               "read WORD... [empty]",
                                                               0),

@@ -141,7 +141,8 @@ TEST(FormatDialogDouble, WritesUpToFifteenSignificantDigits)
 }
 
 // Under a locale whose decimal separator is a comma, the fields still read
-// and write the C locale's point.
+// and write the C locale's point. The scripts that run the suite generate
+// fr_FR.UTF-8 when it is missing (scripts/lib.sh).
 TEST(NumberTextLocale, CommaLocaleChangesNothing)
 {
     const char *found = nullptr;
@@ -151,8 +152,8 @@ TEST(NumberTextLocale, CommaLocaleChangesNothing)
             break;
         }
     }
-    if (found == nullptr)
-        GTEST_SKIP() << "no locale with a decimal comma is installed here (fr_FR, de_DE)";
+    ASSERT_NE(found, nullptr) << "no locale with a decimal comma (fr_FR, de_DE) is generated here: "
+                                 "./scripts/test generates fr_FR.UTF-8";
     ASSERT_EQ(*std::localeconv()->decimal_point, ',');
     double value = 0;
     const bool pointOk = dlg::ParseDialogDouble("2.5", value);
