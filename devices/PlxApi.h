@@ -3,9 +3,10 @@
  *
  * Contract
  * - Calls come from one thread (the console's user-interface thread).
- * - The backend (simulated bench or this machine's sysfs) is chosen from the
- *   environment variable MASTERTEST_BENCH when the library is first used; a
- *   malformed value ends the process with exit code 2 and a message on stderr.
+ * - The backend (the simulated bench, this machine's PCI bus through sysfs,
+ *   or a dump file of configuration space) is chosen from the environment
+ *   variable MASTERTEST_BENCH when the library is first used; a malformed
+ *   value ends the process with exit code 2 and a message on stderr.
  * - Handles written by PlxPciDeviceOpen stay valid until the process ends;
  *   there is no close call.
  * - Status codes are one vocabulary shared with libDalvo.so (PlxStatusText).

@@ -18,9 +18,11 @@ namespace bench {
 
 namespace {
 
-// libpci reports a fatal error through a callback that must not return. The
-// guarded call below jumps back out of it; only libpci's C frames and the
-// guard's own trivially destructible ones lie between the two.
+// libpci reports a fatal error through a callback that must not return, and
+// gives it no context. The guarded call below jumps back out of it; only
+// libpci's C frames and the guard's own trivially destructible ones lie
+// between the two. The libraries are called from one thread (PlxApi.h), so
+// one escape and one message buffer serve.
 std::jmp_buf *g_escape = nullptr;
 char g_error[512];
 char g_warning[512];

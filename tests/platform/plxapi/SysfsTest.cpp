@@ -259,6 +259,16 @@ TEST(SysfsTrees, AnEntryNotNamedAsADeviceMakesAMalformedBench)
         << error;
 }
 
+TEST(SysfsTrees, AFolderWithoutPciDevicesIsABusWithoutDevices)
+{
+    SysfsTree tree("");
+    fs::remove_all(fs::path(tree.Root()) / "bus");
+    ASSERT_EQ(bench::Configure("sysfs:" + tree.Root()), "");
+    PlxStatus status = 0;
+    EXPECT_EQ(PlxPciConfigRegisterRead(0, 0, 0, &status), 0xFFFFFFFFu);
+    EXPECT_EQ(status, PLX_STATUS_NO_DEVICE);
+}
+
 // Register 0 of a device as its sysfs config file holds it, or nothing.
 std::optional<std::uint32_t> ReadIdsDirectly(const fs::path &config)
 {
