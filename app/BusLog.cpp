@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "PlxApi.h"
+#include "devices/PlxApi.h"
 #include "rules/TraceLine.h"
 
 namespace {

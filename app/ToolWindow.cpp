@@ -10,8 +10,8 @@
 QWidget *MainDialogWindow()
 {
     dlg::WinApp *app = dlg::WinApp::Current();
-    if (app != nullptr && app->m_pMainWnd != nullptr && app->m_pMainWnd->window() != nullptr)
-        return app->m_pMainWnd->window();
+    if (app != nullptr && app->m_pMainWnd != nullptr && app->m_pMainWnd->Window() != nullptr)
+        return app->m_pMainWnd->Window();
     return QApplication::activeWindow();
 }
 

@@ -12,7 +12,7 @@ MasterDescriptor g_masters[kMastersPerBoard][kMaxOpenBoards];
 
 void CMasterTestDlg::FillBoardCombo()
 {
-    const dlg::ComboBoxCtrl combo(GetDlgItem(ids::kBoardCombo).widget());
+    const dlg::ComboBoxCtrl combo(GetDlgItem(ids::kBoardCombo).Widget());
     for (std::uint32_t i = 0; i < g_boardCount; ++i) {
         m_boardName = g_boards[i].name;
         combo.AddString(m_boardName);

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "Dalvo.h"
-#include "PlxApi.h"
 #include "board/Boards.h"
 #include "cli/CommandLine.h"
+#include "devices/Dalvo.h"
+#include "devices/PlxApi.h"
 
 namespace cli {
 

@@ -11,7 +11,10 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/layer-check.cpp
 # that may leave no symbol undefined. A call into a folder TARGET does not
 # state (frames/ calling master/, say) fails this link, even where the
 # console's own link would have found the symbol anyway. Sanitizer and fuzzer
-# builds leave their runtimes' symbols to the executable, so they skip it.
+# builds skip it: they leave their runtimes' symbols to the executable, and
+# under UndefinedBehaviorSanitizer every handler of the main dialog refers to
+# the dialog's type information, which app/ holds (the subsystems' own
+# tests link app/ too).
 function(mastertest_check_layer target)
   if(MASTERTEST_SANITIZE OR MASTERTEST_BUILD_FUZZERS)
     return()

@@ -82,7 +82,7 @@ void LoadFrameFile(CMasterTestDlg &dialog)
 
 void CMasterTestDlg::OnOpenFrameFile()
 {
-    if (const std::optional<CString> chosen = dlg::FileDialogs().GetOpenFileName(window(), FrameFileFilters())) {
+    if (const std::optional<CString> chosen = dlg::FileDialogs().GetOpenFileName(Window(), FrameFileFilters())) {
         g_filePath = *chosen;
         LoadFrameFile(*this);
     }
@@ -91,7 +91,7 @@ void CMasterTestDlg::OnOpenFrameFile()
 
 void CMasterTestDlg::OnSaveFrameFile()
 {
-    const std::optional<CString> chosen = dlg::FileDialogs().GetSaveFileName(window(), FrameFileFilters());
+    const std::optional<CString> chosen = dlg::FileDialogs().GetSaveFileName(Window(), FrameFileFilters());
     if (!chosen)
         return;
     g_filePath = *chosen;

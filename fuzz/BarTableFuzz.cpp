@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "ResourceWindow.h"
 #include "fuzz/FuzzCheck.h"
+#include "platform/bench/ResourceWindow.h"
 
 namespace {
 

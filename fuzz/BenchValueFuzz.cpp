@@ -13,8 +13,8 @@
 #include <string_view>
 #include <tuple>
 
-#include "Backend.h"
 #include "fuzz/FuzzCheck.h"
+#include "platform/bench/Backend.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <span>
 #include <vector>
 
-#include "Dalvo.h"
-#include "FrameFormat.h"
+#include "devices/Dalvo.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
+#include "platform/bench/FrameFormat.h"
 #include "rules/FrameDecoder.h"
 
 namespace {

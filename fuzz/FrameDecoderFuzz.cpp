@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "BusDevices.h"
-#include "Dalvo.h"
-#include "FrameFormat.h"
-#include "SimMaster.h"
+#include "devices/Dalvo.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
+#include "platform/bench/BusDevices.h"
+#include "platform/bench/FrameFormat.h"
+#include "platform/bench/SimMaster.h"
 
 namespace frame = bench::frame;
 

@@ -42,7 +42,7 @@ LoopPacer s_pacer;
 // on the dialog's input (one event per pump), the fine timer slack.
 class RunScope {
 public:
-    explicit RunScope(dlg::Dialog &dialog) : hold_(dialog)
+    explicit RunScope(dlg::Dialog &dialog) : m_hold(dialog)
     {
         s_runInProgress = true;
         s_loopRefusalShown = nullptr;
@@ -52,8 +52,8 @@ public:
     RunScope &operator=(const RunScope &) = delete;
 
 private:
-    dlg::InputHold hold_;
-    FineTimerSlack slack_;
+    dlg::InputHold m_hold;
+    FineTimerSlack m_slack;
 };
 
 } // namespace

@@ -42,12 +42,12 @@ bool Before(const timespec &a, const timespec &b)
 
 void LoopPacer::Start()
 {
-    periodStart_ = Now();
+    m_periodStart = Now();
 }
 
 void LoopPacer::Pause(std::uint32_t ms)
 {
-    const timespec deadline = Plus(periodStart_, static_cast<long long>(ms) * 1'000'000);
+    const timespec deadline = Plus(m_periodStart, static_cast<long long>(ms) * 1'000'000);
     const timespec wake = Plus(deadline, -kSpinNs);
     timespec now = Now();
     if (Before(now, wake)) {
@@ -59,16 +59,16 @@ void LoopPacer::Pause(std::uint32_t ms)
     }
     while (Before(now, deadline))
         now = Now();
-    periodStart_ = now;
+    m_periodStart = now;
 }
 
-FineTimerSlack::FineTimerSlack() : previous_(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0))
+FineTimerSlack::FineTimerSlack() : m_previous(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0))
 {
     prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0);
 }
 
 FineTimerSlack::~FineTimerSlack()
 {
-    if (previous_ > 0)
-        prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(previous_), 0, 0, 0);
+    if (m_previous > 0)
+        prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(m_previous), 0, 0, 0);
 }

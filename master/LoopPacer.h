@@ -26,7 +26,7 @@ public:
     void Pause(std::uint32_t ms);
 
 private:
-    timespec periodStart_{};
+    timespec m_periodStart{};
 };
 
 // Lowers the thread's timer slack to 1 ns while it lives, so that a sleep
@@ -40,5 +40,5 @@ public:
     FineTimerSlack &operator=(const FineTimerSlack &) = delete;
 
 private:
-    int previous_;
+    int m_previous;
 };

@@ -18,26 +18,26 @@ constexpr std::size_t kTokenShown = 16;
 // column of the character it is about to give.
 class StreamSource {
 public:
-    explicit StreamSource(std::FILE *file) : file_(file), next_(std::getc(file)) {}
-    int Peek() const { return next_; }
+    explicit StreamSource(std::FILE *file) : m_file(file), m_next(std::getc(file)) {}
+    int Peek() const { return m_next; }
     void Advance()
     {
-        if (next_ == '\n') {
-            ++line_;
-            column_ = 1;
+        if (m_next == '\n') {
+            ++m_line;
+            m_column = 1;
         } else {
-            ++column_;
+            ++m_column;
         }
-        next_ = std::getc(file_);
+        m_next = std::getc(m_file);
     }
-    int line() const { return line_; }
-    int column() const { return column_; }
+    int line() const { return m_line; }
+    int column() const { return m_column; }
 
 private:
-    std::FILE *file_;
-    int next_;
-    int line_ = 1;
-    int column_ = 1;
+    std::FILE *m_file;
+    int m_next;
+    int m_line = 1;
+    int m_column = 1;
 };
 
 void AppendPrintable(std::string &text, int c)

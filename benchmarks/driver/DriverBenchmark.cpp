@@ -21,12 +21,12 @@
 #include <fstream>
 #include <string>
 
-#include "Bench.h"
-#include "BenchmarkFigures.h"
-#include "BridgeRegisters.h"
-#include "Dalvo.h"
-#include "MasterRegisters.h"
-#include "PlxApi.h"
+#include "benchmarks/support/BenchmarkFigures.h"
+#include "devices/Dalvo.h"
+#include "devices/PlxApi.h"
+#include "platform/bench/Bench.h"
+#include "platform/bench/BridgeRegisters.h"
+#include "platform/bench/MasterRegisters.h"
 
 namespace {
 

@@ -35,9 +35,9 @@
 #include <thread>
 #include <vector>
 
-#include "BenchmarkFigures.h"
 #include "app/ControlIds.h"
 #include "app/MasterTestDlg.h"
+#include "benchmarks/support/BenchmarkFigures.h"
 #include "platform/bench/Bench.h"
 #include "platform/dialogs/WinApp.h"
 
@@ -106,7 +106,7 @@ void BM_FifoWriteRun(benchmark::State &state)
     dialog.GetDlgItem(ids::kMsPerLoop).SetWindowText(std::to_string(msPerLoop));
     dialog.GetDlgItem(ids::kLoopCount).SetWindowText(std::to_string(loops));
     PaintCounter paints;
-    QWidget *currentLoop = dialog.GetDlgItem(ids::kCurrentLoop).widget();
+    QWidget *currentLoop = dialog.GetDlgItem(ids::kCurrentLoop).Widget();
     currentLoop->installEventFilter(&paints);
 
     std::vector<Clock::time_point> writes;

@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "BenchmarkFigures.h"
+#include "benchmarks/support/BenchmarkFigures.h"
 #include "rules/Clamp.h"
 #include "rules/HexText.h"
 

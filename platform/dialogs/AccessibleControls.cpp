@@ -1,13 +1,13 @@
 // AccessibleControls.cpp: the accessible interfaces of the dialog window, the
 // check box and the up-down control.
-#include "AccessibleControls.h"
+#include "platform/dialogs/AccessibleControls.h"
 
 #include <QAccessibleWidget>
 #include <algorithm>
 
-#include "ButtonControls.h"
-#include "DialogWindow.h"
-#include "UpDownControl.h"
+#include "platform/dialogs/ButtonControls.h"
+#include "platform/dialogs/DialogWindow.h"
+#include "platform/dialogs/UpDownControl.h"
 
 namespace dlg {
 
@@ -23,8 +23,8 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Name && box()->accessibleName().isEmpty()) {
-            QString caption = box()->text();
+        if (t == QAccessible::Name && Box()->accessibleName().isEmpty()) {
+            QString caption = Box()->text();
             return caption.remove(QLatin1Char('&'));
         }
         return QAccessibleWidget::text(t);
@@ -34,15 +34,15 @@ public:
     {
         QAccessible::State state = QAccessibleWidget::state();
         state.checkable = true;
-        state.checked = box()->checkState() == Qt::Checked;
-        state.checkStateMixed = box()->checkState() == Qt::PartiallyChecked;
+        state.checked = Box()->checkState() == Qt::Checked;
+        state.checkStateMixed = Box()->checkState() == Qt::PartiallyChecked;
         return state;
     }
 
     QStringList actionNames() const override
     {
         QStringList names;
-        if (box()->isEnabled())
+        if (Box()->isEnabled())
             names << toggleAction();
         return names << QAccessibleWidget::actionNames();
     }
@@ -50,13 +50,13 @@ public:
     void doAction(const QString &name) override
     {
         if (name == toggleAction())
-            box()->click(); // does nothing while the box is disabled
+            Box()->click(); // does nothing while the box is disabled
         else
             QAccessibleWidget::doAction(name);
     }
 
 private:
-    CheckBoxControl *box() const { return static_cast<CheckBoxControl *>(widget()); }
+    CheckBoxControl *Box() const { return static_cast<CheckBoxControl *>(widget()); }
 };
 
 // The platform presents an up-down control as a spin button whose value is
@@ -76,40 +76,40 @@ public:
     QStringList actionNames() const override
     {
         QStringList names;
-        if (upDown()->isEnabled())
+        if (UpDown()->isEnabled())
             names << increaseAction() << decreaseAction();
         return names << QAccessibleWidget::actionNames();
     }
 
     void doAction(const QString &name) override
     {
-        if (!upDown()->isEnabled())
+        if (!UpDown()->isEnabled())
             return;
         if (name == increaseAction())
-            upDown()->step(1);
+            UpDown()->Step(1);
         else if (name == decreaseAction())
-            upDown()->step(-1);
+            UpDown()->Step(-1);
         else
             QAccessibleWidget::doAction(name);
     }
 
-    QVariant currentValue() const override { return upDown()->position(); }
+    QVariant currentValue() const override { return UpDown()->GetPos(); }
     void setCurrentValue(const QVariant &value) override
     {
         bool ok = false;
         const double wanted = value.toDouble(&ok);
-        if (!ok || !upDown()->isEnabled())
+        if (!ok || !UpDown()->isEnabled())
             return;
         // setPosition clamps to the range; the double is bounded first so
         // that its conversion to int is defined.
-        upDown()->setPosition(static_cast<int>(std::clamp(wanted, -2147483648.0, 2147483647.0)));
+        UpDown()->SetPos(static_cast<int>(std::clamp(wanted, -2147483648.0, 2147483647.0)));
     }
-    QVariant maximumValue() const override { return std::max(upDown()->lower(), upDown()->upper()); }
-    QVariant minimumValue() const override { return std::min(upDown()->lower(), upDown()->upper()); }
+    QVariant maximumValue() const override { return std::max(UpDown()->Lower(), UpDown()->Upper()); }
+    QVariant minimumValue() const override { return std::min(UpDown()->Lower(), UpDown()->Upper()); }
     QVariant minimumStepSize() const override { return 1; }
 
 private:
-    UpDownControl *upDown() const { return static_cast<UpDownControl *>(widget()); }
+    UpDownControl *UpDown() const { return static_cast<UpDownControl *>(widget()); }
 };
 
 QAccessibleInterface *Factory(const QString &, QObject *object)

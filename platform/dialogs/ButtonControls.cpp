@@ -1,12 +1,12 @@
 // ButtonControls.cpp: push buttons, check boxes, group boxes.
-#include "ButtonControls.h"
+#include "platform/dialogs/ButtonControls.h"
 
 #include <QKeyEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-#include "LineEnds.h"
-#include "TextWrap.h"
+#include "platform/dialogs/LineEnds.h"
+#include "platform/dialogs/TextWrap.h"
 
 namespace dlg {
 
@@ -18,12 +18,12 @@ PushButtonControl::PushButtonControl(DialogWindow &window, const ControlSpec &ro
     setDefault(row.kind == ControlKind::DefPushButton);
     if (row.accessibleName != nullptr)
         setAccessibleDescription(text());
-    connect(this, &QPushButton::clicked, this, [this] { notify(Notification::BN_CLICKED); });
+    connect(this, &QPushButton::clicked, this, [this] { Notify(Notification::BN_CLICKED); });
 }
 
-CString PushButtonControl::windowText() const { return text().toStdString(); }
+CString PushButtonControl::GetWindowText() const { return text().toStdString(); }
 
-void PushButtonControl::setWindowText(std::string_view text)
+void PushButtonControl::SetWindowText(std::string_view text)
 {
     const QString caption = ToQString(text);
     if (caption == this->text())
@@ -54,7 +54,7 @@ void PushButtonControl::paintEvent(QPaintEvent *)
 
     const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
     const QFontMetrics metrics = fontMetrics();
-    const QStringList lines = hasStyle(Style::MultiLineText) ? WrapText(text(), metrics, contents.width())
+    const QStringList lines = HasStyle(Style::MultiLineText) ? WrapText(text(), metrics, contents.width())
                                                              : QStringList{text()};
     const int lineHeight = metrics.height();
     int y = contents.top() + (contents.height() - lineHeight * static_cast<int>(lines.size())) / 2;
@@ -72,19 +72,19 @@ CheckBoxControl::CheckBoxControl(DialogWindow &window, const ControlSpec &row)
 {
     // The state's change, not the click: a click, Space, the bus's Toggle
     // and a write by the program all come through here, once each.
-    connect(this, &QCheckBox::stateChanged, this, [this] { notify(Notification::BN_CLICKED); });
+    connect(this, &QCheckBox::stateChanged, this, [this] { Notify(Notification::BN_CLICKED); });
 }
 
-CString CheckBoxControl::windowText() const { return text().toStdString(); }
+CString CheckBoxControl::GetWindowText() const { return text().toStdString(); }
 
-void CheckBoxControl::setWindowText(std::string_view text)
+void CheckBoxControl::SetWindowText(std::string_view text)
 {
     const QString caption = ToQString(text);
     if (caption != this->text())
         setText(caption);
 }
 
-int CheckBoxControl::check() const
+int CheckBoxControl::GetCheck() const
 {
     switch (checkState()) {
     case Qt::Checked:
@@ -96,7 +96,7 @@ int CheckBoxControl::check() const
     }
 }
 
-void CheckBoxControl::setCheck(int state)
+void CheckBoxControl::SetCheck(int state)
 {
     setCheckState(state == 1 ? Qt::Checked : state == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
     // A click cycles through the two states only, as an auto check box does.
@@ -110,9 +110,9 @@ GroupBoxControl::GroupBoxControl(DialogWindow &window, const ControlSpec &row)
     setFocusPolicy(Qt::NoFocus);
 }
 
-CString GroupBoxControl::windowText() const { return title().toStdString(); }
+CString GroupBoxControl::GetWindowText() const { return title().toStdString(); }
 
-void GroupBoxControl::setWindowText(std::string_view text)
+void GroupBoxControl::SetWindowText(std::string_view text)
 {
     const QString caption = ToQString(text);
     if (caption != title())

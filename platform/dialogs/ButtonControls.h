@@ -7,7 +7,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 
-#include "Control.h"
+#include "platform/dialogs/Control.h"
 
 namespace dlg {
 
@@ -19,9 +19,9 @@ namespace dlg {
 class PushButtonControl : public QPushButton, public Control {
 public:
     PushButtonControl(DialogWindow &window, const ControlSpec &row);
-    QWidget *widget() override { return this; }
-    CString windowText() const override;
-    void setWindowText(std::string_view text) override;
+    QWidget *Widget() override { return this; }
+    CString GetWindowText() const override;
+    void SetWindowText(std::string_view text) override;
 
 protected:
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
@@ -37,11 +37,11 @@ protected:
 class CheckBoxControl : public QCheckBox, public Control {
 public:
     CheckBoxControl(DialogWindow &window, const ControlSpec &row);
-    QWidget *widget() override { return this; }
-    CString windowText() const override;
-    void setWindowText(std::string_view text) override;
-    int check() const;
-    void setCheck(int state);
+    QWidget *Widget() override { return this; }
+    CString GetWindowText() const override;
+    void SetWindowText(std::string_view text) override;
+    int GetCheck() const;
+    void SetCheck(int state);
 
 protected:
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
@@ -52,9 +52,9 @@ protected:
 class GroupBoxControl : public QGroupBox, public Control {
 public:
     GroupBoxControl(DialogWindow &window, const ControlSpec &row);
-    QWidget *widget() override { return this; }
-    CString windowText() const override;
-    void setWindowText(std::string_view text) override;
+    QWidget *Widget() override { return this; }
+    CString GetWindowText() const override;
+    void SetWindowText(std::string_view text) override;
 };
 
 } // namespace dlg

@@ -1,5 +1,5 @@
 // ComboBoxControl.cpp: the drop-down list.
-#include "ComboBoxControl.h"
+#include "platform/dialogs/ComboBoxControl.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
@@ -15,21 +15,21 @@ ComboBoxControl::ComboBoxControl(DialogWindow &window, const ControlSpec &row) :
     // close-up then waits for `activated`, so it reports the new selection.
     connect(this, &QComboBox::activated, this, [this] {
         choosing_ = false;
-        raiseCloseUp();
+        RaiseCloseUp();
     });
     view()->installEventFilter(this);
     view()->viewport()->installEventFilter(this);
 }
 
-CString ComboBoxControl::windowText() const
+CString ComboBoxControl::GetWindowText() const
 {
     return currentIndex() >= 0 ? itemText(currentIndex()).toStdString() : CString();
 }
 
-int ComboBoxControl::addString(const QString &text)
+int ComboBoxControl::AddString(const QString &text)
 {
     int index = count();
-    if (hasStyle(Style::Sorted)) {
+    if (HasStyle(Style::Sorted)) {
         index = 0;
         while (index < count() && QString::compare(itemText(index), text, Qt::CaseInsensitive) <= 0)
             ++index;
@@ -38,7 +38,7 @@ int ComboBoxControl::addString(const QString &text)
     return index;
 }
 
-int ComboBoxControl::selectString(const QString &prefix)
+int ComboBoxControl::SelectString(const QString &prefix)
 {
     for (int i = 0; i < count(); ++i) {
         if (itemText(i).startsWith(prefix, Qt::CaseInsensitive)) {
@@ -49,7 +49,7 @@ int ComboBoxControl::selectString(const QString &prefix)
     return -1;
 }
 
-void ComboBoxControl::showDropDown(bool show)
+void ComboBoxControl::ShowDropDown(bool show)
 {
     if (show) {
         showPopup();
@@ -66,7 +66,7 @@ void ComboBoxControl::showPopup()
         return;
     }
     closeUpPending_ = true;
-    raiseCloseUp();
+    RaiseCloseUp();
 }
 
 void ComboBoxControl::hidePopup()
@@ -81,19 +81,19 @@ void ComboBoxControl::hidePopup()
         // (an entry that cannot be chosen), the close-up still comes.
         QTimer::singleShot(0, this, [this] {
             choosing_ = false;
-            raiseCloseUp();
+            RaiseCloseUp();
         });
     } else {
-        raiseCloseUp();
+        RaiseCloseUp();
     }
 }
 
-void ComboBoxControl::raiseCloseUp()
+void ComboBoxControl::RaiseCloseUp()
 {
     if (!closeUpPending_)
         return;
     closeUpPending_ = false;
-    notify(Notification::CBN_CLOSEUP);
+    Notify(Notification::CBN_CLOSEUP);
 }
 
 bool ComboBoxControl::eventFilter(QObject *watched, QEvent *event)

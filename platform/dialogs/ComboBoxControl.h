@@ -9,24 +9,24 @@
 
 #include <QComboBox>
 
-#include "Control.h"
+#include "platform/dialogs/Control.h"
 
 namespace dlg {
 
 class ComboBoxControl : public QComboBox, public Control {
 public:
     ComboBoxControl(DialogWindow &window, const ControlSpec &row);
-    QWidget *widget() override { return this; }
+    QWidget *Widget() override { return this; }
     // The selected entry's text; empty when none is selected.
-    CString windowText() const override;
+    CString GetWindowText() const override;
     // A drop-down list shows only its entries: the text is not shown.
-    void setWindowText(std::string_view) override {}
+    void SetWindowText(std::string_view) override {}
 
-    int addString(const QString &text);
+    int AddString(const QString &text);
     // First entry, from the top, that begins with `prefix` (case-blind);
     // selects it. -1 and no change when none does.
-    int selectString(const QString &prefix);
-    void showDropDown(bool show);
+    int SelectString(const QString &prefix);
+    void ShowDropDown(bool show);
 
     // Qt shows no list for an empty combo box; the platform drops down an
     // empty one, so opening it counts as opening and closing it at once.
@@ -37,7 +37,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void raiseCloseUp();
+    void RaiseCloseUp();
 
     bool closeUpPending_ = false;
     bool choosing_ = false; // an event that chooses an entry is being handled

@@ -1,9 +1,9 @@
 // Control.cpp: the part every control widget shares.
-#include "Control.h"
+#include "platform/dialogs/Control.h"
 
 #include <QWidget>
 
-#include "DialogWindow.h"
+#include "platform/dialogs/DialogWindow.h"
 
 namespace dlg {
 
@@ -12,9 +12,9 @@ Control::Control(DialogWindow &window, const ControlSpec &row)
 {
 }
 
-void Control::notify(Notification code) const
+void Control::Notify(Notification code) const
 {
-    window_.controlNotification(id_, code);
+    window_.ControlNotification(id_, code);
 }
 
 Control *ControlOf(QWidget *widget)

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "Template.h"
-#include "Types.h"
+#include "platform/dialogs/Template.h"
+#include "platform/dialogs/Types.h"
 
 class QWidget;
 
@@ -20,22 +20,22 @@ public:
     Control(const Control &) = delete;
     Control &operator=(const Control &) = delete;
 
-    int id() const { return id_; }
-    std::uint32_t styles() const { return styles_; }
-    bool hasStyle(std::uint32_t style) const { return (styles_ & style) != 0; }
+    int Id() const { return id_; }
+    std::uint32_t Styles() const { return styles_; }
+    bool HasStyle(std::uint32_t style) const { return (styles_ & style) != 0; }
 
-    virtual QWidget *widget() = 0;
+    virtual QWidget *Widget() = 0;
     // Caption or text; edits give multi-line text with CR LF line ends.
-    virtual CString windowText() const = 0;
+    virtual CString GetWindowText() const = 0;
     // Does nothing when the text equals the current one.
-    virtual void setWindowText(std::string_view text) = 0;
+    virtual void SetWindowText(std::string_view text) = 0;
     // A failing field selects its whole text (edits only).
-    virtual void selectAllText() {}
+    virtual void SelectAllText() {}
 
 protected:
     // Hands a notification to the dialog (which discards it while its data
     // exchange runs).
-    void notify(Notification code) const;
+    void Notify(Notification code) const;
 
 private:
     DialogWindow &window_;

@@ -1,14 +1,14 @@
 // ControlFactory.cpp: template rows into widgets.
-#include "ControlFactory.h"
+#include "platform/dialogs/ControlFactory.h"
 
 #include <algorithm>
 
-#include "ButtonControls.h"
-#include "ComboBoxControl.h"
-#include "DialogWindow.h"
-#include "EditControls.h"
-#include "StaticTextControl.h"
-#include "UpDownControl.h"
+#include "platform/dialogs/ButtonControls.h"
+#include "platform/dialogs/ComboBoxControl.h"
+#include "platform/dialogs/DialogWindow.h"
+#include "platform/dialogs/EditControls.h"
+#include "platform/dialogs/StaticTextControl.h"
+#include "platform/dialogs/UpDownControl.h"
 
 namespace dlg {
 
@@ -62,9 +62,9 @@ void PlaceComboBox(ComboBoxControl &combo, const QRect &rect)
 Control *CreateControl(DialogWindow &window, const ControlSpec &row, Control *previous)
 {
     Control *control = NewControl(window, row);
-    QWidget *widget = control->widget();
+    QWidget *widget = control->Widget();
     widget->setParent(&window);
-    const QRect rect = window.units().toPixels(row.x, row.y, row.w, row.h);
+    const QRect rect = window.Units().ToPixels(row.x, row.y, row.w, row.h);
     if (auto *combo = dynamic_cast<ComboBoxControl *>(control))
         PlaceComboBox(*combo, rect);
     else
@@ -81,7 +81,7 @@ Control *CreateControl(DialogWindow &window, const ControlSpec &row, Control *pr
 
     if (auto *upDown = dynamic_cast<UpDownControl *>(control)) {
         if ((row.styles & Style::AutoBuddy) && previous != nullptr)
-            upDown->attachBuddy(previous);
+            upDown->AttachBuddy(previous);
     }
     return control;
 }

@@ -1,7 +1,7 @@
 // ControlFactory.h: one control widget from one template row.
 #pragma once
 
-#include "Template.h"
+#include "platform/dialogs/Template.h"
 
 namespace dlg {
 

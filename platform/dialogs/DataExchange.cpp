@@ -1,16 +1,16 @@
 // DataExchange.cpp: the DDX_/DDV_ routines.
-#include "DataExchange.h"
+#include "platform/dialogs/DataExchange.h"
 
 #include <QString>
 #include <string>
 
-#include "ButtonControls.h"
-#include "ComboBoxControl.h"
-#include "Control.h"
-#include "LineEnds.h"
-#include "Dialog.h"
-#include "EditControls.h"
-#include "Services.h"
+#include "platform/dialogs/ButtonControls.h"
+#include "platform/dialogs/ComboBoxControl.h"
+#include "platform/dialogs/Control.h"
+#include "platform/dialogs/Dialog.h"
+#include "platform/dialogs/EditControls.h"
+#include "platform/dialogs/LineEnds.h"
+#include "platform/dialogs/Services.h"
 
 namespace dlg {
 
@@ -24,11 +24,11 @@ constexpr const char *kInternalError = "Internal application error.";
 template <class C>
 C *PrepareControl(DataExchange &dx, int id, bool isEdit)
 {
-    if (dx.failed())
+    if (dx.Failed())
         return nullptr;
     dx.PrepareCtrl(id, isEdit);
-    Wnd item = dx.dialog().GetDlgItem(id);
-    C *control = dynamic_cast<C *>(ControlOf(item.widget()));
+    Wnd item = dx.GetDialog().GetDlgItem(id);
+    C *control = dynamic_cast<C *>(ControlOf(item.Widget()));
     if (control == nullptr)
         dx.Fail(kInternalError);
     return control;
@@ -47,12 +47,12 @@ void ExchangeNumber(DataExchange &dx, int id, T &value, Parse parse, int promptI
         return;
     if (dx.m_bSaveAndValidate) {
         T parsed{};
-        if (parse(control->windowText(), parsed))
+        if (parse(control->GetWindowText(), parsed))
             value = parsed;
         else
             dx.Fail(FormatPrompt(promptId));
     } else {
-        control->setWindowText(std::to_string(value));
+        control->SetWindowText(std::to_string(value));
     }
 }
 
@@ -73,20 +73,20 @@ void DataExchange::Fail(const CString &prompt)
 {
     // Ended first: nothing after this routine runs, even while the prompt is open.
     failed_ = true;
-    MessageBoxes().Warning(dialog_.window(), ApplicationName(), prompt);
-    Control *control = ControlOf(dialog_.GetDlgItem(preparedId_).widget());
+    MessageBoxes().Warning(dialog_.Window(), ApplicationName(), prompt);
+    Control *control = ControlOf(dialog_.GetDlgItem(preparedId_).Widget());
     if (control == nullptr)
         return;
-    control->widget()->setFocus(Qt::OtherFocusReason);
+    control->Widget()->setFocus(Qt::OtherFocusReason);
     if (preparedIsEdit_)
-        control->selectAllText();
+        control->SelectAllText();
 }
 
 void DDX_Control(DataExchange &dx, int id, Wnd &control)
 {
-    if (dx.failed() || control)
+    if (dx.Failed() || control)
         return;
-    const Wnd item = dx.dialog().GetDlgItem(id);
+    const Wnd item = dx.GetDialog().GetDlgItem(id);
     if (!item) {
         dx.PrepareCtrl(id, false);
         dx.Fail(kInternalError);
@@ -101,11 +101,11 @@ void DDX_Check(DataExchange &dx, int id, BOOL &value)
     if (box == nullptr)
         return;
     if (dx.m_bSaveAndValidate) {
-        value = box->check();
+        value = box->GetCheck();
     } else {
         if (value < 0 || value > 2)
             value = 0;
-        box->setCheck(value);
+        box->SetCheck(value);
     }
 }
 
@@ -115,9 +115,9 @@ void DDX_Text(DataExchange &dx, int id, CString &value)
     if (control == nullptr)
         return;
     if (dx.m_bSaveAndValidate)
-        value = control->windowText();
+        value = control->GetWindowText();
     else
-        control->setWindowText(value);
+        control->SetWindowText(value);
 }
 
 void DDX_Text(DataExchange &dx, int id, int &value)
@@ -139,12 +139,12 @@ void DDX_Text(DataExchange &dx, int id, double &value)
         return;
     if (dx.m_bSaveAndValidate) {
         double parsed = 0;
-        if (ParseDialogDouble(control->windowText(), parsed))
+        if (ParseDialogDouble(control->GetWindowText(), parsed))
             value = parsed;
         else
             dx.Fail(FormatPrompt(AFX_IDP_PARSE_REAL));
     } else {
-        control->setWindowText(FormatDialogDouble(value));
+        control->SetWindowText(FormatDialogDouble(value));
     }
 }
 
@@ -154,15 +154,15 @@ void DDX_CBString(DataExchange &dx, int id, CString &value)
     if (combo == nullptr)
         return;
     if (dx.m_bSaveAndValidate) {
-        value = combo->windowText();
-    } else if (combo->selectString(ToQString(value)) < 0) {
-        combo->setWindowText(value); // a drop-down list does not show it
+        value = combo->GetWindowText();
+    } else if (combo->SelectString(ToQString(value)) < 0) {
+        combo->SetWindowText(value); // a drop-down list does not show it
     }
 }
 
 void DDV_MinMaxDouble(DataExchange &dx, double value, double minVal, double maxVal)
 {
-    if (dx.failed() || !dx.m_bSaveAndValidate)
+    if (dx.Failed() || !dx.m_bSaveAndValidate)
         return;
     if (value < minVal || value > maxVal)
         dx.Fail(FormatPrompt(AFX_IDP_PARSE_REAL_RANGE, FormatDialogDouble(minVal), FormatDialogDouble(maxVal)));
@@ -170,7 +170,7 @@ void DDV_MinMaxDouble(DataExchange &dx, double value, double minVal, double maxV
 
 void DDV_MinMaxInt(DataExchange &dx, int value, int minVal, int maxVal)
 {
-    if (dx.failed() || !dx.m_bSaveAndValidate)
+    if (dx.Failed() || !dx.m_bSaveAndValidate)
         return;
     if (value < minVal || value > maxVal)
         dx.Fail(FormatPrompt(AFX_IDP_PARSE_INT_RANGE, std::to_string(minVal), std::to_string(maxVal)));
@@ -178,7 +178,7 @@ void DDV_MinMaxInt(DataExchange &dx, int value, int minVal, int maxVal)
 
 void DDV_MinMaxDWord(DataExchange &dx, DWORD value, DWORD minVal, DWORD maxVal)
 {
-    if (dx.failed() || !dx.m_bSaveAndValidate)
+    if (dx.Failed() || !dx.m_bSaveAndValidate)
         return;
     if (value < minVal || value > maxVal)
         dx.Fail(FormatPrompt(AFX_IDP_PARSE_INT_RANGE, std::to_string(minVal), std::to_string(maxVal)));
@@ -186,16 +186,16 @@ void DDV_MinMaxDWord(DataExchange &dx, DWORD value, DWORD minVal, DWORD maxVal)
 
 void DDV_MaxChars(DataExchange &dx, const CString &value, int count)
 {
-    if (dx.failed())
+    if (dx.Failed())
         return;
     if (dx.m_bSaveAndValidate && TextLength(value) > count) {
         dx.Fail(FormatPrompt(AFX_IDP_PARSE_STRING_SIZE, std::to_string(count)));
         return;
     }
     // Passed, or into the controls: the user can enter no more than that.
-    auto *edit = dynamic_cast<EditControl *>(ControlOf(dx.dialog().GetDlgItem(dx.preparedId()).widget()));
+    auto *edit = dynamic_cast<EditControl *>(ControlOf(dx.GetDialog().GetDlgItem(dx.PreparedId()).Widget()));
     if (edit != nullptr)
-        edit->limitText(count);
+        edit->LimitText(count);
 }
 
 } // namespace dlg

@@ -14,8 +14,8 @@
 // - Numbers are read and written in the C locale.
 #pragma once
 
-#include "Types.h"
-#include "Wnd.h"
+#include "platform/dialogs/Types.h"
+#include "platform/dialogs/Wnd.h"
 
 namespace dlg {
 
@@ -26,15 +26,15 @@ public:
     DataExchange(Dialog &dialog, bool saveAndValidate);
 
     const bool m_bSaveAndValidate; // true: from the controls into the members
-    Dialog &dialog() const { return dialog_; }
-    bool failed() const { return failed_; }
+    Dialog &GetDialog() const { return dialog_; }
+    bool Failed() const { return failed_; }
 
     // Used by the routines: the control that the next DDV routine checks.
     void PrepareCtrl(int id, bool isEdit);
     // Shows the prompt (already filled in), puts the focus on the prepared
     // control, selects its text when it is an edit, ends the exchange.
     void Fail(const CString &prompt);
-    int preparedId() const { return preparedId_; }
+    int PreparedId() const { return preparedId_; }
 
 private:
     Dialog &dialog_;

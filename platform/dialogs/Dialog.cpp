@@ -1,16 +1,16 @@
 // Dialog.cpp: building, running and ending a dialog; its data exchange.
-#include "Dialog.h"
+#include "platform/dialogs/Dialog.h"
 
 #include <QEventLoop>
 #include <QWidget>
 #include <vector>
 
-#include "Control.h"
-#include "LineEnds.h"
-#include "DataExchange.h"
-#include "DialogWindow.h"
-#include "ModalState.h"
-#include "WinApp.h"
+#include "platform/dialogs/Control.h"
+#include "platform/dialogs/DataExchange.h"
+#include "platform/dialogs/DialogWindow.h"
+#include "platform/dialogs/LineEnds.h"
+#include "platform/dialogs/ModalState.h"
+#include "platform/dialogs/WinApp.h"
 
 namespace dlg {
 
@@ -52,7 +52,7 @@ Dialog::~Dialog()
     DestroyWindow();
 }
 
-QWidget *Dialog::window() const { return window_.get(); }
+QWidget *Dialog::Window() const { return window_.get(); }
 
 bool Dialog::IsExchanging() const { return t_exchangingDialog == this; }
 
@@ -63,7 +63,7 @@ bool Dialog::Create()
     ended_ = false;
     result_ = 0;
     Dialog *owner = CurrentModalDialog();
-    QWidget *ownerWindow = owner != nullptr && owner != this ? owner->window() : nullptr;
+    QWidget *ownerWindow = owner != nullptr && owner != this ? owner->Window() : nullptr;
     window_ = std::make_unique<DialogWindow>(*this, ownerWindow, ownerWindow != nullptr);
     const BOOL focusFirst = OnInitDialog();
     if (!window_)
@@ -71,7 +71,7 @@ bool Dialog::Create()
     window_->show();
     window_->activateWindow();
     if (focusFirst)
-        window_->focusFirstTabStop();
+        window_->FocusFirstTabStop();
     return true;
 }
 
@@ -108,11 +108,11 @@ void Dialog::DestroyWindow()
     if (!window_)
         return;
     DialogWindow *window = window_.release();
-    window->detach();
+    window->Detach();
     window->hide();
     // A handler of this window may be running: the widgets then go once it
     // has returned to the event loop.
-    if (window->isDispatching())
+    if (window->IsDispatching())
         window->deleteLater();
     else
         delete window;
@@ -125,15 +125,15 @@ BOOL Dialog::UpdateData(BOOL saveAndValidate)
     const ExchangeNote note(*this);
     DataExchange dx(*this, saveAndValidate != FALSE);
     DoDataExchange(dx);
-    return dx.failed() ? FALSE : TRUE;
+    return dx.Failed() ? FALSE : TRUE;
 }
 
 Wnd Dialog::GetDlgItem(int id) const
 {
     if (!window_)
         return Wnd();
-    Control *control = window_->control(id);
-    return control != nullptr ? Wnd(control->widget()) : Wnd();
+    Control *control = window_->GetControl(id);
+    return control != nullptr ? Wnd(control->Widget()) : Wnd();
 }
 
 void Dialog::SetWindowText(std::string_view caption)

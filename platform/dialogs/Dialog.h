@@ -23,9 +23,9 @@
 #include <span>
 #include <string_view>
 
-#include "Template.h"
-#include "Types.h"
-#include "Wnd.h"
+#include "platform/dialogs/Template.h"
+#include "platform/dialogs/Types.h"
+#include "platform/dialogs/Wnd.h"
 
 class QWidget;
 
@@ -66,7 +66,7 @@ public:
     CString GetWindowText() const;
 
     const DialogTemplate &Template() const { return tmpl_; }
-    QWidget *window() const;
+    QWidget *Window() const;
     bool IsExchanging() const; // this dialog's data exchange runs now
 
     // Called by the framework: a control's notification (not discarded).

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "DataExchange.h"
+#include "platform/dialogs/DataExchange.h"
 
 namespace dlg {
 

@@ -1,5 +1,5 @@
 // DialogUnits.cpp: font mapping and dialog units.
-#include "DialogUnits.h"
+#include "platform/dialogs/DialogUnits.h"
 
 #include <QFontMetrics>
 #include <cstring>
@@ -70,12 +70,12 @@ DialogUnits DialogUnits::Of(const QFont &font)
     return DialogUnits{(sum + kLetters / 2) / kLetters, metrics.height()};
 }
 
-int DialogUnits::toPixelsX(int units) const { return MulDiv(units, baseX, 4); }
-int DialogUnits::toPixelsY(int units) const { return MulDiv(units, baseY, 8); }
+int DialogUnits::ToPixelsX(int units) const { return MulDiv(units, baseX, 4); }
+int DialogUnits::ToPixelsY(int units) const { return MulDiv(units, baseY, 8); }
 
-QRect DialogUnits::toPixels(int x, int y, int w, int h) const
+QRect DialogUnits::ToPixels(int x, int y, int w, int h) const
 {
-    return QRect(toPixelsX(x), toPixelsY(y), toPixelsX(w), toPixelsY(h));
+    return QRect(ToPixelsX(x), ToPixelsY(y), ToPixelsX(w), ToPixelsY(h));
 }
 
 } // namespace dlg

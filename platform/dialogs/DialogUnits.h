@@ -20,9 +20,9 @@ struct DialogUnits {
     int baseY = 0;
 
     static DialogUnits Of(const QFont &font);
-    int toPixelsX(int units) const;
-    int toPixelsY(int units) const;
-    QRect toPixels(int x, int y, int w, int h) const;
+    int ToPixelsX(int units) const;
+    int ToPixelsY(int units) const;
+    QRect ToPixels(int x, int y, int w, int h) const;
 };
 
 } // namespace dlg

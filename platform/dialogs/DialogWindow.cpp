@@ -1,5 +1,5 @@
 // DialogWindow.cpp: the dialog's top-level window.
-#include "DialogWindow.h"
+#include "platform/dialogs/DialogWindow.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -8,10 +8,10 @@
 #include <QStyleOptionFrame>
 #include <QWindow>
 
-#include "AccessibleControls.h"
-#include "ButtonControls.h"
-#include "ControlFactory.h"
-#include "Dialog.h"
+#include "platform/dialogs/AccessibleControls.h"
+#include "platform/dialogs/ButtonControls.h"
+#include "platform/dialogs/ControlFactory.h"
+#include "platform/dialogs/Dialog.h"
 
 namespace dlg {
 
@@ -38,7 +38,7 @@ DialogWindow::DialogWindow(Dialog &dialog, QWidget *owner, bool modal) : QWidget
     setWindowTitle(QString::fromUtf8(tmpl.caption));
     setFont(DialogFont(tmpl.fontFamily, tmpl.pointSize));
     units_ = DialogUnits::Of(font());
-    const QRect frame = units_.toPixels(tmpl.x, tmpl.y, tmpl.w, tmpl.h);
+    const QRect frame = units_.ToPixels(tmpl.x, tmpl.y, tmpl.w, tmpl.h);
     setFixedSize(frame.size());
     clientEdge_ = (tmpl.frame & FrameStyle::ClientEdge) != 0;
     if (owner != nullptr) {
@@ -51,7 +51,7 @@ DialogWindow::DialogWindow(Dialog &dialog, QWidget *owner, bool modal) : QWidget
     }
     if (modal)
         setWindowModality(Qt::ApplicationModal);
-    build();
+    Build();
 }
 
 DialogWindow::~DialogWindow()
@@ -62,7 +62,7 @@ DialogWindow::~DialogWindow()
     qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
 }
 
-void DialogWindow::build()
+void DialogWindow::Build()
 {
     Control *previous = nullptr;
     QWidget *previousFocusable = nullptr;
@@ -70,7 +70,7 @@ void DialogWindow::build()
         Control *control = CreateControl(*this, row, previous);
         controls_.push_back(control);
         previous = control;
-        QWidget *widget = control->widget();
+        QWidget *widget = control->Widget();
         if (widget->focusPolicy() != Qt::NoFocus) {
             if (previousFocusable != nullptr)
                 QWidget::setTabOrder(previousFocusable, widget);
@@ -79,16 +79,16 @@ void DialogWindow::build()
     }
 }
 
-Control *DialogWindow::control(int id) const
+Control *DialogWindow::GetControl(int id) const
 {
     for (Control *control : controls_) {
-        if (control->id() == id)
+        if (control->Id() == id)
             return control;
     }
     return nullptr;
 }
 
-void DialogWindow::controlNotification(int id, Notification code)
+void DialogWindow::ControlNotification(int id, Notification code)
 {
     if (dialog_ == nullptr || dialog_->IsExchanging())
         return;
@@ -97,7 +97,7 @@ void DialogWindow::controlNotification(int id, Notification code)
     --dispatchDepth_;
 }
 
-void DialogWindow::command(int id)
+void DialogWindow::Command(int id)
 {
     if (dialog_ == nullptr)
         return;
@@ -106,11 +106,11 @@ void DialogWindow::command(int id)
     --dispatchDepth_;
 }
 
-void DialogWindow::focusFirstTabStop()
+void DialogWindow::FocusFirstTabStop()
 {
     for (Control *control : controls_) {
-        QWidget *widget = control->widget();
-        if (control->hasStyle(Style::TabStop) && widget->isEnabled() && widget->isVisibleTo(this) &&
+        QWidget *widget = control->Widget();
+        if (control->HasStyle(Style::TabStop) && widget->isEnabled() && widget->isVisibleTo(this) &&
             widget->focusPolicy() != Qt::NoFocus) {
             widget->setFocus(Qt::TabFocusReason);
             return;
@@ -118,7 +118,7 @@ void DialogWindow::focusFirstTabStop()
     }
 }
 
-void DialogWindow::pressDefaultButton()
+void DialogWindow::PressDefaultButton()
 {
     // The template's default push button, else the control with ID IDOK.
     Control *target = nullptr;
@@ -130,12 +130,12 @@ void DialogWindow::pressDefaultButton()
         }
     }
     if (target == nullptr)
-        target = control(IDOK);
+        target = GetControl(IDOK);
     if (target == nullptr) {
-        command(IDOK);
+        Command(IDOK);
         return;
     }
-    auto *button = dynamic_cast<QPushButton *>(target->widget());
+    auto *button = dynamic_cast<QPushButton *>(target->Widget());
     if (button != nullptr && button->isEnabled())
         button->click();
 }
@@ -146,10 +146,10 @@ void DialogWindow::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (!event->isAutoRepeat())
-            pressDefaultButton();
+            PressDefaultButton();
         break;
     case Qt::Key_Escape:
-        command(IDCANCEL);
+        Command(IDCANCEL);
         break;
     case Qt::Key_F1:
         if (dialog_ != nullptr)
@@ -169,7 +169,7 @@ void DialogWindow::closeEvent(QCloseEvent *event)
     event->ignore();
     if (!closing_) {
         closing_ = true;
-        command(IDCANCEL);
+        Command(IDCANCEL);
         closing_ = false;
     }
 }

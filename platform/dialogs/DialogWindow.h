@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <vector>
 
-#include "DialogUnits.h"
-#include "Types.h"
+#include "platform/dialogs/DialogUnits.h"
+#include "platform/dialogs/Types.h"
 
 namespace dlg {
 
@@ -22,17 +22,17 @@ public:
     ~DialogWindow() override;
 
     // The dialog object goes away (or drops this window): nothing reaches it.
-    void detach() { dialog_ = nullptr; }
+    void Detach() { dialog_ = nullptr; }
     // True while a notification or key of this window is being handled.
-    bool isDispatching() const { return dispatchDepth_ > 0; }
+    bool IsDispatching() const { return dispatchDepth_ > 0; }
 
-    const DialogUnits &units() const { return units_; }
-    Control *control(int id) const;
+    const DialogUnits &Units() const { return units_; }
+    Control *GetControl(int id) const;
 
     // From a control: handed to the dialog unless its data exchange runs.
-    void controlNotification(int id, Notification code);
+    void ControlNotification(int id, Notification code);
     // The first enabled, visible tab stop in template order takes the focus.
-    void focusFirstTabStop();
+    void FocusFirstTabStop();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -40,9 +40,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void build();
-    void pressDefaultButton();
-    void command(int id);
+    void Build();
+    void PressDefaultButton();
+    void Command(int id);
 
     Dialog *dialog_;
     DialogUnits units_;

@@ -1,5 +1,5 @@
 // EditControls.cpp: the edit controls.
-#include "EditControls.h"
+#include "platform/dialogs/EditControls.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,7 +11,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
-#include "LineEnds.h"
+#include "platform/dialogs/LineEnds.h"
 
 namespace dlg {
 
@@ -64,19 +64,19 @@ bool AllDigits(const QString &text)
 
 EditControl::EditControl(DialogWindow &window, const ControlSpec &row) : Control(window, row) {}
 
-QString EditControl::filterInsertion(QString text, bool typed, int currentLength, int selectedLength) const
+QString EditControl::FilterInsertion(QString text, bool typed, int currentLength, int selectedLength) const
 {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (!hasStyle(Style::MultiLine)) {
+    if (!HasStyle(Style::MultiLine)) {
         // A single-line edit takes a pasted text up to its first line break.
         const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
         if (lineEnd >= 0)
             text.truncate(lineEnd);
     }
-    if (typed && hasStyle(Style::DigitsOnly) && !AllDigits(text))
+    if (typed && HasStyle(Style::DigitsOnly) && !AllDigits(text))
         return {};
-    if (hasStyle(Style::UpperCase))
+    if (HasStyle(Style::UpperCase))
         text = text.toUpper();
     if (limit_ > 0) {
         const int room = limit_ - (currentLength - selectedLength);
@@ -93,16 +93,16 @@ QString EditControl::filterInsertion(QString text, bool typed, int currentLength
     return text;
 }
 
-void EditControl::textChangedByQt() const
+void EditControl::TextChangedByQt() const
 {
     if (!writing_)
-        raiseChange();
+        RaiseChange();
 }
 
-void EditControl::raiseChange() const
+void EditControl::RaiseChange() const
 {
-    if (raisesChange())
-        notify(Notification::EN_CHANGE);
+    if (RaisesChange())
+        Notify(Notification::EN_CHANGE);
 }
 
 // ---------------------------------------------------------------- single line
@@ -110,26 +110,26 @@ void EditControl::raiseChange() const
 LineEditControl::LineEditControl(DialogWindow &window, const ControlSpec &row)
     : QLineEdit(ToQString(row.text)), EditControl(window, row)
 {
-    setFrame(hasStyle(Style::Border));
-    setReadOnly(hasStyle(Style::ReadOnly));
+    setFrame(HasStyle(Style::Border));
+    setReadOnly(HasStyle(Style::ReadOnly));
     // The platform's plain edits take no drops.
     setAcceptDrops(false);
-    connect(this, &QLineEdit::textChanged, this, [this] { textChangedByQt(); });
+    connect(this, &QLineEdit::textChanged, this, [this] { TextChangedByQt(); });
 }
 
-CString LineEditControl::windowText() const { return text().toStdString(); }
+CString LineEditControl::GetWindowText() const { return text().toStdString(); }
 
-void LineEditControl::setWindowText(std::string_view text)
+void LineEditControl::SetWindowText(std::string_view text)
 {
     QString newText = ToQString(text);
-    if (hasStyle(Style::UpperCase))
+    if (HasStyle(Style::UpperCase))
         newText = newText.toUpper();
     if (newText == this->text())
         return;
     writing_ = true;
     setText(newText);
     writing_ = false;
-    raiseChange();
+    RaiseChange();
 }
 
 void LineEditControl::keyPressEvent(QKeyEvent *event)
@@ -141,13 +141,13 @@ void LineEditControl::keyPressEvent(QKeyEvent *event)
     }
     if (event->matches(QKeySequence::Paste)) {
         if (!isReadOnly())
-            pasteFrom(QClipboard::Clipboard);
+            PasteFrom(QClipboard::Clipboard);
         event->accept();
         return;
     }
     if (TypesText(event) && !isReadOnly()) {
         DeliverTyped(event,
-                     filterInsertion(event->text(), true, static_cast<int>(text().size()),
+                     FilterInsertion(event->text(), true, static_cast<int>(text().size()),
                                      static_cast<int>(selectedText().size())),
                      [this](QKeyEvent *key) { QLineEdit::keyPressEvent(key); });
         return;
@@ -161,7 +161,7 @@ void LineEditControl::contextMenuEvent(QContextMenuEvent *event)
     // The menu's Paste goes through the same filter as Ctrl+V.
     if (QAction *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"))) {
         disconnect(paste, &QAction::triggered, nullptr, nullptr);
-        connect(paste, &QAction::triggered, this, [this] { pasteFrom(QClipboard::Clipboard); });
+        connect(paste, &QAction::triggered, this, [this] { PasteFrom(QClipboard::Clipboard); });
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
@@ -171,7 +171,7 @@ void LineEditControl::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
         if (!isReadOnly() && rect().contains(event->position().toPoint()))
-            pasteFrom(QClipboard::Selection);
+            PasteFrom(QClipboard::Selection);
         event->accept();
         return;
     }
@@ -185,15 +185,15 @@ void LineEditControl::inputMethodEvent(QInputMethodEvent *event)
         return;
     }
     QInputMethodEvent changed(event->preeditString(), event->attributes());
-    changed.setCommitString(filterInsertion(event->commitString(), true, static_cast<int>(text().size()),
+    changed.setCommitString(FilterInsertion(event->commitString(), true, static_cast<int>(text().size()),
                                             static_cast<int>(selectedText().size())),
                             event->replacementStart(), event->replacementLength());
     QLineEdit::inputMethodEvent(&changed);
 }
 
-void LineEditControl::pasteFrom(QClipboard::Mode mode)
+void LineEditControl::PasteFrom(QClipboard::Mode mode)
 {
-    const QString pasted = filterInsertion(QGuiApplication::clipboard()->text(mode), false,
+    const QString pasted = FilterInsertion(QGuiApplication::clipboard()->text(mode), false,
                                            static_cast<int>(text().size()), static_cast<int>(selectedText().size()));
     if (!pasted.isEmpty())
         insert(pasted);
@@ -207,20 +207,20 @@ TextEditControl::TextEditControl(DialogWindow &window, const ControlSpec &row)
     setPlainText(ToQString(row.text));
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setTabChangesFocus(true);
-    setReadOnly(hasStyle(Style::ReadOnly));
-    if (!hasStyle(Style::Border))
+    setReadOnly(HasStyle(Style::ReadOnly));
+    if (!HasStyle(Style::Border))
         setFrameShape(QFrame::NoFrame);
     // A plain edit shows its scroll bars for good; the rich edit only when needed.
     const Qt::ScrollBarPolicy shown = richEdit_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn;
-    setVerticalScrollBarPolicy(hasStyle(Style::VScroll) ? shown : Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(hasStyle(Style::HScroll) ? shown : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(HasStyle(Style::VScroll) ? shown : Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(HasStyle(Style::HScroll) ? shown : Qt::ScrollBarAlwaysOff);
     document()->setDocumentMargin(2);
     // The platform's plain edits take no drops; the rich edit does.
     setAcceptDrops(richEdit_);
-    connect(this, &QPlainTextEdit::textChanged, this, [this] { textChangedByQt(); });
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { TextChangedByQt(); });
 }
 
-QString TextEditControl::qtText() const
+QString TextEditControl::QtText() const
 {
     QString text = document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
@@ -228,36 +228,36 @@ QString TextEditControl::qtText() const
     return text;
 }
 
-int TextEditControl::platformLength() const { return PlatformLength(qtText()); }
+int TextEditControl::PlatformLength() const { return dlg::PlatformLength(QtText()); }
 
-int TextEditControl::selectedPlatformLength() const
+int TextEditControl::SelectedPlatformLength() const
 {
     QString selected = textCursor().selectedText();
     selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     selected.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return PlatformLength(selected);
+    return dlg::PlatformLength(selected);
 }
 
-CString TextEditControl::windowText() const { return ToPlatformText(qtText()); }
+CString TextEditControl::GetWindowText() const { return ToPlatformText(QtText()); }
 
-void TextEditControl::setWindowText(std::string_view text)
+void TextEditControl::SetWindowText(std::string_view text)
 {
     QString newText = FromPlatformText(text);
-    if (hasStyle(Style::UpperCase))
+    if (HasStyle(Style::UpperCase))
         newText = newText.toUpper();
-    if (newText == qtText())
+    if (newText == QtText())
         return;
     writing_ = true;
     setPlainText(newText);
     writing_ = false;
-    raiseChange();
+    RaiseChange();
 }
 
-bool TextEditControl::raisesChange() const { return !richEdit_ || (eventMask_ & ENM_CHANGE) != 0; }
+bool TextEditControl::RaisesChange() const { return !richEdit_ || (eventMask_ & ENM_CHANGE) != 0; }
 
-int TextEditControl::qtPosition(int platformPosition) const
+int TextEditControl::QtPosition(int platformPosition) const
 {
-    const QString text = qtText();
+    const QString text = QtText();
     int counted = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const int cost = text[i] == QLatin1Char('\n') ? 2 : 1;
@@ -268,15 +268,15 @@ int TextEditControl::qtPosition(int platformPosition) const
     return static_cast<int>(text.size());
 }
 
-void TextEditControl::setSelection(int start, int end)
+void TextEditControl::SetSel(int start, int end)
 {
     QTextCursor cursor = textCursor();
     if (start < 0) {
         cursor.clearSelection();
     } else {
-        const int length = static_cast<int>(qtText().size());
-        cursor.setPosition(qtPosition(start));
-        cursor.setPosition(end < 0 ? length : qtPosition(end), QTextCursor::KeepAnchor);
+        const int length = static_cast<int>(QtText().size());
+        cursor.setPosition(QtPosition(start));
+        cursor.setPosition(end < 0 ? length : QtPosition(end), QTextCursor::KeepAnchor);
     }
     setTextCursor(cursor);
 }
@@ -286,9 +286,9 @@ void TextEditControl::keyPressEvent(QKeyEvent *event)
     if (IsReturn(event)) {
         if (isReadOnly()) {
             event->accept(); // nothing happens
-        } else if (hasStyle(Style::WantReturn)) {
-            if (!filterInsertion(QStringLiteral("\n"), true, platformLength(), selectedPlatformLength()).isEmpty()) {
-                insertAtCursor(QStringLiteral("\n"));
+        } else if (HasStyle(Style::WantReturn)) {
+            if (!FilterInsertion(QStringLiteral("\n"), true, PlatformLength(), SelectedPlatformLength()).isEmpty()) {
+                InsertAtCursor(QStringLiteral("\n"));
             }
             event->accept();
         } else {
@@ -301,7 +301,7 @@ void TextEditControl::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (TypesText(event) && !isReadOnly()) {
-        DeliverTyped(event, filterInsertion(event->text(), true, platformLength(), selectedPlatformLength()),
+        DeliverTyped(event, FilterInsertion(event->text(), true, PlatformLength(), SelectedPlatformLength()),
                      [this](QKeyEvent *key) { QPlainTextEdit::keyPressEvent(key); });
         return;
     }
@@ -315,7 +315,7 @@ void TextEditControl::inputMethodEvent(QInputMethodEvent *event)
         return;
     }
     QInputMethodEvent changed(event->preeditString(), event->attributes());
-    changed.setCommitString(filterInsertion(event->commitString(), true, platformLength(), selectedPlatformLength()),
+    changed.setCommitString(FilterInsertion(event->commitString(), true, PlatformLength(), SelectedPlatformLength()),
                             event->replacementStart(), event->replacementLength());
     QPlainTextEdit::inputMethodEvent(&changed);
 }
@@ -326,13 +326,13 @@ void TextEditControl::insertFromMimeData(const QMimeData *source)
 {
     if (isReadOnly() || !source->hasText())
         return;
-    const QString pasted = filterInsertion(source->text(), false, platformLength(), selectedPlatformLength());
+    const QString pasted = FilterInsertion(source->text(), false, PlatformLength(), SelectedPlatformLength());
     if (pasted.isEmpty())
         return;
-    insertAtCursor(pasted);
+    InsertAtCursor(pasted);
 }
 
-void TextEditControl::insertAtCursor(const QString &text)
+void TextEditControl::InsertAtCursor(const QString &text)
 {
     QTextCursor cursor = textCursor();
     cursor.insertText(text);

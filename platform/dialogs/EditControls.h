@@ -16,7 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-#include "Control.h"
+#include "platform/dialogs/Control.h"
 
 namespace dlg {
 
@@ -24,17 +24,17 @@ class EditControl : public Control {
 public:
     EditControl(DialogWindow &window, const ControlSpec &row);
     // Characters the user can enter (line ends count two); 0 or less: no limit.
-    void limitText(int chars) { limit_ = chars > 0 ? chars : 0; }
+    void LimitText(int chars) { limit_ = chars > 0 ? chars : 0; }
 
 protected:
     // What an insertion of `text` in place of `selectedLength` characters of
     // a text of `currentLength` characters becomes (empty: nothing to insert).
-    QString filterInsertion(QString text, bool typed, int currentLength, int selectedLength) const;
-    void textChangedByQt() const;
-    virtual bool raisesChange() const { return true; }
+    QString FilterInsertion(QString text, bool typed, int currentLength, int selectedLength) const;
+    void TextChangedByQt() const;
+    virtual bool RaisesChange() const { return true; }
 
     bool writing_ = false; // a program write runs: it raises EN_CHANGE itself
-    void raiseChange() const;
+    void RaiseChange() const;
 
 private:
     int limit_ = 0;
@@ -43,10 +43,10 @@ private:
 class LineEditControl : public QLineEdit, public EditControl {
 public:
     LineEditControl(DialogWindow &window, const ControlSpec &row);
-    QWidget *widget() override { return this; }
-    CString windowText() const override;
-    void setWindowText(std::string_view text) override;
-    void selectAllText() override { selectAll(); }
+    QWidget *Widget() override { return this; }
+    CString GetWindowText() const override;
+    void SetWindowText(std::string_view text) override;
+    void SelectAllText() override { selectAll(); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -55,36 +55,36 @@ protected:
     void inputMethodEvent(QInputMethodEvent *event) override;
 
 private:
-    void pasteFrom(QClipboard::Mode mode);
+    void PasteFrom(QClipboard::Mode mode);
 };
 
 class TextEditControl : public QPlainTextEdit, public EditControl {
 public:
     TextEditControl(DialogWindow &window, const ControlSpec &row);
-    QWidget *widget() override { return this; }
-    CString windowText() const override;
-    void setWindowText(std::string_view text) override;
-    void selectAllText() override { selectAll(); }
+    QWidget *Widget() override { return this; }
+    CString GetWindowText() const override;
+    void SetWindowText(std::string_view text) override;
+    void SelectAllText() override { selectAll(); }
 
-    DWORD eventMask() const { return eventMask_; }
-    void setEventMask(DWORD mask) { eventMask_ = mask; }
+    DWORD GetEventMask() const { return eventMask_; }
+    void SetEventMask(DWORD mask) { eventMask_ = mask; }
     // Selects [start, end) counted with line ends as two; end -1: to the end;
     // start -1: no selection.
-    void setSelection(int start, int end);
+    void SetSel(int start, int end);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
-    bool raisesChange() const override;
+    bool RaisesChange() const override;
 
 private:
-    QString qtText() const;
-    int platformLength() const;
-    int selectedPlatformLength() const;
-    int qtPosition(int platformPosition) const;
-    void insertAtCursor(const QString &text);
+    QString QtText() const;
+    int PlatformLength() const;
+    int SelectedPlatformLength() const;
+    int QtPosition(int platformPosition) const;
+    void InsertAtCursor(const QString &text);
 
     bool richEdit_;
     DWORD eventMask_ = 0;

@@ -1,6 +1,6 @@
 // InputPump.cpp: holding a dialog's user input in a queue and handing it
 // out one event per pump.
-#include "InputPump.h"
+#include "platform/dialogs/InputPump.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "Dialog.h"
+#include "platform/dialogs/Dialog.h"
 
 namespace dlg {
 
@@ -119,7 +119,7 @@ std::vector<std::unique_ptr<InputQueue>> g_queues;
 
 InputHold::InputHold(Dialog &dialog)
 {
-    g_queues.push_back(std::make_unique<InputQueue>(dialog.window()));
+    g_queues.push_back(std::make_unique<InputQueue>(dialog.Window()));
 }
 
 InputHold::~InputHold()

@@ -1,5 +1,5 @@
 // LineEnds.cpp: CR LF in the console's texts, LF inside Qt.
-#include "LineEnds.h"
+#include "platform/dialogs/LineEnds.h"
 
 namespace dlg {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <string_view>
 
-#include "Types.h"
+#include "platform/dialogs/Types.h"
 
 namespace dlg {
 

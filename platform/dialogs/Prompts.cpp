@@ -1,5 +1,5 @@
 // Prompts.cpp: the framework's prompt texts, with their bounds filled in.
-#include "DataExchange.h"
+#include "platform/dialogs/DataExchange.h"
 
 namespace dlg {
 

@@ -1,6 +1,6 @@
 // Services.cpp: message boxes and file dialogs on Qt, replaceable by tests;
 // the application's name.
-#include "Services.h"
+#include "platform/dialogs/Services.h"
 
 #include <QFileDialog>
 #include <cerrno>
@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "Dialog.h"
-#include "LineEnds.h"
-#include "ModalState.h"
+#include "platform/dialogs/Dialog.h"
+#include "platform/dialogs/LineEnds.h"
+#include "platform/dialogs/ModalState.h"
 
 namespace dlg {
 
@@ -105,7 +105,7 @@ FileDialogService &FileDialogs() { return *g_fileDialogs; }
 void AfxMessageBox(const CString &text)
 {
     Dialog *owner = CurrentModalDialog();
-    MessageBoxes().Warning(owner != nullptr ? owner->window() : nullptr, ApplicationName(), text);
+    MessageBoxes().Warning(owner != nullptr ? owner->Window() : nullptr, ApplicationName(), text);
 }
 
 } // namespace dlg

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Types.h"
+#include "platform/dialogs/Types.h"
 
 class QWidget;
 

@@ -1,11 +1,11 @@
 // StaticTextControl.cpp: static texts painted with the platform's word break.
-#include "StaticTextControl.h"
+#include "platform/dialogs/StaticTextControl.h"
 
 #include <QPainter>
 #include <QStyle>
 
-#include "LineEnds.h"
-#include "TextWrap.h"
+#include "platform/dialogs/LineEnds.h"
+#include "platform/dialogs/TextWrap.h"
 
 namespace dlg {
 
@@ -19,9 +19,9 @@ StaticTextControl::StaticTextControl(DialogWindow &window, const ControlSpec &ro
     setFocusPolicy(Qt::NoFocus);
 }
 
-CString StaticTextControl::windowText() const { return text().toStdString(); }
+CString StaticTextControl::GetWindowText() const { return text().toStdString(); }
 
-void StaticTextControl::setWindowText(std::string_view text)
+void StaticTextControl::SetWindowText(std::string_view text)
 {
     const QString caption = ToQString(text);
     if (caption != this->text())

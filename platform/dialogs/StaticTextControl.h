@@ -4,16 +4,16 @@
 
 #include <QLabel>
 
-#include "Control.h"
+#include "platform/dialogs/Control.h"
 
 namespace dlg {
 
 class StaticTextControl : public QLabel, public Control {
 public:
     StaticTextControl(DialogWindow &window, const ControlSpec &row);
-    QWidget *widget() override { return this; }
-    CString windowText() const override;
-    void setWindowText(std::string_view text) override;
+    QWidget *Widget() override { return this; }
+    CString GetWindowText() const override;
+    void SetWindowText(std::string_view text) override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,5 +1,5 @@
 // TextWrap.cpp: word break by width.
-#include "TextWrap.h"
+#include "platform/dialogs/TextWrap.h"
 
 namespace dlg {
 

@@ -1,5 +1,5 @@
 // UpDownControl.cpp: the up-down control.
-#include "UpDownControl.h"
+#include "platform/dialogs/UpDownControl.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -39,64 +39,64 @@ UpDownControl::UpDownControl(DialogWindow &window, const ControlSpec &row) : Con
     connect(&repeat_, &QTimer::timeout, this, [this] {
         repeat_.setInterval(kRepeatMs);
         if (pressedDirection_ != 0)
-            step(pressedDirection_);
+            Step(pressedDirection_);
     });
 }
 
-void UpDownControl::attachBuddy(Control *buddy)
+void UpDownControl::AttachBuddy(Control *buddy)
 {
     buddy_ = buddy;
-    buddyWidget_ = buddy->widget();
-    if (hasStyle(Style::AlignLeft)) {
+    buddyWidget_ = buddy->Widget();
+    if (HasStyle(Style::AlignLeft)) {
         const QRect b = buddyWidget_->geometry();
         setGeometry(b.x(), b.y(), width(), b.height());
         buddyWidget_->setGeometry(b.x() + width(), b.y(), std::max(0, b.width() - width()), b.height());
     }
-    if (hasStyle(Style::ArrowKeys))
+    if (HasStyle(Style::ArrowKeys))
         buddyWidget_->installEventFilter(this);
 }
 
-Control *UpDownControl::buddy() const { return buddyWidget_ ? buddy_ : nullptr; }
+Control *UpDownControl::GetBuddy() const { return buddyWidget_ ? buddy_ : nullptr; }
 
-void UpDownControl::setRange(int lower, int upper)
+void UpDownControl::SetRange(int lower, int upper)
 {
     lower_ = lower;
     upper_ = upper;
 }
 
-int UpDownControl::clamp(long long value) const
+int UpDownControl::Clamp(long long value) const
 {
     const long long low = std::min(lower_, upper_);
     const long long high = std::max(lower_, upper_);
     return static_cast<int>(std::clamp(value, low, high));
 }
 
-void UpDownControl::readBuddy()
+void UpDownControl::ReadBuddy()
 {
     long long value = 0;
-    if (buddy() && ParsePosition(QString::fromStdString(buddy_->windowText()), value))
-        position_ = clamp(value);
+    if (GetBuddy() && ParsePosition(QString::fromStdString(buddy_->GetWindowText()), value))
+        position_ = Clamp(value);
 }
 
-int UpDownControl::position()
+int UpDownControl::GetPos()
 {
-    readBuddy();
+    ReadBuddy();
     return position_;
 }
 
-void UpDownControl::setPosition(int position)
+void UpDownControl::SetPos(int position)
 {
-    position_ = clamp(position);
-    if (buddy() && hasStyle(Style::SetBuddyInt))
-        buddy_->setWindowText(std::to_string(position_));
+    position_ = Clamp(position);
+    if (GetBuddy() && HasStyle(Style::SetBuddyInt))
+        buddy_->SetWindowText(std::to_string(position_));
     update();
 }
 
-void UpDownControl::step(int direction)
+void UpDownControl::Step(int direction)
 {
-    readBuddy();
+    ReadBuddy();
     const int towardsUpper = upper_ >= lower_ ? 1 : -1;
-    setPosition(clamp(static_cast<long long>(position_) + direction * towardsUpper));
+    SetPos(Clamp(static_cast<long long>(position_) + direction * towardsUpper));
 }
 
 void UpDownControl::paintEvent(QPaintEvent *)
@@ -123,7 +123,7 @@ void UpDownControl::mousePressEvent(QMouseEvent *event)
         return;
     }
     pressedDirection_ = event->position().y() < height() / 2 ? 1 : -1;
-    step(pressedDirection_);
+    Step(pressedDirection_);
     repeat_.start(kFirstRepeatMs);
     event->accept();
 }
@@ -143,7 +143,7 @@ bool UpDownControl::eventFilter(QObject *watched, QEvent *event)
     if (watched == buddyWidget_ && event->type() == QEvent::KeyPress && isEnabled()) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
-            step(key == Qt::Key_Up ? 1 : -1);
+            Step(key == Qt::Key_Up ? 1 : -1);
             return true;
         }
     }

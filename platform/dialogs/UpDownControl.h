@@ -7,32 +7,32 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "Control.h"
+#include "platform/dialogs/Control.h"
 
 namespace dlg {
 
 class UpDownControl : public QWidget, public Control {
 public:
     UpDownControl(DialogWindow &window, const ControlSpec &row);
-    QWidget *widget() override { return this; }
-    CString windowText() const override { return {}; }
-    void setWindowText(std::string_view) override {}
+    QWidget *Widget() override { return this; }
+    CString GetWindowText() const override { return {}; }
+    void SetWindowText(std::string_view) override {}
 
     // Takes `buddy` as its buddy; with AlignLeft it moves onto the buddy's
     // left edge, as high as the buddy, and the buddy gives up that width.
-    void attachBuddy(Control *buddy);
-    Control *buddy() const;
+    void AttachBuddy(Control *buddy);
+    Control *GetBuddy() const;
 
     // Up moves towards `upper`, Down towards `lower` (either may be the larger).
-    void setRange(int lower, int upper);
-    int lower() const { return lower_; }
-    int upper() const { return upper_; }
+    void SetRange(int lower, int upper);
+    int Lower() const { return lower_; }
+    int Upper() const { return upper_; }
     // The position, taken from the buddy's text first when that parses.
-    int position();
+    int GetPos();
     // Clamps to the range, and writes the buddy's text.
-    void setPosition(int position);
+    void SetPos(int position);
     // One step up (+1) or down (-1).
-    void step(int direction);
+    void Step(int direction);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -41,8 +41,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void readBuddy();
-    int clamp(long long value) const;
+    void ReadBuddy();
+    int Clamp(long long value) const;
 
     QPointer<QWidget> buddyWidget_;
     Control *buddy_ = nullptr;

@@ -1,9 +1,9 @@
 // WinApp.cpp: the application object.
-#include "WinApp.h"
+#include "platform/dialogs/WinApp.h"
 
 #include <QApplication>
 
-#include "Services.h"
+#include "platform/dialogs/Services.h"
 
 namespace dlg {
 

@@ -2,7 +2,7 @@
 // application and runs InitInstance.
 #pragma once
 
-#include "Types.h"
+#include "platform/dialogs/Types.h"
 
 namespace dlg {
 

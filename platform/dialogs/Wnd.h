@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <string_view>
 
-#include "Types.h"
+#include "platform/dialogs/Types.h"
 
 namespace dlg {
 
@@ -27,7 +27,7 @@ public:
     bool IsWindowVisible() const;
     void SetFocus() const;
 
-    QWidget *widget() const { return widget_.data(); }
+    QWidget *Widget() const { return widget_.data(); }
     explicit operator bool() const { return !widget_.isNull(); }
 
 protected:

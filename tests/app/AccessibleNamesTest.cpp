@@ -55,13 +55,13 @@ class AccessibleNamesTest : public MainDialogTest {};
 TEST_F(AccessibleNamesTest, TheDialogIsNamedByItsCaption)
 {
     Start();
-    EXPECT_EQ(AccessibleName(dialog_->window()), "Dalvo");
+    EXPECT_EQ(AccessibleName(dialog_->Window()), "Dalvo");
 }
 
 TEST_F(AccessibleNamesTest, TheMainDialogIsADialog)
 {
     Start();
-    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(dialog_->window());
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(dialog_->Window());
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->role(), QAccessible::Dialog) << "a screen reader announces a dialog, not a filler";
 }

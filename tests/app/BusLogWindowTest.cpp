@@ -44,7 +44,7 @@ protected:
     }
     QList<QWidget *> Windows() const
     {
-        return dialog_->window()->findChildren<QWidget *>("BusLogWindow", Qt::FindDirectChildrenOnly);
+        return dialog_->Window()->findChildren<QWidget *>("BusLogWindow", Qt::FindDirectChildrenOnly);
     }
     QWidget *PressF2(int focusId = ids::kExit)
     {
@@ -116,7 +116,7 @@ TEST_F(BusLogWindowTest, SaveWritesTheLogAsText)
     ASSERT_NE(window, nullptr);
     Click(ids::kStatusRead);
     const std::filesystem::path saved = dir_ / "bus-log.txt";
-    files_.answer(saved.string());
+    files_.Answer(saved.string());
     window->findChild<QPushButton *>("BusLogSave")->click();
     std::ifstream file(saved);
     std::stringstream text;
@@ -125,14 +125,14 @@ TEST_F(BusLogWindowTest, SaveWritesTheLogAsText)
     EXPECT_EQ(text.str().rfind("Bus log: ", 0), 0u);
     EXPECT_NE(text.str().find("VizuvaduridStatusRead(card@00:0A/m1, 0x0) = 0x200 OK\n             00: no flag"),
               std::string::npos);
-    ASSERT_EQ(files_.requests().size(), 1u);
-    EXPECT_EQ(files_.requests()[0].kind, testsupport::FileDialogKind::Save);
+    ASSERT_EQ(files_.Requests().size(), 1u);
+    EXPECT_EQ(files_.Requests()[0].kind, testsupport::FileDialogKind::Save);
 
     // A folder that cannot be written: the operator is told, nothing ends.
-    files_.answer((dir_ / "no-such-folder" / "log.txt").string());
+    files_.Answer((dir_ / "no-such-folder" / "log.txt").string());
     window->findChild<QPushButton *>("BusLogSave")->click();
-    ASSERT_EQ(boxes_.texts().size(), 1u);
-    EXPECT_NE(boxes_.texts()[0].find("The Bus log could not be saved to "), std::string::npos);
+    ASSERT_EQ(boxes_.Texts().size(), 1u);
+    EXPECT_NE(boxes_.Texts()[0].find("The Bus log could not be saved to "), std::string::npos);
 }
 
 TEST_F(BusLogWindowTest, ALongSessionKeepsTheLastCallsOnly)

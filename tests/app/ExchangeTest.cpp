@@ -26,23 +26,23 @@ protected:
 TEST_F(ExchangeTest, AnEmptiedLoopCounterStopsEveryExchangeBeforeTheLaterFields)
 {
     TypeText(ids::kLoopCount, "");
-    boxes_.clear();
+    boxes_.Clear();
     const CString i2cBefore = dialog_->m_i2cText;
     TypeMore(ids::kI2cText, "5");
-    ASSERT_EQ(boxes_.texts(), std::vector<std::string>{"Please enter a number."});
-    EXPECT_EQ(dialog_->window()->focusWidget(), Item(ids::kLoopCount));
+    ASSERT_EQ(boxes_.Texts(), std::vector<std::string>{"Please enter a number."});
+    EXPECT_EQ(dialog_->Window()->focusWidget(), Item(ids::kLoopCount));
     EXPECT_EQ(dialog_->m_i2cText, i2cBefore);
 
-    boxes_.clear();
+    boxes_.Clear();
     QTest::mouseClick(Item(ids::kResetEveryLoop), Qt::LeftButton);
-    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Please enter a number."});
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"Please enter a number."});
     EXPECT_EQ(dialog_->m_resetEveryLoop, dlg::TRUE); // before the loop counter in the list
     EXPECT_EQ(dialog_->m_i2cText, i2cBefore);
 
     TypeText(ids::kLoopCount, "3");
-    boxes_.clear();
+    boxes_.Clear();
     TypeMore(ids::kCtrlText, "f");
-    EXPECT_TRUE(boxes_.messages().empty());
+    EXPECT_TRUE(boxes_.Messages().empty());
     EXPECT_EQ(dialog_->m_loopCount, 3.0);
     EXPECT_EQ(dialog_->m_ctrlText, "F");
     EXPECT_NE(dialog_->m_i2cText, i2cBefore);
@@ -63,12 +63,12 @@ TEST_P(LoopCounterEntry, IsCheckedAtTheNextExchange)
     Start();
     const FieldCase &c = GetParam();
     TypeText(c.id, c.typed);
-    EXPECT_TRUE(boxes_.messages().empty());
+    EXPECT_TRUE(boxes_.Messages().empty());
     dialog_->UpdateData(dlg::TRUE);
     if (c.prompt == nullptr)
-        EXPECT_TRUE(boxes_.messages().empty()) << c.typed;
+        EXPECT_TRUE(boxes_.Messages().empty()) << c.typed;
     else
-        EXPECT_EQ(boxes_.texts(), std::vector<std::string>{c.prompt}) << c.typed;
+        EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{c.prompt}) << c.typed;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,9 +91,9 @@ TEST_F(ExchangeTest, LoopCounterOfTwoAndAHalfIsKept)
 TEST_F(ExchangeTest, WordsPerBufferPromptsAtTheKeystrokeThatLeavesItsRange)
 {
     TypeText(ids::kWordsPerBuffer, "25");
-    EXPECT_TRUE(boxes_.messages().empty()); // cleared, then 2, then 25
+    EXPECT_TRUE(boxes_.Messages().empty()); // cleared, then 2, then 25
     TypeMore(ids::kWordsPerBuffer, "7");
-    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Please enter an integer between 1 and 256."});
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"Please enter an integer between 1 and 256."});
     // The rejected value stays in the member.
     EXPECT_EQ(dialog_->m_wordsPerBuffer, 257);
 }
@@ -101,15 +101,15 @@ TEST_F(ExchangeTest, WordsPerBufferPromptsAtTheKeystrokeThatLeavesItsRange)
 TEST_F(ExchangeTest, WordsPerBufferCleared0AndTooLarge)
 {
     TypeText(ids::kWordsPerBuffer, "");
-    EXPECT_TRUE(boxes_.messages().empty());
+    EXPECT_TRUE(boxes_.Messages().empty());
     EXPECT_EQ(dialog_->GetDlgItem(ids::kWordsPerBuffer).GetWindowText(), "");
     TypeMore(ids::kWordsPerBuffer, "0");
-    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Please enter an integer between 1 and 256."});
-    boxes_.clear();
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"Please enter an integer between 1 and 256."});
+    boxes_.Clear();
     // Typed, a prompt selects the text and the next digit replaces it, so
     // an overflowing number arrives by paste.
     PasteText(ids::kWordsPerBuffer, "999999999999");
-    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Please enter an integer."});
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"Please enter an integer."});
 }
 
 TEST_F(ExchangeTest, WordsPerBufferIsDigitsOnlyForTypingButNotForPaste)
@@ -118,29 +118,29 @@ TEST_F(ExchangeTest, WordsPerBufferIsDigitsOnlyForTypingButNotForPaste)
     EXPECT_EQ(Text(ids::kWordsPerBuffer), "12");
     PasteText(ids::kWordsPerBuffer, "-3");
     EXPECT_EQ(Text(ids::kWordsPerBuffer), "-3");
-    EXPECT_EQ(boxes_.texts().back(), "Please enter an integer between 1 and 256.");
+    EXPECT_EQ(boxes_.Texts().back(), "Please enter an integer between 1 and 256.");
 }
 
 TEST_F(ExchangeTest, MsPerLoopEmptiedOrNegativeAsksForAPositiveInteger)
 {
     TypeText(ids::kMsPerLoop, "");
     dialog_->UpdateData(dlg::TRUE);
-    EXPECT_EQ(boxes_.texts().back(), "Please enter a positive integer.");
-    boxes_.clear();
+    EXPECT_EQ(boxes_.Texts().back(), "Please enter a positive integer.");
+    boxes_.Clear();
     PasteText(ids::kMsPerLoop, "-3");
-    EXPECT_EQ(boxes_.texts().back(), "Please enter a positive integer.");
-    boxes_.clear();
+    EXPECT_EQ(boxes_.Texts().back(), "Please enter a positive integer.");
+    boxes_.Clear();
     PasteText(ids::kMsPerLoop, "5001");
-    EXPECT_EQ(boxes_.texts().back(), "Please enter an integer between 1 and 5000.");
+    EXPECT_EQ(boxes_.Texts().back(), "Please enter an integer between 1 and 5000.");
 }
 
 TEST_F(ExchangeTest, ReadByteCountTakesAnyUnsignedNumber)
 {
     PasteText(ids::kI2cReadCount, "4294967295");
-    EXPECT_TRUE(boxes_.messages().empty());
+    EXPECT_TRUE(boxes_.Messages().empty());
     EXPECT_EQ(dialog_->m_i2cReadCount, 4294967295u);
     PasteText(ids::kI2cReadCount, "-1");
-    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Please enter a positive integer."});
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"Please enter a positive integer."});
     EXPECT_EQ(dialog_->m_i2cReadCount, 4294967295u);
 }
 
@@ -164,7 +164,7 @@ TEST_F(ExchangeTest, FrameEditorTakes2560CharactersWithLineEndsCountingTwo)
     edit->selectAll();
     dialog_->m_frameEdit.Paste();
     EXPECT_EQ(Text(ids::kFrameEdit).size(), 2560u);
-    EXPECT_TRUE(boxes_.messages().empty());
+    EXPECT_TRUE(boxes_.Messages().empty());
     EXPECT_EQ(dialog_->m_wordsPerBuffer, 256);
     EXPECT_EQ(Text(ids::kWordsPerBuffer), "256");
 }
@@ -174,7 +174,7 @@ TEST_F(ExchangeTest, IntoTheControlsTheConstructedLoopCountShowsZeroWithoutPromp
     dialog_->m_loopCount = 0;
     dialog_->UpdateData(dlg::FALSE);
     EXPECT_EQ(Text(ids::kLoopCount), "0");
-    EXPECT_TRUE(boxes_.messages().empty());
+    EXPECT_TRUE(boxes_.Messages().empty());
 }
 
 TEST_F(ExchangeTest, CopyAndPasteInTheFrameEditor)

@@ -48,7 +48,7 @@ protected:
     // The help windows the main dialog owns.
     QList<QWidget *> HelpWindows() const
     {
-        return dialog_->window()->findChildren<QWidget *>("HelpWindow", Qt::FindDirectChildrenOnly);
+        return dialog_->Window()->findChildren<QWidget *>("HelpWindow", Qt::FindDirectChildrenOnly);
     }
 
     QWidget *OpenHelp()
@@ -87,7 +87,7 @@ TEST_P(F1WithFocusOn, OpensTheHelpWindowBesideTheDialog)
     EXPECT_EQ(dialog_->GetWindowText(), "Dalvo");
     EXPECT_EQ(Text(ids::kResetBoard), status);
     EXPECT_FALSE(dialog_->HasEnded());
-    EXPECT_TRUE(boxes_.messages().empty());
+    EXPECT_TRUE(boxes_.Messages().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, F1WithFocusOn,
@@ -134,7 +134,7 @@ TEST_P(HelpClosedBy, ClosesOnlyTheHelpWindow)
 
     EXPECT_TRUE(help.isNull()) << "the help window is still there";
     EXPECT_FALSE(dialog_->HasEnded());
-    EXPECT_TRUE(dialog_->window()->isVisible());
+    EXPECT_TRUE(dialog_->Window()->isVisible());
 
     // A closed help window opens anew.
     EXPECT_NE(OpenHelp(), nullptr);

@@ -46,7 +46,7 @@ TEST_F(LoopCounterTest, ArrowKeysStepTheCounterWithinItsRange)
     EXPECT_EQ(dialog_->m_loopCount, 1.0);
     dialog_->UpdateData(dlg::TRUE);
     EXPECT_EQ(dialog_->m_loopCount, 1000000.0);
-    EXPECT_TRUE(boxes_.messages().empty());
+    EXPECT_TRUE(boxes_.Messages().empty());
 }
 
 TEST_F(LoopCounterTest, ClickingTheUpDownStepsTheCounter)

@@ -16,7 +16,7 @@ class ScreenshotTest : public MainDialogTest {};
 TEST_F(ScreenshotTest, TheDialogHasItsTemplateSizeAndHoldsEveryControl)
 {
     Start();
-    QWidget *window = dialog_->window();
+    QWidget *window = dialog_->Window();
     // 447 x 319 dialog units of Courier New 10 pt (8 x 15 pixels).
     EXPECT_EQ(window->size(), QSize(894, 598));
     const QRect client = window->rect();

@@ -36,10 +36,10 @@ TEST_F(StartupTest, AFileSizeLimitFailsTheSaveInsteadOfEndingTheProgram)
         getrlimit(RLIMIT_FSIZE, &limit);
         const rlimit small{20, limit.rlim_max};
         setrlimit(RLIMIT_FSIZE, &small);
-        files_.answer((dir_ / "frame.txt").string());
+        files_.Answer((dir_ / "frame.txt").string());
         Click(ids::kSaveFrameFile);
         setrlimit(RLIMIT_FSIZE, &limit); // the death test's own record of stderr is a file too
-        std::fprintf(stderr, "[%s] entries=%d", boxes_.texts().at(0).c_str(),
+        std::fprintf(stderr, "[%s] entries=%d", boxes_.Texts().at(0).c_str(),
                      static_cast<int>(std::distance(std::filesystem::directory_iterator(dir_), {})));
         std::_Exit(0);
     };
@@ -63,7 +63,7 @@ TEST_F(StartupTest, NoBoardStartShowsItsTextAndDisablesTheLoopAndFifoControls)
         EXPECT_TRUE(Enabled(id)) << id;
     // The start-up file is read only when a card was found.
     EXPECT_FALSE(std::filesystem::exists(dir_ / "plx-i2c.txt"));
-    EXPECT_TRUE(boxes_.messages().empty());
+    EXPECT_TRUE(boxes_.Messages().empty());
     // Only the scan reached the devices: 4 buses of 32 slots.
     const std::vector<std::string> calls = Functions();
     EXPECT_EQ(calls.size(), 4u * 32u);
@@ -105,7 +105,7 @@ TEST_F(StartupTest, TheTemplateHidesBoardConfigAndLogToFile)
 TEST_F(StartupTest, TheFocusStartsOnExit)
 {
     Start();
-    EXPECT_EQ(dialog_->window()->focusWidget(), Item(ids::kExit));
+    EXPECT_EQ(dialog_->Window()->focusWidget(), Item(ids::kExit));
 }
 
 // Enter in a single-line edit presses Exit, which ends the dialog.
@@ -117,7 +117,7 @@ TEST_P(EnterInSingleLineEdit, PressesExit)
     Key(GetParam(), Qt::Key_Return);
     EXPECT_TRUE(dialog_->HasEnded());
     EXPECT_EQ(dialog_->ModalResult(), dlg::IDOK);
-    EXPECT_TRUE(boxes_.messages().empty());
+    EXPECT_TRUE(boxes_.Messages().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, EnterInSingleLineEdit,
@@ -161,8 +161,8 @@ TEST_F(StartupTest, ExitWithAFailingFieldPromptsStaysOpenAndStillStops)
     TypeText(ids::kLoopCount, "0");
     Click(ids::kExit);
     EXPECT_FALSE(dialog_->HasEnded());
-    ASSERT_EQ(boxes_.texts(), std::vector<std::string>{"Please enter a number between 1 and 1000000."});
-    EXPECT_EQ(dialog_->window()->focusWidget(), Item(ids::kLoopCount));
+    ASSERT_EQ(boxes_.Texts(), std::vector<std::string>{"Please enter a number between 1 and 1000000."});
+    EXPECT_EQ(dialog_->Window()->focusWidget(), Item(ids::kLoopCount));
     EXPECT_EQ(Text(ids::kResetBoard), "Interrupt : -1 loop(s) completed.");
     EXPECT_TRUE(Enabled(ids::kFifoWrite));
     EXPECT_FALSE(Enabled(ids::kStop));
@@ -172,11 +172,11 @@ TEST_F(StartupTest, EscapeEndsWithoutExchangeOrStop)
 {
     Start();
     TypeText(ids::kLoopCount, "abc");
-    boxes_.clear();
+    boxes_.Clear();
     Key(ids::kLoopCount, Qt::Key_Escape);
     EXPECT_TRUE(dialog_->HasEnded());
     EXPECT_EQ(dialog_->ModalResult(), dlg::IDCANCEL);
-    EXPECT_TRUE(boxes_.messages().empty());
+    EXPECT_TRUE(boxes_.Messages().empty());
     EXPECT_EQ(Text(ids::kResetBoard), "Vizuvadurid board opened (Reset button)");
 }
 
@@ -184,7 +184,7 @@ TEST_F(StartupTest, TheCloseBoxEndsWithoutStop)
 {
     Start();
     QCloseEvent close;
-    QCoreApplication::sendEvent(dialog_->window(), &close);
+    QCoreApplication::sendEvent(dialog_->Window(), &close);
     EXPECT_TRUE(dialog_->HasEnded());
     EXPECT_EQ(dialog_->ModalResult(), dlg::IDCANCEL);
     EXPECT_EQ(Text(ids::kResetBoard), "Vizuvadurid board opened (Reset button)");

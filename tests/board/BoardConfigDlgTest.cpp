@@ -32,9 +32,9 @@ protected:
     void OpenConfig()
     {
         ASSERT_TRUE(Config().Create());
-        QApplication::setActiveWindow(Config().window());
+        QApplication::setActiveWindow(Config().Window());
     }
-    QLineEdit *Edit(int id) { return qobject_cast<QLineEdit *>(Config().GetDlgItem(id).widget()); }
+    QLineEdit *Edit(int id) { return qobject_cast<QLineEdit *>(Config().GetDlgItem(id).Widget()); }
     std::string ConfigText(int id) { return Config().GetDlgItem(id).GetWindowText(); }
     // Should the scripted input never end the modal run, this ends it
     // instead of hanging (the result then shows it).
@@ -118,7 +118,7 @@ TEST_F(BoardConfig, TheShownLabelsFitOnOneLine)
     Start();
     OpenConfig();
     for (int id : {1126, 1127}) { // "FIFO ecriture :", "FIFO lecture :"
-        QWidget *label = Config().GetDlgItem(id).widget();
+        QWidget *label = Config().GetDlgItem(id).Widget();
         ASSERT_NE(label, nullptr) << id;
         const QString text = QString::fromStdString(Config().GetDlgItem(id).GetWindowText());
         EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->width()) << id;
@@ -203,7 +203,7 @@ TEST_P(BoardConfigEntry, TypedTextIsReadAsHex)
     Type(ids::kFifoWriteEdit, GetParam().typed);
     EXPECT_EQ(g_boardConfig.fifoWrite, GetParam().value);
     EXPECT_EQ(g_enteredFifoWrite, GetParam().value);
-    EXPECT_TRUE(boxes_.texts().empty());
+    EXPECT_TRUE(boxes_.Texts().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, BoardConfigEntry, testing::Values(
@@ -222,7 +222,7 @@ TEST_F(BoardConfig, EditsTakeEightCharacters)
     Type(ids::kFifoWriteEdit, "123456789abc");
     EXPECT_EQ(ConfigText(ids::kFifoWriteEdit), "12345678");
     EXPECT_EQ(g_boardConfig.fifoWrite, 0x12345678u);
-    EXPECT_TRUE(boxes_.texts().empty());
+    EXPECT_TRUE(boxes_.Texts().empty());
 }
 
 TEST_F(BoardConfig, EntryLastsUntilTheNextCloseUp)
@@ -293,7 +293,7 @@ TEST_F(BoardConfig, EnteredValuesServeTheOtherDeviceColumn)
 
     // No card: the close-up of the empty list stores the column for any
     // other device.
-    QTest::mouseClick(dialog_->GetDlgItem(ids::kBoardCombo).widget(), Qt::LeftButton);
+    QTest::mouseClick(dialog_->GetDlgItem(ids::kBoardCombo).Widget(), Qt::LeftButton);
     value = 0x101;
     for (const MapEdit &edit : kMapEdits) {
         EXPECT_EQ(g_boardConfig.*edit.field, value) << edit.id;
@@ -324,7 +324,7 @@ TEST_F(BoardConfig, ExchangeRunsInMemberOrderNotTemplateOrder)
     // from the controls stops at that edit.
     Config().GetDlgItem(ids::kPlxRegBaseEdit).SetWindowText("123456789");
 
-    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Please enter no more than 8 characters."});
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"Please enter no more than 8 characters."});
     // Before it in exchange order: taken. After it: not taken, although the
     // template puts the region sizes before it.
     EXPECT_EQ(Config().m_flashBase, "A");
@@ -341,13 +341,13 @@ TEST_F(BoardConfig, BoardConfigButtonHandlerRunsTheDialogModally)
     Start("sim:0/0a");
     bool ran = false;
     QTimer::singleShot(0, [&] {
-        QWidget *window = Config().window();
+        QWidget *window = Config().Window();
         ASSERT_NE(window, nullptr);
         ran = true;
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(ConfigText(ids::kSelectedDevice), "DeviceID 9030  VendeurID 10b5  Slot 0a  Bus 00");
         Type(ids::kFifoReadEdit, "1a0");
-        QTest::mouseClick(qobject_cast<QAbstractButton *>(Config().GetDlgItem(ids::kConfigOk).widget()), Qt::LeftButton);
+        QTest::mouseClick(qobject_cast<QAbstractButton *>(Config().GetDlgItem(ids::kConfigOk).Widget()), Qt::LeftButton);
     });
     const std::unique_ptr<QTimer> guard = EndAfterTenSeconds(dlg::IDCANCEL);
 
@@ -355,7 +355,7 @@ TEST_F(BoardConfig, BoardConfigButtonHandlerRunsTheDialogModally)
 
     EXPECT_TRUE(ran);
     EXPECT_EQ(Config().ModalResult(), dlg::IDOK);
-    EXPECT_EQ(Config().window(), nullptr);
+    EXPECT_EQ(Config().Window(), nullptr);
     EXPECT_EQ(Config().m_fifoRead, "1a0");
     EXPECT_EQ(g_boardConfig.fifoRead, 0x1A0u);
     EXPECT_EQ(g_enteredFifoRead, 0x1A0u);
@@ -385,7 +385,7 @@ TEST_F(BoardConfig, Screenshot)
     const char *buildDir = std::getenv("MASTERTEST_BUILD_DIR");
     const std::filesystem::path folder = std::filesystem::path(buildDir != nullptr ? buildDir : ".") / "screenshots";
     std::filesystem::create_directories(folder);
-    const QImage picture = Config().window()->grab().toImage();
+    const QImage picture = Config().Window()->grab().toImage();
     ASSERT_FALSE(picture.isNull());
     EXPECT_TRUE(picture.save(QString::fromStdString((folder / "board-config-dialog.png").string())));
 }

@@ -10,7 +10,7 @@
 
 QComboBox *BoardDialogTest::Combo() const
 {
-    return qobject_cast<QComboBox *>(dialog_->GetDlgItem(ids::kBoardCombo).widget());
+    return qobject_cast<QComboBox *>(dialog_->GetDlgItem(ids::kBoardCombo).Widget());
 }
 
 std::vector<std::string> BoardDialogTest::ComboEntries() const

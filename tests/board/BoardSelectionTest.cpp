@@ -96,11 +96,11 @@ TEST_F(BoardSelection, CloseUpWithAnInvalidLoopCounterSearchesWithThePreviousNam
     QComboBox *combo = Combo();
     QTest::keyClick(combo, Qt::Key_Down); // shows "Slot 0a  Bus 00"
     dialog_->GetDlgItem(ids::kLoopCount).SetWindowText("abc");
-    boxes_.clear();
+    boxes_.Clear();
 
     OpenAndCloseList();
 
-    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Please enter a number."});
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"Please enter a number."});
     EXPECT_EQ(dialog_->m_boardName, "Slot 03  Bus 01");
     EXPECT_EQ(g_selectedBoard, 1);
     ExpectPlx9030Map(g_boardConfig);
@@ -110,7 +110,7 @@ TEST_F(BoardSelection, NoCardCloseUpStoresTheOtherDeviceColumn)
 {
     Start("sim:");
     // A click drops the empty list down; it closes at once.
-    QTest::mouseClick(dialog_->GetDlgItem(1096).widget(), Qt::LeftButton);
+    QTest::mouseClick(dialog_->GetDlgItem(1096).Widget(), Qt::LeftButton);
 
     EXPECT_EQ(dialog_->m_boardName, "");
     EXPECT_EQ(g_selectedBoard, 0);

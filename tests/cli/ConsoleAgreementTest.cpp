@@ -104,7 +104,7 @@ protected:
         }
         case Verb::Reset: Click(ids::kResetBoard); break;
         case Verb::Write:
-            files_.answer(command.path);
+            files_.Answer(command.path);
             Click(ids::kOpenFrameFile);
             TypeText(ids::kMsPerLoop, std::to_string(command.ms));
             FifoWrite(command.loops, command.resetEach);

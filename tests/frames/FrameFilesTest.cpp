@@ -57,7 +57,7 @@ protected:
     {
         const fs::path file = dir_ / "in.txt";
         std::ofstream(file, std::ios::binary) << content;
-        files_.answer(file.string());
+        files_.Answer(file.string());
         Click(ids::kOpenFrameFile);
         return file.string();
     }
@@ -67,20 +67,20 @@ TEST_F(FrameFilesTest, SaveWritesOneWordALineThroughTheSaveDialog)
 {
     Start();
     TypeThreeWordFrame();
-    files_.answer((dir_ / "frame.txt").string());
+    files_.Answer((dir_ / "frame.txt").string());
     Click(ids::kSaveFrameFile);
 
     EXPECT_EQ(ReadAll(dir_ / "frame.txt"), kSaved);
     EXPECT_EQ(g_filePath, (dir_ / "frame.txt").string());
-    ASSERT_EQ(files_.requests().size(), 1u);
-    EXPECT_EQ(files_.requests()[0].kind, testsupport::FileDialogKind::Save);
-    const std::vector<dlg::FileFilter> &filters = files_.requests()[0].filters;
+    ASSERT_EQ(files_.Requests().size(), 1u);
+    EXPECT_EQ(files_.Requests()[0].kind, testsupport::FileDialogKind::Save);
+    const std::vector<dlg::FileFilter> &filters = files_.Requests()[0].filters;
     ASSERT_EQ(filters.size(), 2u);
     EXPECT_EQ(filters[0].label, "Fichiers Texte : *.txt");
     EXPECT_EQ(filters[0].pattern, "*.txt");
     EXPECT_EQ(filters[1].label, "Tous : *.*");
     EXPECT_EQ(filters[1].pattern, "*.*");
-    EXPECT_TRUE(boxes_.messages().empty());
+    EXPECT_TRUE(boxes_.Messages().empty());
 }
 
 TEST_F(FrameFilesTest, OpenLoadsTheFileAndShowsEveryWordWithALineEnd)
@@ -106,9 +106,9 @@ TEST_F(FrameFilesTest, OpenLoadsTheFileAndShowsEveryWordWithALineEnd)
         EXPECT_EQ(Text(ids::kWordsPerBuffer), std::to_string(c.words.size())) << label;
         EXPECT_EQ(Text(ids::kFrameEdit), c.text) << label;
     }
-    EXPECT_EQ(files_.requests().back().kind, testsupport::FileDialogKind::Open);
-    EXPECT_EQ(files_.requests().back().filters.size(), 2u);
-    EXPECT_TRUE(boxes_.messages().empty());
+    EXPECT_EQ(files_.Requests().back().kind, testsupport::FileDialogKind::Open);
+    EXPECT_EQ(files_.Requests().back().filters.size(), 2u);
+    EXPECT_TRUE(boxes_.Messages().empty());
 }
 
 TEST_F(FrameFilesTest, SaveAndOpenGiveBackTheSameFrame)
@@ -118,11 +118,11 @@ TEST_F(FrameFilesTest, SaveAndOpenGiveBackTheSameFrame)
     Click(ids::kTdiToFrame);
     const std::vector<std::uint32_t> frame = Frame();
     ASSERT_GT(frame.size(), 3u);
-    files_.answer((dir_ / "jtag.txt").string());
+    files_.Answer((dir_ / "jtag.txt").string());
     Click(ids::kSaveFrameFile);
 
     TypeText(ids::kFrameEdit, "5");
-    files_.answer((dir_ / "jtag.txt").string());
+    files_.Answer((dir_ / "jtag.txt").string());
     Click(ids::kOpenFrameFile);
     EXPECT_EQ(Frame(), frame);
     EXPECT_EQ(dialog_->m_frameText, FormatWordLines(frame.data(), static_cast<int>(frame.size())));
@@ -138,11 +138,11 @@ TEST_F(FrameFilesTest, AFullFrameIsSavedAndShownWhole)
     EXPECT_EQ(dialog_->m_wordsPerBuffer, kFrameWordCount);
     EXPECT_EQ(g_frameWords[255], 0x255u);
     EXPECT_EQ(Text(ids::kFrameEdit).size(), 2560u);
-    EXPECT_EQ(boxes_.texts(),
+    EXPECT_EQ(boxes_.Texts(),
               std::vector<std::string>{"Open dalvo file: " + path + ": 300 frame words, 256 fit; the last 44 were not used."});
     EXPECT_TRUE(dialog_->UpdateData(dlg::TRUE)) << "the frame editor holds the whole frame";
 
-    files_.answer((dir_ / "full.txt").string());
+    files_.Answer((dir_ / "full.txt").string());
     Click(ids::kSaveFrameFile);
     const std::string saved = ReadAll(dir_ / "full.txt");
     EXPECT_EQ(saved.size(), 256u * 9);
@@ -154,7 +154,7 @@ TEST_F(FrameFilesTest, ABadTokenStopsTheReadingAndSaysWhere)
     Start();
     const std::string path = Open("1 2\n3 zz 5\n");
     EXPECT_EQ(Frame(), (std::vector<std::uint32_t>{0x1, 0x2, 0x3}));
-    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Open dalvo file: " + path +
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"Open dalvo file: " + path +
                                                        ": line 2, column 3: \"zz\" is not a hexadecimal number. "
                                                        "Reading stopped there; words loaded: 3."});
 }
@@ -166,13 +166,13 @@ TEST_F(FrameFilesTest, CancelReadsAndWritesNothing)
     // Open's Cancel still shows the members: a loop count typed but not yet
     // taken in goes back to the member's value.
     TypeText(ids::kLoopCount, "5");
-    files_.answerCancel();
+    files_.AnswerCancel();
     Click(ids::kOpenFrameFile);
     EXPECT_EQ(Text(ids::kLoopCount), "1");
     EXPECT_EQ(Frame(), (std::vector<std::uint32_t>{0x1, 0xABCD, 0xFFFFFFFF}));
     EXPECT_TRUE(g_filePath.empty());
 
-    files_.answerCancel();
+    files_.AnswerCancel();
     Click(ids::kSaveFrameFile);
     EXPECT_TRUE(g_filePath.empty());
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "plx-i2c.txt alone";
@@ -183,9 +183,9 @@ TEST_F(FrameFilesTest, AFileThatCannotBeOpenedLeavesTheFrameAndTheProgramRunning
     Start();
     TypeThreeWordFrame();
     const std::string missing = (dir_ / "missing.txt").string();
-    files_.answer(missing);
+    files_.Answer(missing);
     Click(ids::kOpenFrameFile);
-    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Open dalvo file: " + missing +
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"Open dalvo file: " + missing +
                                                        ": cannot open: No such file or directory. The frame was "
                                                        "not changed."});
     EXPECT_EQ(Frame(), (std::vector<std::uint32_t>{0x1, 0xABCD, 0xFFFFFFFF}));
@@ -193,7 +193,7 @@ TEST_F(FrameFilesTest, AFileThatCannotBeOpenedLeavesTheFrameAndTheProgramRunning
     EXPECT_FALSE(dialog_->HasEnded());
 
     // The program goes on: the next operation works.
-    files_.answer((dir_ / "after.txt").string());
+    files_.Answer((dir_ / "after.txt").string());
     Click(ids::kSaveFrameFile);
     EXPECT_EQ(ReadAll(dir_ / "after.txt"), kSaved);
 }
@@ -214,10 +214,10 @@ TEST_F(FrameFilesTest, ASaveThatFailsSaysWhyAndKeepsTheFrame)
              (dir_ / "plain").string() + ": Not a directory. The frame was not saved; the file was left as it was."},
     };
     for (const auto &c : cases) {
-        boxes_.clear();
-        files_.answer(c.path);
+        boxes_.Clear();
+        files_.Answer(c.path);
         Click(ids::kSaveFrameFile);
-        EXPECT_EQ(boxes_.texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{c.message});
         EXPECT_EQ(Frame(), (std::vector<std::uint32_t>{0x1, 0xABCD, 0xFFFFFFFF}));
         EXPECT_FALSE(dialog_->HasEnded());
     }
@@ -238,10 +238,10 @@ TEST_F(FrameFilesTest, ASaveThatFailsHalfWayKeepsTheOldFile)
         getrlimit(RLIMIT_FSIZE, &limit);
         const rlimit small{20, limit.rlim_max};
         setrlimit(RLIMIT_FSIZE, &small);
-        files_.answer(file.string());
+        files_.Answer(file.string());
         Click(ids::kSaveFrameFile);
         setrlimit(RLIMIT_FSIZE, &limit);
-        std::fprintf(stderr, "[%s] old=%s entries=%d words=%d\n", boxes_.texts().at(0).c_str(),
+        std::fprintf(stderr, "[%s] old=%s entries=%d words=%d\n", boxes_.Texts().at(0).c_str(),
                      ReadAll(file).c_str(), static_cast<int>(std::distance(fs::directory_iterator(dir_), {})),
                      dialog_->m_wordsPerBuffer);
         std::_Exit(0);
@@ -271,15 +271,15 @@ TEST_F(FrameFilesTest, AReadOnlyFolderKeepsTheOldFileOrWritesInPlace)
         const bool root = geteuid() == 0;
         if (root && setresuid(kNobody, kNobody, 0) != 0)
             std::_Exit(2);
-        files_.answer(locked.string());
+        files_.Answer(locked.string());
         Click(ids::kSaveFrameFile);
-        files_.answer(writable.string());
+        files_.Answer(writable.string());
         Click(ids::kSaveFrameFile);
         if (root && seteuid(0) != 0)
             std::_Exit(2);
         fs::permissions(dir_, fs::perms(0755));
-        std::fprintf(stderr, "boxes=%d [%s] locked=%s writable=%s", static_cast<int>(boxes_.messages().size()),
-                     boxes_.texts().at(0).c_str(), ReadAll(locked).c_str(), ReadAll(writable).c_str());
+        std::fprintf(stderr, "boxes=%d [%s] locked=%s writable=%s", static_cast<int>(boxes_.Messages().size()),
+                     boxes_.Texts().at(0).c_str(), ReadAll(locked).c_str(), ReadAll(writable).c_str());
         std::_Exit(0);
     };
     EXPECT_EXIT(saveAsOrdinaryUser(), testing::ExitedWithCode(0),
@@ -308,16 +308,16 @@ TEST_F(FrameFilesTest, ASaveInPlaceThatFailsSaysWhetherTheSpaceWasReserved)
         getrlimit(RLIMIT_FSIZE, &limit);
         const rlimit small{20, limit.rlim_max};
         setrlimit(RLIMIT_FSIZE, &small);
-        files_.answer(file.string());
+        files_.Answer(file.string());
         Click(ids::kSaveFrameFile);
         const std::string refused = ReadAll(file);
         if (!testsupport::RefuseFallocate())
             std::_Exit(3);
-        files_.answer(file.string());
+        files_.Answer(file.string());
         Click(ids::kSaveFrameFile);
         setrlimit(RLIMIT_FSIZE, &limit); // the death test's own record of stderr is a file too
-        std::fprintf(stderr, "[%s] %s| [%s] %zu", boxes_.texts().at(0).c_str(), refused.c_str(),
-                     boxes_.texts().at(1).c_str(), ReadAll(file).size());
+        std::fprintf(stderr, "[%s] %s| [%s] %zu", boxes_.Texts().at(0).c_str(), refused.c_str(),
+                     boxes_.Texts().at(1).c_str(), ReadAll(file).size());
         std::_Exit(0);
     };
     EXPECT_EXIT(saveInPlaceOverLimit(), testing::ExitedWithCode(0),
@@ -334,10 +334,10 @@ TEST_F(FrameFilesTest, ACountBeyondTheBufferSavesTheWholeBufferAndSaysSo)
     TypeThreeWordFrame();
     TypeText(ids::kWordsPerBuffer, "300"); // rejected by its range check, but kept in the member
     ASSERT_EQ(dialog_->m_wordsPerBuffer, 300);
-    boxes_.clear();
-    files_.answer((dir_ / "frame.txt").string());
+    boxes_.Clear();
+    files_.Answer((dir_ / "frame.txt").string());
     Click(ids::kSaveFrameFile);
-    EXPECT_EQ(boxes_.texts(),
+    EXPECT_EQ(boxes_.Texts(),
               std::vector<std::string>{"Save dalvo file: 300 frame words, 256 fit; the last 44 were not used."});
     EXPECT_EQ(ReadAll(dir_ / "frame.txt").size(), 256u * 9);
 }

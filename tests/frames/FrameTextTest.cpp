@@ -58,7 +58,7 @@ TEST_F(FrameTextTest, EveryEditRereadsTheFrame)
     }
     // The empty text's count of 0 is shown; it is the range check of the
     // next exchange that rejects it, not the frame text.
-    EXPECT_TRUE(boxes_.messages().empty());
+    EXPECT_TRUE(boxes_.Messages().empty());
 }
 
 TEST_F(FrameTextTest, AWholeFrameFitsTheEditor)
@@ -74,7 +74,7 @@ TEST_F(FrameTextTest, AWholeFrameFitsTheEditor)
     EXPECT_EQ(std::vector<std::uint32_t>(g_frameWords, g_frameWords + kFrameWordCount), words);
     EXPECT_EQ(Text(ids::kFrameEdit).size(), 2558u);
     EXPECT_TRUE(dialog_->UpdateData(dlg::TRUE)) << "a full frame passes the exchange";
-    EXPECT_TRUE(boxes_.messages().empty());
+    EXPECT_TRUE(boxes_.Messages().empty());
 }
 
 TEST_F(FrameTextTest, MoreLinesThanTheFrameHoldsAreToldOnce)
@@ -84,18 +84,18 @@ TEST_F(FrameTextTest, MoreLinesThanTheFrameHoldsAreToldOnce)
     PasteOverFrame();
     EXPECT_EQ(dialog_->m_wordsPerBuffer, kFrameWordCount);
     EXPECT_EQ(g_frameWords[255], 0x256u);
-    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Dalvo frame: 300 lines, 256 fit; the last 44 were not used."});
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"Dalvo frame: 300 lines, 256 fit; the last 44 were not used."});
 
     // Typing on while the text stays too long says nothing more.
-    QTest::keyClicks(dialog_->GetDlgItem(ids::kFrameEdit).widget(), "7");
-    EXPECT_EQ(boxes_.messages().size(), 1u);
+    QTest::keyClicks(dialog_->GetDlgItem(ids::kFrameEdit).Widget(), "7");
+    EXPECT_EQ(boxes_.Messages().size(), 1u);
     EXPECT_EQ(dialog_->m_wordsPerBuffer, kFrameWordCount);
 
     // Back within the frame, then past it again: told again.
     TypeText(ids::kFrameEdit, "1\n2");
     EXPECT_EQ(dialog_->m_wordsPerBuffer, 2);
     PasteOverFrame();
-    EXPECT_EQ(boxes_.messages().size(), 2u);
+    EXPECT_EQ(boxes_.Messages().size(), 2u);
 }
 
 } // namespace

@@ -35,11 +35,11 @@ TEST(TellCut, ShowsTheSentenceOfACutAndKeepsQuietOtherwise)
         testsupport::MessageBoxRecorder boxes;
         EXPECT_EQ(TellCut(ClampWordCount(c.count), "Read I2C", "frame words"), c.kept) << c.count;
         if (c.message == nullptr) {
-            EXPECT_TRUE(boxes.messages().empty()) << c.count;
+            EXPECT_TRUE(boxes.Messages().empty()) << c.count;
         } else {
-            ASSERT_EQ(boxes.messages().size(), 1u) << c.count;
-            EXPECT_EQ(boxes.messages()[0].text, c.message);
-            EXPECT_EQ(boxes.messages()[0].caption, dlg::ApplicationName());
+            ASSERT_EQ(boxes.Messages().size(), 1u) << c.count;
+            EXPECT_EQ(boxes.Messages()[0].text, c.message);
+            EXPECT_EQ(boxes.Messages()[0].caption, dlg::ApplicationName());
         }
     }
 }

@@ -90,7 +90,7 @@ TEST_F(I2cHandlersTest, ShortListsWriteNothingPastTheirEnd)
     Click(ids::kI2cToFrame);
     EXPECT_EQ(Calls("I2ctoDalvo").at(0).args.at(2), "0x0");
     EXPECT_EQ(g_frameWords[1] & 0xFFFFFF00u, LibraryWord1(&I2ctoDalvo, {}) & 0xFFFFFF00u);
-    EXPECT_TRUE(boxes_.messages().empty());
+    EXPECT_TRUE(boxes_.Messages().empty());
 }
 
 TEST_F(I2cHandlersTest, AnEmptyCrLfLineEndsTheList)
@@ -115,7 +115,7 @@ TEST_F(I2cHandlersTest, AListOfMoreThan50EntriesUsesTheFirst50AndSaysSo)
     Click(ids::kI2cToFrame);
     EXPECT_EQ(Calls("I2ctoDalvo").at(0).args.at(2), "0x32");
     EXPECT_EQ(g_frameWords[1], LibraryWord1(&I2ctoDalvo, std::vector<std::uint8_t>(50, 0)) | 0x3100);
-    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"I2C frame: 60 bytes, 50 fit; the last 10 were not used."});
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"I2C frame: 60 bytes, 50 fit; the last 10 were not used."});
 }
 
 TEST_F(I2cHandlersTest, BufferReadShowsTheWordCountOfTheReadCount)
@@ -137,7 +137,7 @@ TEST_F(I2cHandlersTest, BufferReadShowsTheWordCountOfTheReadCount)
         EXPECT_EQ(read.args.at(3), "0x" + (std::stringstream() << std::hex << std::uppercase << std::stoul(c.count)).str());
         ExpectFrameShown(*dialog_, c.words);
     }
-    EXPECT_TRUE(boxes_.messages().empty());
+    EXPECT_TRUE(boxes_.Messages().empty());
 }
 
 TEST_F(I2cHandlersTest, AReadWhoseFrameExceedsTheBufferIsCutAndSaysSo)
@@ -146,14 +146,14 @@ TEST_F(I2cHandlersTest, AReadWhoseFrameExceedsTheBufferIsCutAndSaysSo)
     TypeText(ids::kI2cReadCount, "200");
     Click(ids::kReadI2cBuffer);
     ExpectFrameShown(*dialog_, kFrameWordCount);
-    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Read I2C: 455 frame words, 256 fit; the last 199 were not used."});
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"Read I2C: 455 frame words, 256 fit; the last 199 were not used."});
 
-    boxes_.clear();
+    boxes_.Clear();
     TypeText(ids::kI2cReadCount, "4294967295");
     Click(ids::kReadI2cBuffer);
     EXPECT_EQ(dialog_->m_wordsPerBuffer, kFrameWordCount);
-    ASSERT_EQ(boxes_.texts().size(), 1u);
-    EXPECT_EQ(boxes_.texts()[0].rfind("Read I2C: 9663676419 frame words", 0), 0u) << boxes_.texts()[0];
+    ASSERT_EQ(boxes_.Texts().size(), 1u);
+    EXPECT_EQ(boxes_.Texts()[0].rfind("Read I2C: 9663676419 frame words", 0), 0u) << boxes_.Texts()[0];
 }
 
 // 112 bytes take 257 frame words, one more than the buffer: the library
@@ -166,14 +166,14 @@ TEST_F(I2cHandlersTest, AReadTheLibraryRefusesIsToldOnTheStatusLine)
     Click(ids::kReadI2cBuffer);
     EXPECT_EQ(Calls("I2cBufferRead").at(0).result, PLX_STATUS_OK);
     EXPECT_EQ(Text(ids::kResetBoard), opened);
-    EXPECT_TRUE(boxes_.messages().empty());
+    EXPECT_TRUE(boxes_.Messages().empty());
 
     TypeText(ids::kI2cReadCount, "112");
     bench::ClearJournal();
     Click(ids::kReadI2cBuffer);
     EXPECT_EQ(Calls("I2cBufferRead").at(0).result, PLX_STATUS_INVALID_ARG);
     EXPECT_EQ(Text(ids::kResetBoard), "Read I2C: the library refused the read");
-    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Read I2C: 257 frame words, 256 fit; the last 1 were not used."});
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"Read I2C: 257 frame words, 256 fit; the last 1 were not used."});
     ExpectFrameShown(*dialog_, kFrameWordCount);
 }
 

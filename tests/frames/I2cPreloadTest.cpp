@@ -30,9 +30,9 @@ protected:
     void ExpectEndsWithExitCode1(const char *message)
     {
         const auto start = [&] {
-            boxes_.onOpen([&](QWidget *) {
-                const bool shown = dialog_->window() != nullptr && dialog_->window()->isVisible();
-                std::fprintf(stderr, "box [%s] shown=%d\n", boxes_.messages().back().text.c_str(), shown);
+            boxes_.OnOpen([&](QWidget *) {
+                const bool shown = dialog_->Window() != nullptr && dialog_->Window()->isVisible();
+                std::fprintf(stderr, "box [%s] shown=%d\n", boxes_.Messages().back().text.c_str(), shown);
             });
             Start("", nullptr);
         };
@@ -72,7 +72,7 @@ TEST_F(I2cPreloadTest, LoadsTheListAndConvertsIt)
         EXPECT_EQ(dialog_->m_wordsPerBuffer, words) << label;
         EXPECT_EQ(Text(ids::kWordsPerBuffer), std::to_string(words)) << label;
         EXPECT_EQ(Text(ids::kFrameEdit), FormatWordList(g_frameWords, words)) << label;
-        EXPECT_TRUE(boxes_.messages().empty()) << label;
+        EXPECT_TRUE(boxes_.Messages().empty()) << label;
     }
 }
 
@@ -81,7 +81,7 @@ TEST_F(I2cPreloadTest, ABadTokenStopsTheReadingAndSaysWhere)
     Start("", "a0\n00 zz 12\n");
     EXPECT_EQ(Text(ids::kI2cText), "A0\r\n00");
     EXPECT_EQ(Calls("I2ctoDalvo").at(0).args.at(0), "[A0 00]");
-    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"plx-i2c.txt: line 2, column 4: \"zz\" is not a hexadecimal "
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"plx-i2c.txt: line 2, column 4: \"zz\" is not a hexadecimal "
                                                        "number. Reading stopped there; numbers kept: 2."});
 }
 
@@ -94,7 +94,7 @@ TEST_F(I2cPreloadTest, MoreThan50NumbersKeepTheFirst50AndSaySo)
     EXPECT_EQ(Calls("I2ctoDalvo").at(0).args.at(2), "0x32");
     EXPECT_EQ(Text(ids::kI2cText).substr(0, 8), "00\r\n01\r\n");
     EXPECT_EQ(Text(ids::kI2cText).size(), 50u * 4 - 2);
-    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"plx-i2c.txt: 60 numbers, 50 fit; the last 10 were not used."});
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"plx-i2c.txt: 60 numbers, 50 fit; the last 10 were not used."});
 }
 
 TEST_F(I2cPreloadTest, WithoutTheFileTheProgramEndsWithExitCode1)
@@ -136,7 +136,7 @@ TEST_F(I2cPreloadTest, AStartWithoutABoardNeverOpensTheFile)
     EXPECT_EQ(errno, EAGAIN) << "plx-i2c.txt was opened";
     EXPECT_TRUE(Calls("I2ctoDalvo").empty());
     EXPECT_EQ(Text(ids::kI2cText), "");
-    EXPECT_TRUE(boxes_.messages().empty());
+    EXPECT_TRUE(boxes_.Messages().empty());
 
     // The same watch sees the open of a start with a board.
     dialog_->DestroyWindow();

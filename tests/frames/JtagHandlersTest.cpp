@@ -75,7 +75,7 @@ TEST_F(JtagHandlersTest, EachButtonConvertsTheWholeListAndPatchesWord1)
             EXPECT_EQ(Text(ids::kFrameEdit), FormatWordList(g_frameWords, static_cast<int>(convert.result))) << label;
         }
     }
-    EXPECT_TRUE(boxes_.messages().empty());
+    EXPECT_TRUE(boxes_.Messages().empty());
 }
 
 TEST_F(JtagHandlersTest, BufferWritesFillTheMastersBuffers)

@@ -101,7 +101,7 @@ public:
 
     void OpenFrameFile(const fs::path &path)
     {
-        files_.answer(path.string());
+        files_.Answer(path.string());
         Click(ids::kOpenFrameFile);
     }
 
@@ -116,7 +116,7 @@ public:
         TypeText(ids::kFrameEdit, "1\nabcd\nffffffff");
         ASSERT_EQ(Frame(), (Words{0x1, 0xABCD, 0xFFFFFFFF}));
         std::ofstream(dir_ / "kept.txt") << "00000001\n0000ABCD\nFFFFFFFF\n";
-        boxes_.clear();
+        boxes_.Clear();
     }
 
     // The table's rows drive the dialog through these.
@@ -162,8 +162,8 @@ TEST_P(BadInputTable, GetsItsMessageAndLeavesTheRestAsItWas)
     std::vector<std::string> expected;
     for (const std::string &message : input.messages)
         expected.push_back(WithDir(message, dir_));
-    EXPECT_EQ(boxes_.texts(), expected);
-    for (const auto &message : boxes_.messages())
+    EXPECT_EQ(boxes_.Texts(), expected);
+    for (const auto &message : boxes_.Messages())
         EXPECT_EQ(message.caption, dlg::ApplicationName());
     EXPECT_FALSE(dialog_->HasEnded());
     if (input.frame) {
@@ -297,7 +297,7 @@ TEST_F(BadInputTest, FrameFileOf1MBOfRandomBytesLeavesTheFrame)
 
     OpenFrameFile(file);
 
-    EXPECT_THAT(boxes_.texts(),
+    EXPECT_THAT(boxes_.Texts(),
                 ElementsAre(AllOf(StartsWith("Open dalvo file: " + file.string() + ": line 1, column 1: \""),
                                   EndsWith("is not a hexadecimal number. The frame was not changed."))));
     EXPECT_EQ(Buffer(), bufferBefore);
@@ -314,7 +314,7 @@ TEST_F(BadInputTest, BinaryStartUpFileIsReadUpToItsFirstBadToken)
     std::ofstream(dir_ / "plx-i2c.txt", std::ios::binary) << bytes;
     Start("", nullptr);
 
-    EXPECT_THAT(boxes_.texts(), ElementsAre(AllOf(StartsWith("plx-i2c.txt: line 1, column 7: \""),
+    EXPECT_THAT(boxes_.Texts(), ElementsAre(AllOf(StartsWith("plx-i2c.txt: line 1, column 7: \""),
                                                   EndsWith("Reading stopped there; numbers kept: 2."))));
     EXPECT_FALSE(dialog_->HasEnded());
     EXPECT_EQ(Text(ids::kI2cText), "A0\r\n12");

@@ -22,9 +22,9 @@
 #include "app/ControlIds.h"
 #include "board/Boards.h"
 #include "frames/FrameWords.h"
-#include "rules/HexText.h"
 #include "master/FifoLoop.h"
 #include "platform/dialogs/Wnd.h"
+#include "rules/HexText.h"
 #include "tests/master/MasterDialogFixture.h"
 
 namespace {
@@ -77,11 +77,11 @@ TEST_F(FifoLoopTest, TheLoopCounterGivesTheNumberOfWrites)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.count);
-        boxes_.clear();
+        boxes_.Clear();
         bench::ClearJournal();
         Run(c.count);
 
-        EXPECT_EQ(boxes_.texts(), c.prompts);
+        EXPECT_EQ(boxes_.Texts(), c.prompts);
         EXPECT_EQ(Functions(), std::vector<std::string>(c.writes, kWrite));
         for (const bench::Call &write : Calls(kWrite)) {
             EXPECT_EQ(write.args.at(0), "card@00:0A/m1");
@@ -316,11 +316,11 @@ TEST_F(FifoLoopTest, AWordCountOutsideTheBufferStartsNoRun)
         TypeText(ids::kWordsPerBuffer, typed);
         ASSERT_EQ(dialog_->m_wordsPerBuffer, std::stoi(typed));
         bench::ClearJournal();
-        boxes_.clear();
+        boxes_.Clear();
         Run("3");
 
         EXPECT_EQ(Functions(), std::vector<std::string>{});
-        EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Please enter an integer between 1 and 256."});
+        EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"Please enter an integer between 1 and 256."});
         EXPECT_EQ(Text(ids::kResetBoard), "No run: words/buffer must be 1 to 256");
         EXPECT_EQ(g_loopIndex, 0u);
         EXPECT_TRUE(Enabled(ids::kFifoWrite));
@@ -372,7 +372,7 @@ TEST_F(FifoLoopTest, SwitchingToACardThatWasNeverOpenedSkipsItsResetsAndWrites)
     Start("sim:0/0a!open,0/0b");
     ASSERT_TRUE(SelectedOpenCard().has_value());
     Click(ids::kResetEveryLoop);
-    const dlg::ComboBoxCtrl combo(dialog_->GetDlgItem(ids::kBoardCombo).widget());
+    const dlg::ComboBoxCtrl combo(dialog_->GetDlgItem(ids::kBoardCombo).Widget());
     const auto select = [&](const char *name) {
         ASSERT_GE(combo.SelectString(name), 0) << name;
         dialog_->OnCloseupBoardCombo();
@@ -450,9 +450,9 @@ TEST_F(FifoLoopTest, AHugeMsPerLoopStillLetsTheRunEnd)
     Start();
     // The exchange reports the value and keeps it; it still becomes the delay.
     SetText(ids::kMsPerLoop, "4294967295");
-    ASSERT_EQ(boxes_.texts(), std::vector<std::string>{"Please enter an integer between 1 and 5000."});
+    ASSERT_EQ(boxes_.Texts(), std::vector<std::string>{"Please enter an integer between 1 and 5000."});
     ASSERT_EQ(g_loopDelayMs, 4294967295u);
-    boxes_.clear();
+    boxes_.Clear();
 
     const auto start = std::chrono::steady_clock::now();
     Run("1");

@@ -19,14 +19,14 @@ void MasterDialogTest::Start(std::string_view bench)
 
 void MasterDialogTest::PressKey(Qt::Key key)
 {
-    QWidget *window = dialog_->window();
+    QWidget *window = dialog_->Window();
     QWidget *focus = window->focusWidget();
     QTest::keyClick(focus != nullptr ? focus : window, key);
 }
 
 void MasterDialogTest::PressCloseBox()
 {
-    QCoreApplication::postEvent(dialog_->window(), new QCloseEvent);
+    QCoreApplication::postEvent(dialog_->Window(), new QCloseEvent);
 }
 
 void MasterDialogTest::SetText(int id, std::string_view text)

@@ -60,9 +60,9 @@ TEST_F(ResetBoxTest, AToggleFromTheBusWhenIdleRunsTheFieldCheck)
 
     // A bad field is reported as for a click on the box.
     SetText(ids::kWordsPerBuffer, "x");
-    boxes_.clear();
+    boxes_.Clear();
     ToggleFromTheBus(box);
-    EXPECT_EQ(boxes_.messages().size(), 1u) << "the bad field's prompt";
+    EXPECT_EQ(boxes_.Messages().size(), 1u) << "the bad field's prompt";
 }
 
 TEST_F(ResetBoxTest, TheLoopNumberIsReadOnTheBusDuringARun)

@@ -46,7 +46,7 @@ TEST_F(RunEndTest, ExitWithAFailingFieldDuringARunStopsItButKeepsTheDialog)
     });
     Run("10");
 
-    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Please enter a number."});
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"Please enter a number."});
     EXPECT_EQ(Writes(), 3u);
     EXPECT_EQ(Text(ids::kResetBoard), Interrupted(3));
     EXPECT_FALSE(dialog_->HasEnded());

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "RegisterWindow.h"
+#include "platform/bench/RegisterWindow.h"
 
 struct Access {
     bool write;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Bench.h"
-#include "Dalvo.h"
-#include "PlxApi.h"
+#include "devices/Dalvo.h"
+#include "devices/PlxApi.h"
+#include "platform/bench/Bench.h"
 #include "rules/FrameDecoder.h"
 
 namespace {

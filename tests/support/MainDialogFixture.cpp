@@ -76,7 +76,7 @@ void MainDialogTest::Start(std::string_view bench, const char *startFile)
 
 QWidget *MainDialogTest::Item(int id) const
 {
-    return dialog_->GetDlgItem(id).widget();
+    return dialog_->GetDlgItem(id).Widget();
 }
 
 void MainDialogTest::TypeMore(int id, std::string_view text)

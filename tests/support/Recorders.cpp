@@ -1,5 +1,5 @@
 // Recorders.cpp: the message-box recorder and the file-dialog script.
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace testsupport {
 
@@ -20,7 +20,7 @@ void MessageBoxRecorder::Warning(QWidget *owner, const dlg::CString &caption, co
         onOpen_(owner);
 }
 
-std::vector<std::string> MessageBoxRecorder::texts() const
+std::vector<std::string> MessageBoxRecorder::Texts() const
 {
     std::vector<std::string> result;
     for (const RecordedMessage &message : messages_)
@@ -40,15 +40,15 @@ FileDialogScript::~FileDialogScript()
 
 std::optional<dlg::CString> FileDialogScript::GetOpenFileName(QWidget *, const std::vector<dlg::FileFilter> &filters)
 {
-    return next(FileDialogKind::Open, filters);
+    return Next(FileDialogKind::Open, filters);
 }
 
 std::optional<dlg::CString> FileDialogScript::GetSaveFileName(QWidget *, const std::vector<dlg::FileFilter> &filters)
 {
-    return next(FileDialogKind::Save, filters);
+    return Next(FileDialogKind::Save, filters);
 }
 
-std::optional<dlg::CString> FileDialogScript::next(FileDialogKind kind, const std::vector<dlg::FileFilter> &filters)
+std::optional<dlg::CString> FileDialogScript::Next(FileDialogKind kind, const std::vector<dlg::FileFilter> &filters)
 {
     requests_.push_back(FileDialogRequest{kind, filters});
     if (answers_.empty())

@@ -44,12 +44,12 @@ public:
 
     void Warning(QWidget *owner, const dlg::CString &caption, const dlg::CString &text) override;
 
-    const std::vector<RecordedMessage> &messages() const { return messages_; }
+    const std::vector<RecordedMessage> &Messages() const { return messages_; }
     // The texts alone, in order.
-    std::vector<std::string> texts() const;
-    void clear() { messages_.clear(); }
+    std::vector<std::string> Texts() const;
+    void Clear() { messages_.clear(); }
     // Runs while each box is "open" (after it was recorded), with its owner.
-    void onOpen(std::function<void(QWidget *owner)> callback) { onOpen_ = std::move(callback); }
+    void OnOpen(std::function<void(QWidget *owner)> callback) { onOpen_ = std::move(callback); }
 
 private:
     std::vector<RecordedMessage> messages_;
@@ -72,17 +72,17 @@ public:
     FileDialogScript &operator=(const FileDialogScript &) = delete;
 
     // The next dialog's answer: a full path, or Cancel.
-    void answer(const std::string &path) { answers_.emplace_back(path); }
-    void answerCancel() { answers_.emplace_back(std::nullopt); }
+    void Answer(const std::string &path) { answers_.emplace_back(path); }
+    void AnswerCancel() { answers_.emplace_back(std::nullopt); }
 
     std::optional<dlg::CString> GetOpenFileName(QWidget *owner, const std::vector<dlg::FileFilter> &filters) override;
     std::optional<dlg::CString> GetSaveFileName(QWidget *owner, const std::vector<dlg::FileFilter> &filters) override;
 
-    const std::vector<FileDialogRequest> &requests() const { return requests_; }
-    std::size_t unusedAnswers() const { return answers_.size(); }
+    const std::vector<FileDialogRequest> &Requests() const { return requests_; }
+    std::size_t UnusedAnswers() const { return answers_.size(); }
 
 private:
-    std::optional<dlg::CString> next(FileDialogKind kind, const std::vector<dlg::FileFilter> &filters);
+    std::optional<dlg::CString> Next(FileDialogKind kind, const std::vector<dlg::FileFilter> &filters);
 
     std::deque<std::optional<dlg::CString>> answers_;
     std::vector<FileDialogRequest> requests_;

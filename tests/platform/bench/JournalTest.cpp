@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "Bench.h"
-#include "Dalvo.h"
-#include "PlxApi.h"
+#include "devices/Dalvo.h"
+#include "devices/PlxApi.h"
+#include "platform/bench/Bench.h"
 
 namespace {
 

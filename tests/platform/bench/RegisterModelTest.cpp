@@ -6,10 +6,10 @@
 #include <numeric>
 #include <vector>
 
-#include "Bench.h"
-#include "BridgeRegisters.h"
-#include "MasterRegisters.h"
-#include "PlxApi.h"
+#include "devices/PlxApi.h"
+#include "platform/bench/Bench.h"
+#include "platform/bench/BridgeRegisters.h"
+#include "platform/bench/MasterRegisters.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "ResourceWindow.h"
+#include "platform/bench/ResourceWindow.h"
 
 namespace fs = std::filesystem;
 using bench::BarTable;

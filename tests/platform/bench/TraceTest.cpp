@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Dalvo.h"
-#include "PlxApi.h"
+#include "devices/Dalvo.h"
+#include "devices/PlxApi.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <vector>
 
-#include "FrameFormat.h"
-#include "OpenMaster.h"
+#include "platform/bench/FrameFormat.h"
+#include "tests/platform/dalvo/OpenMaster.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <numeric>
 #include <vector>
 
-#include "Dalvo.h"
-#include "FrameFormat.h"
-#include "OpenMaster.h"
+#include "devices/Dalvo.h"
+#include "platform/bench/FrameFormat.h"
+#include "tests/platform/dalvo/OpenMaster.h"
 
 namespace frame = bench::frame;
 

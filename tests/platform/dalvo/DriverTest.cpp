@@ -8,10 +8,10 @@
 #include <array>
 #include <vector>
 
-#include "Bench.h"
-#include "Dalvo.h"
-#include "MasterRegisters.h"
-#include "TestWindow.h"
+#include "devices/Dalvo.h"
+#include "platform/bench/Bench.h"
+#include "platform/bench/MasterRegisters.h"
+#include "tests/platform/TestWindow.h"
 
 namespace {
 

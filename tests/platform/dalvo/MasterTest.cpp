@@ -8,7 +8,7 @@
 #include <numeric>
 #include <vector>
 
-#include "OpenMaster.h"
+#include "tests/platform/dalvo/OpenMaster.h"
 
 namespace {
 

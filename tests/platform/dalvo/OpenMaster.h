@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Bench.h"
-#include "Dalvo.h"
-#include "PlxApi.h"
+#include "devices/Dalvo.h"
+#include "devices/PlxApi.h"
+#include "platform/bench/Bench.h"
 
 struct OpenMaster {
     PlxDeviceHandle handle = nullptr;

@@ -4,7 +4,7 @@
 // description, the up-down control as a spin button.
 #include <QAccessible>
 
-#include "DialogFixture.h"
+#include "tests/platform/dialogs/DialogFixture.h"
 
 namespace testdialog {
 namespace {
@@ -19,44 +19,44 @@ QString NameOf(QWidget *widget)
 
 TEST_F(AccessibilityTest, CaptionedControlsAreNamedByTheirCaption)
 {
-    EXPECT_EQ(NameOf(dialog.item(kOk)), "OK");
-    EXPECT_EQ(NameOf(dialog.item(kCheck)), "Check");
-    EXPECT_EQ(NameOf(dialog.item(kAction)), "Do   it   now") << "blanks included";
-    EXPECT_EQ(NameOf(dialog.item(kLabel)), "Read I2C             byte count");
-    EXPECT_EQ(NameOf(dialog.item(kGroup)), "Group");
+    EXPECT_EQ(NameOf(dialog.Item(kOk)), "OK");
+    EXPECT_EQ(NameOf(dialog.Item(kCheck)), "Check");
+    EXPECT_EQ(NameOf(dialog.Item(kAction)), "Do   it   now") << "blanks included";
+    EXPECT_EQ(NameOf(dialog.Item(kLabel)), "Read I2C             byte count");
+    EXPECT_EQ(NameOf(dialog.Item(kGroup)), "Group");
 }
 
 TEST_F(AccessibilityTest, ANameFollowsTheCaptionAsItChanges)
 {
     dialog.GetDlgItem(kAction).SetWindowText("Status: 12 loops");
-    EXPECT_EQ(NameOf(dialog.item(kAction)), "Status: 12 loops");
+    EXPECT_EQ(NameOf(dialog.Item(kAction)), "Status: 12 loops");
     dialog.SetWindowText("Renamed");
-    EXPECT_EQ(NameOf(dialog.window()), "Renamed");
+    EXPECT_EQ(NameOf(dialog.Window()), "Renamed");
 }
 
 TEST_F(AccessibilityTest, CaptionlessControlsTakeTheTemplatesName)
 {
-    EXPECT_EQ(NameOf(dialog.item(kNumber)), "Number");
-    EXPECT_EQ(NameOf(dialog.item(kSpin)), "Number");
-    EXPECT_EQ(NameOf(dialog.item(kRich)), "Rich");
-    EXPECT_EQ(NameOf(dialog.item(kReadOnly)), "ReadOnly");
-    EXPECT_EQ(NameOf(dialog.item(kCombo)), "Boards");
+    EXPECT_EQ(NameOf(dialog.Item(kNumber)), "Number");
+    EXPECT_EQ(NameOf(dialog.Item(kSpin)), "Number");
+    EXPECT_EQ(NameOf(dialog.Item(kRich)), "Rich");
+    EXPECT_EQ(NameOf(dialog.Item(kReadOnly)), "ReadOnly");
+    EXPECT_EQ(NameOf(dialog.Item(kCombo)), "Boards");
     dialog.GetDlgItem(kNumber).SetWindowText("123");
-    EXPECT_EQ(NameOf(dialog.item(kNumber)), "Number") << "an edit's text is its value, not its name";
+    EXPECT_EQ(NameOf(dialog.Item(kNumber)), "Number") << "an edit's text is its value, not its name";
 }
 
 TEST_F(AccessibilityTest, TheWindowIsNamedByItsCaption)
 {
-    EXPECT_EQ(NameOf(dialog.window()), "Test dialog");
+    EXPECT_EQ(NameOf(dialog.Window()), "Test dialog");
 }
 
 TEST_F(AccessibilityTest, TheWindowIsADialog)
 {
     // A screen reader announces the window by its role: "dialog", not "filler".
-    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(dialog.window());
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(dialog.Window());
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->role(), QAccessible::Dialog);
-    EXPECT_EQ(accessible->childCount(), static_cast<int>(dialog.window()->findChildren<QWidget *>(
+    EXPECT_EQ(accessible->childCount(), static_cast<int>(dialog.Window()->findChildren<QWidget *>(
                                             Qt::FindDirectChildrenOnly).size()))
         << "its controls are still its children";
 }
@@ -65,7 +65,7 @@ TEST_F(AccessibilityTest, ANamedButtonCarriesItsCaptionAsItsDescription)
 {
     // A button named by its label shows a value in its caption (a counter,
     // a state): the reader reads the name, then the caption as it stands.
-    QWidget *button = dialog.item(kAction);
+    QWidget *button = dialog.Item(kAction);
     button->setAccessibleName(QStringLiteral("Counter"));
     dialog.GetDlgItem(kAction).SetWindowText("17");
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
@@ -79,7 +79,7 @@ TEST_F(AccessibilityTest, TheUpDownIsASpinButtonWithItsPositionAsValue)
 {
     dialog.m_spin.SetRange32(1, 1000000);
     dialog.GetDlgItem(kNumber).SetWindowText("41");
-    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(dialog.item(kSpin));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(dialog.Item(kSpin));
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->role(), QAccessible::SpinBox);
     QAccessibleValueInterface *value = accessible->valueInterface();

@@ -10,9 +10,9 @@
 
 #include <functional>
 
-#include "DialogFixture.h"
 #include "platform/dialogs/ButtonControls.h"
 #include "platform/dialogs/Wnd.h"
+#include "tests/platform/dialogs/DialogFixture.h"
 
 namespace testdialog {
 namespace {
@@ -73,12 +73,12 @@ TEST_P(ControlChange, RaisesItsNotificationOnce)
     EXPECT_EQ(dialog.notifications, (Notifications{{GetParam().id, GetParam().code}}));
 }
 
-QCheckBox *Box(TestDialog &d, int id) { return d.itemAs<QCheckBox>(id); }
+QCheckBox *Box(TestDialog &d, int id) { return d.ItemAs<QCheckBox>(id); }
 
 void Focus(TestDialog &d, int id)
 {
-    d.window()->activateWindow();
-    d.item(id)->setFocus(Qt::OtherFocusReason);
+    d.Window()->activateWindow();
+    d.Item(id)->setFocus(Qt::OtherFocusReason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,20 +96,20 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"accessible Toggle, no caption", kBareCheck, Notification::BN_CLICKED,
                    [](TestDialog &d) { DoAction(Box(d, kBareCheck), QAccessibleActionInterface::toggleAction()); }},
         ChangeCase{"the framework's check write outside an exchange", kCheck, Notification::BN_CLICKED,
-                   [](TestDialog &d) { dynamic_cast<dlg::CheckBoxControl *>(Box(d, kCheck))->setCheck(1); }}));
+                   [](TestDialog &d) { dynamic_cast<dlg::CheckBoxControl *>(Box(d, kCheck))->SetCheck(1); }}));
 
 INSTANTIATE_TEST_SUITE_P(
     PushButtons, ControlChange,
     testing::Values(
         ChangeCase{"mouse click", kAction, Notification::BN_CLICKED,
-                   [](TestDialog &d) { QTest::mouseClick(d.item(kAction), Qt::LeftButton); }},
+                   [](TestDialog &d) { QTest::mouseClick(d.Item(kAction), Qt::LeftButton); }},
         ChangeCase{"Space key", kAction, Notification::BN_CLICKED,
                    [](TestDialog &d) {
                        Focus(d, kAction);
-                       QTest::keyClick(d.item(kAction), Qt::Key_Space);
+                       QTest::keyClick(d.Item(kAction), Qt::Key_Space);
                    }},
         ChangeCase{"accessible Press", kAction, Notification::BN_CLICKED,
-                   [](TestDialog &d) { DoAction(d.item(kAction), QAccessibleActionInterface::pressAction()); }}));
+                   [](TestDialog &d) { DoAction(d.Item(kAction), QAccessibleActionInterface::pressAction()); }}));
 
 INSTANTIATE_TEST_SUITE_P(
     Edits, ControlChange,
@@ -117,41 +117,41 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"typing", kInt, Notification::EN_CHANGE,
                    [](TestDialog &d) {
                        Focus(d, kInt);
-                       QTest::keyClick(d.item(kInt), Qt::Key_7);
+                       QTest::keyClick(d.Item(kInt), Qt::Key_7);
                    }},
         ChangeCase{"accessible value", kInt, Notification::EN_CHANGE,
-                   [](TestDialog &d) { SetAccessibleValue(d.item(kInt), "42"); }},
+                   [](TestDialog &d) { SetAccessibleValue(d.Item(kInt), "42"); }},
         ChangeCase{"accessible insertion", kInt, Notification::EN_CHANGE,
-                   [](TestDialog &d) { InsertAccessibleText(d.item(kInt), 0, "4"); }},
+                   [](TestDialog &d) { InsertAccessibleText(d.Item(kInt), 0, "4"); }},
         ChangeCase{"program write", kInt, Notification::EN_CHANGE,
                    [](TestDialog &d) { d.GetDlgItem(kInt).SetWindowText("9"); }},
         ChangeCase{"accessible value, multi-line", kMulti, Notification::EN_CHANGE,
-                   [](TestDialog &d) { SetAccessibleValue(d.item(kMulti), "AB\nCD"); }},
+                   [](TestDialog &d) { SetAccessibleValue(d.Item(kMulti), "AB\nCD"); }},
         ChangeCase{"accessible insertion, multi-line", kMulti, Notification::EN_CHANGE,
-                   [](TestDialog &d) { InsertAccessibleText(d.item(kMulti), 0, "X"); }},
+                   [](TestDialog &d) { InsertAccessibleText(d.Item(kMulti), 0, "X"); }},
         ChangeCase{"accessible value, rich edit", kRich, Notification::EN_CHANGE,
-                   [](TestDialog &d) { SetAccessibleValue(d.item(kRich), "12\n34"); }},
+                   [](TestDialog &d) { SetAccessibleValue(d.Item(kRich), "12\n34"); }},
         ChangeCase{"up-down click on the buddy", kNumber, Notification::EN_CHANGE,
                    [](TestDialog &d) {
-                       QWidget *spin = d.item(kSpin);
+                       QWidget *spin = d.Item(kSpin);
                        QTest::mouseClick(spin, Qt::LeftButton, {}, QPoint(spin->width() / 2, 2));
                    }},
         ChangeCase{"up-down accessible Increase on the buddy", kNumber, Notification::EN_CHANGE,
-                   [](TestDialog &d) { DoAction(d.item(kSpin), QAccessibleActionInterface::increaseAction()); }},
+                   [](TestDialog &d) { DoAction(d.Item(kSpin), QAccessibleActionInterface::increaseAction()); }},
         ChangeCase{"up-down accessible Decrease on the buddy", kNumber, Notification::EN_CHANGE,
                    [](TestDialog &d) {
                        d.GetDlgItem(kNumber).SetWindowText("5");
                        d.notifications.clear();
-                       DoAction(d.item(kSpin), QAccessibleActionInterface::decreaseAction());
+                       DoAction(d.Item(kSpin), QAccessibleActionInterface::decreaseAction());
                    }}));
 
 INSTANTIATE_TEST_SUITE_P(
     DropDownLists, ControlChange,
     testing::Values(ChangeCase{"accessible Press opens, a second closes", kCombo, Notification::CBN_CLOSEUP,
                                [](TestDialog &d) {
-                                   dlg::ComboBoxCtrl(d.item(kCombo)).AddString("alpha");
-                                   DoAction(d.item(kCombo), QAccessibleActionInterface::pressAction());
-                                   DoAction(d.item(kCombo), QAccessibleActionInterface::pressAction());
+                                   dlg::ComboBoxCtrl(d.Item(kCombo)).AddString("alpha");
+                                   DoAction(d.Item(kCombo), QAccessibleActionInterface::pressAction());
+                                   DoAction(d.Item(kCombo), QAccessibleActionInterface::pressAction());
                                }}));
 
 using ControlChangesTest = DialogFixture;
@@ -165,8 +165,8 @@ TEST_F(ControlChangesTest, AToggleFromTheBusChangesTheBoxAndTheExchangeSeesIt)
         if (id == kCheck && dialog.UpdateData(dlg::TRUE))
             seen.push_back(dialog.m_check);
     };
-    DoAction(dialog.item(kCheck), QAccessibleActionInterface::toggleAction());
-    DoAction(dialog.item(kCheck), QAccessibleActionInterface::toggleAction());
+    DoAction(dialog.Item(kCheck), QAccessibleActionInterface::toggleAction());
+    DoAction(dialog.Item(kCheck), QAccessibleActionInterface::toggleAction());
     EXPECT_EQ(seen, (std::vector<dlg::BOOL>{dlg::TRUE, dlg::FALSE}));
 }
 
@@ -174,14 +174,14 @@ TEST_F(ControlChangesTest, TheExchangesOwnCheckWriteRaisesNothing)
 {
     dialog.m_check = dlg::TRUE;
     dialog.UpdateData(dlg::FALSE);
-    EXPECT_TRUE(dialog.itemAs<QCheckBox>(kCheck)->isChecked());
+    EXPECT_TRUE(dialog.ItemAs<QCheckBox>(kCheck)->isChecked());
     EXPECT_TRUE(dialog.notifications.empty());
 }
 
 TEST_F(ControlChangesTest, AClickAnywhereInTheTemplateRectangleReachesTheControl)
 {
     for (int id : {kCheck, kBareCheck, kAction, kOk}) {
-        QWidget *control = dialog.item(id);
+        QWidget *control = dialog.Item(id);
         const QRect area = control->rect();
         for (const QPoint at : {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight()}) {
             dialog.notifications.clear();
@@ -195,8 +195,8 @@ TEST_F(ControlChangesTest, AClickAnywhereInTheTemplateRectangleReachesTheControl
 TEST_F(ControlChangesTest, ACaptionlessBoxTakesItsTemplateSize)
 {
     // 10 x 10 units of the 10 pt dialog font: 20 x 19 pixels.
-    EXPECT_EQ(dialog.item(kBareCheck)->geometry(), QRect(215 * 2, 281, 20, 19));
-    EXPECT_EQ(Accessible(dialog.item(kBareCheck))->rect().size(), QSize(20, 19));
+    EXPECT_EQ(dialog.Item(kBareCheck)->geometry(), QRect(215 * 2, 281, 20, 19));
+    EXPECT_EQ(Accessible(dialog.Item(kBareCheck))->rect().size(), QSize(20, 19));
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 #include <QComboBox>
 #include <QCheckBox>
 
-#include "DialogFixture.h"
 #include "platform/dialogs/Wnd.h"
+#include "tests/platform/dialogs/DialogFixture.h"
 
 namespace testdialog {
 namespace {
@@ -28,14 +28,14 @@ TEST_F(DataExchangeTest, IntoTheControlsWritesEveryMember)
     dialog.m_multi = "X";
     dialog.m_single = "ZZ";
     EXPECT_EQ(dialog.UpdateData(FALSE), TRUE);
-    EXPECT_TRUE(dialog.itemAs<QCheckBox>(kCheck)->isChecked());
+    EXPECT_TRUE(dialog.ItemAs<QCheckBox>(kCheck)->isChecked());
     EXPECT_EQ(lineEdit(kNumber)->text(), "2.5");
     EXPECT_EQ(textEdit(kRich)->toPlainText(), "AB\nCD");
     EXPECT_EQ(lineEdit(kInt)->text(), "42");
     EXPECT_EQ(lineEdit(kUInt)->text(), "4000000000");
     EXPECT_EQ(textEdit(kMulti)->toPlainText(), "X");
     EXPECT_EQ(lineEdit(kSingle)->text(), "ZZ");
-    EXPECT_TRUE(prompts.messages().empty());
+    EXPECT_TRUE(prompts.Messages().empty());
 }
 
 TEST_F(DataExchangeTest, IntoTheControlsNeverPromptsForOutOfRangeValues)
@@ -48,12 +48,12 @@ TEST_F(DataExchangeTest, IntoTheControlsNeverPromptsForOutOfRangeValues)
     EXPECT_EQ(lineEdit(kNumber)->text(), "0");
     EXPECT_EQ(lineEdit(kInt)->text(), "257");
     EXPECT_EQ(lineEdit(kSingle)->text(), "TOO LONG");
-    EXPECT_TRUE(prompts.messages().empty());
+    EXPECT_TRUE(prompts.Messages().empty());
 }
 
 TEST_F(DataExchangeTest, FromTheControlsReadsEveryField)
 {
-    dialog.itemAs<QCheckBox>(kCheck)->setChecked(true);
+    dialog.ItemAs<QCheckBox>(kCheck)->setChecked(true);
     setText(kNumber, " 7 ");
     setText(kRich, "12\r\n34");
     setText(kInt, "256");
@@ -77,12 +77,12 @@ TEST_F(DataExchangeTest, FirstFailingFieldEndsTheExchange)
     setText(kRich, "NEW");   // after it: not taken
     setText(kInt, "9");
     setText(kMulti, "LATER");
-    dialog.itemAs<QCheckBox>(kCheck)->setChecked(true); // before it: taken
+    dialog.ItemAs<QCheckBox>(kCheck)->setChecked(true); // before it: taken
     dialog.m_number = 3;
 
     EXPECT_EQ(dialog.UpdateData(TRUE), FALSE);
-    ASSERT_EQ(prompts.texts(), std::vector<std::string>{"Please enter a number."});
-    EXPECT_EQ(prompts.messages()[0].caption, dlg::ApplicationName());
+    ASSERT_EQ(prompts.Texts(), std::vector<std::string>{"Please enter a number."});
+    EXPECT_EQ(prompts.Messages()[0].caption, dlg::ApplicationName());
     EXPECT_EQ(dialog.m_check, TRUE);
     EXPECT_EQ(dialog.m_number, 3.0) << "a text that does not parse leaves the member alone";
     EXPECT_EQ(dialog.m_rich, "");
@@ -91,9 +91,9 @@ TEST_F(DataExchangeTest, FirstFailingFieldEndsTheExchange)
 
     // Once the field holds a number again, the rest is taken.
     setText(kNumber, "5");
-    prompts.clear();
+    prompts.Clear();
     EXPECT_EQ(dialog.UpdateData(TRUE), TRUE);
-    EXPECT_TRUE(prompts.messages().empty());
+    EXPECT_TRUE(prompts.Messages().empty());
     EXPECT_EQ(dialog.m_rich, "NEW");
     EXPECT_EQ(dialog.m_int, 9);
     EXPECT_EQ(dialog.m_multi, "LATER");
@@ -116,8 +116,8 @@ TEST_P(FieldFailureTest, PromptsThenFocusesAndSelectsTheField)
     dialog.GetDlgItem(kOk).SetFocus();
     setText(c.id, c.text);
     EXPECT_EQ(dialog.UpdateData(TRUE), FALSE);
-    ASSERT_EQ(prompts.texts(), std::vector<std::string>{c.prompt});
-    EXPECT_EQ(focused(), dialog.item(c.id));
+    ASSERT_EQ(prompts.Texts(), std::vector<std::string>{c.prompt});
+    EXPECT_EQ(focused(), dialog.Item(c.id));
     if (auto *edit = lineEdit(c.id)) {
         EXPECT_EQ(edit->selectedText(), edit->text());
     } else {
@@ -174,30 +174,30 @@ TEST_F(DataExchangeTest, LengthCheckCountsALineEndAsTwo)
     EXPECT_EQ(dialog.UpdateData(TRUE), TRUE);
     setText(kRich, "123456789\r\n1234567890"); // 21
     EXPECT_EQ(dialog.UpdateData(TRUE), FALSE);
-    EXPECT_EQ(prompts.texts(), std::vector<std::string>{"Please enter no more than 20 characters."});
+    EXPECT_EQ(prompts.Texts(), std::vector<std::string>{"Please enter no more than 20 characters."});
 }
 
 TEST_F(DataExchangeTest, CheckBoxStatesAndOutOfRangeValue)
 {
     dialog.m_check = 2;
     dialog.UpdateData(FALSE);
-    EXPECT_EQ(dialog.itemAs<QCheckBox>(kCheck)->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(dialog.ItemAs<QCheckBox>(kCheck)->checkState(), Qt::PartiallyChecked);
     dialog.UpdateData(TRUE);
     EXPECT_EQ(dialog.m_check, 2);
 
     dialog.m_check = 7;
     dialog.UpdateData(FALSE);
     EXPECT_EQ(dialog.m_check, 0) << "a value outside 0..2 is reset to 0";
-    EXPECT_EQ(dialog.itemAs<QCheckBox>(kCheck)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(dialog.ItemAs<QCheckBox>(kCheck)->checkState(), Qt::Unchecked);
 
     dialog.m_check = 1;
     dialog.UpdateData(FALSE);
-    EXPECT_TRUE(dialog.itemAs<QCheckBox>(kCheck)->isChecked());
+    EXPECT_TRUE(dialog.ItemAs<QCheckBox>(kCheck)->isChecked());
 }
 
 TEST_F(DataExchangeTest, ComboStringSelectsTheFirstCaseBlindPrefixMatch)
 {
-    const dlg::ComboBoxCtrl combo(dialog.item(kCombo));
+    const dlg::ComboBoxCtrl combo(dialog.Item(kCombo));
     for (const char *name : {"Slot 0b", "slot 0a", "Board", "Slot 1"})
         combo.AddString(name);
     ASSERT_EQ(combo.GetCount(), 4);
@@ -213,7 +213,7 @@ TEST_F(DataExchangeTest, ComboStringSelectsTheFirstCaseBlindPrefixMatch)
     dialog.m_combo = "nothing like it";
     dialog.UpdateData(FALSE);
     EXPECT_EQ(combo.GetLBText(combo.GetCurSel()), "Slot 1") << "no match: nothing visible changes";
-    EXPECT_EQ(dialog.itemAs<QComboBox>(kCombo)->currentText(), "Slot 1");
+    EXPECT_EQ(dialog.ItemAs<QComboBox>(kCombo)->currentText(), "Slot 1");
 
     dialog.UpdateData(TRUE);
     EXPECT_EQ(dialog.m_combo, "Slot 1") << "from the control: the selected entry's text";
@@ -223,8 +223,8 @@ TEST_F(DataExchangeTest, ComboStringOfAnEmptyListReadsEmpty)
 {
     dialog.m_combo = "No board found.";
     dialog.UpdateData(FALSE);
-    EXPECT_EQ(dialog.itemAs<QComboBox>(kCombo)->currentIndex(), -1);
-    EXPECT_EQ(dialog.itemAs<QComboBox>(kCombo)->currentText(), "");
+    EXPECT_EQ(dialog.ItemAs<QComboBox>(kCombo)->currentIndex(), -1);
+    EXPECT_EQ(dialog.ItemAs<QComboBox>(kCombo)->currentText(), "");
     dialog.UpdateData(TRUE);
     EXPECT_EQ(dialog.m_combo, "");
 }
@@ -245,13 +245,13 @@ TEST_F(FirstExchangeTest, BindsTheControlMembers)
     EXPECT_FALSE(dialog.m_richCtrl);
     EXPECT_FALSE(dialog.m_spin);
     dialog.UpdateData(FALSE);
-    EXPECT_EQ(dialog.m_richCtrl.widget(), dialog.item(kRich));
-    EXPECT_EQ(dialog.m_spin.widget(), dialog.item(kSpin));
+    EXPECT_EQ(dialog.m_richCtrl.Widget(), dialog.Item(kRich));
+    EXPECT_EQ(dialog.m_spin.Widget(), dialog.Item(kSpin));
 }
 
 TEST_F(FirstExchangeTest, SetsTheCharacterLimits)
 {
-    auto *single = dialog.itemAs<QLineEdit>(kSingle);
+    auto *single = dialog.ItemAs<QLineEdit>(kSingle);
     QTest::keyClicks(single, "abcd");
     EXPECT_EQ(single->text(), "ABCD") << "no limit before the first exchange";
     single->clear();
@@ -267,7 +267,7 @@ TEST_F(FirstExchangeTest, ARunAgainBindsTheNewWindow)
     EXPECT_FALSE(dialog.m_richCtrl) << "a handle on a destroyed control reads as empty";
     ASSERT_TRUE(dialog.Create());
     dialog.UpdateData(FALSE);
-    EXPECT_EQ(dialog.m_richCtrl.widget(), dialog.item(kRich));
+    EXPECT_EQ(dialog.m_richCtrl.Widget(), dialog.Item(kRich));
 }
 
 TEST_F(DataExchangeTest, ExchangeWithoutWindowDoesNothing)
@@ -276,7 +276,7 @@ TEST_F(DataExchangeTest, ExchangeWithoutWindowDoesNothing)
     dialog.m_int = 99;
     EXPECT_EQ(dialog.UpdateData(TRUE), FALSE);
     EXPECT_EQ(dialog.m_int, 99);
-    EXPECT_TRUE(prompts.messages().empty());
+    EXPECT_TRUE(prompts.Messages().empty());
 }
 
 // A routine naming a control the template does not have ends the exchange
@@ -298,11 +298,11 @@ TEST(DataExchangeErrors, UnknownControlIsReportedAndEndsTheExchange)
     testsupport::MessageBoxRecorder prompts;
     MissingControlDialog dialog;
     ASSERT_TRUE(dialog.Create());
-    EXPECT_EQ(prompts.texts(), std::vector<std::string>{"Internal application error."}) << "OnInitDialog's exchange";
-    prompts.clear();
+    EXPECT_EQ(prompts.Texts(), std::vector<std::string>{"Internal application error."}) << "OnInitDialog's exchange";
+    prompts.Clear();
     dialog.GetDlgItem(kInt).SetWindowText("5");
     EXPECT_EQ(dialog.UpdateData(TRUE), FALSE);
-    EXPECT_EQ(prompts.texts(), std::vector<std::string>{"Internal application error."});
+    EXPECT_EQ(prompts.Texts(), std::vector<std::string>{"Internal application error."});
     EXPECT_EQ(dialog.after, 0);
 }
 

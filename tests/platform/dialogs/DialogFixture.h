@@ -7,7 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "TestDialog.h"
+#include "tests/platform/dialogs/TestDialog.h"
 #include "tests/support/TestSupport.h"
 
 namespace testdialog {
@@ -17,13 +17,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dialog.Create());
-        QApplication::setActiveWindow(dialog.window());
+        QApplication::setActiveWindow(dialog.Window());
         dialog.notifications.clear();
     }
 
-    QLineEdit *lineEdit(int id) const { return dialog.itemAs<QLineEdit>(id); }
-    QPlainTextEdit *textEdit(int id) const { return dialog.itemAs<QPlainTextEdit>(id); }
-    QWidget *focused() const { return dialog.window()->focusWidget(); }
+    QLineEdit *lineEdit(int id) const { return dialog.ItemAs<QLineEdit>(id); }
+    QPlainTextEdit *textEdit(int id) const { return dialog.ItemAs<QPlainTextEdit>(id); }
+    QWidget *focused() const { return dialog.Window()->focusWidget(); }
 
     testsupport::MessageBoxRecorder prompts;
     TestDialog dialog;

@@ -4,9 +4,9 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "DialogFixture.h"
 #include "platform/dialogs/DialogUnits.h"
 #include "platform/dialogs/InputPump.h"
+#include "tests/platform/dialogs/DialogFixture.h"
 
 namespace testdialog {
 namespace {
@@ -24,12 +24,12 @@ TEST(DialogRun, DoModalReturnsTheEndResultAndDestroysTheWindow)
     TestDialog dialog;
     bool shownWhileRunning = false;
     WhenModal([&] {
-        shownWhileRunning = dialog.window() != nullptr && dialog.window()->isVisible();
+        shownWhileRunning = dialog.Window() != nullptr && dialog.Window()->isVisible();
         dialog.EndDialog(42);
     });
     EXPECT_EQ(dialog.DoModal(), 42);
     EXPECT_TRUE(shownWhileRunning);
-    EXPECT_EQ(dialog.window(), nullptr);
+    EXPECT_EQ(dialog.Window(), nullptr);
     EXPECT_FALSE(dialog.GetDlgItem(kOk));
 }
 
@@ -46,10 +46,10 @@ TEST(DialogRun, EndFromANestedHandlerTakesEffectBackInTheModalLoop)
         dialog.EndDialog(7);
         for (int i = 0; i < 3; ++i) {
             dlg::PumpOneInputEvent();
-            visibleAfterEnd.push_back(dialog.window()->isVisible());
+            visibleAfterEnd.push_back(dialog.Window()->isVisible());
         }
     };
-    WhenModal([&] { QTest::mouseClick(dialog.itemAs<QPushButton>(kAction), Qt::LeftButton); });
+    WhenModal([&] { QTest::mouseClick(dialog.ItemAs<QPushButton>(kAction), Qt::LeftButton); });
     EXPECT_EQ(dialog.DoModal(), 7);
     EXPECT_EQ(visibleAfterEnd, (std::vector<bool>{true, true, true}));
 }
@@ -57,13 +57,13 @@ TEST(DialogRun, EndFromANestedHandlerTakesEffectBackInTheModalLoop)
 TEST(DialogRun, ExitAndEscapeEndTheModalRun)
 {
     TestDialog dialog;
-    WhenModal([&] { QTest::keyClick(dialog.item(kInt), Qt::Key_Return); });
+    WhenModal([&] { QTest::keyClick(dialog.Item(kInt), Qt::Key_Return); });
     EXPECT_EQ(dialog.DoModal(), dlg::IDOK);
 
-    WhenModal([&] { QTest::keyClick(dialog.item(kInt), Qt::Key_Escape); });
+    WhenModal([&] { QTest::keyClick(dialog.Item(kInt), Qt::Key_Escape); });
     EXPECT_EQ(dialog.DoModal(), dlg::IDCANCEL) << "the object runs again with a new window";
 
-    WhenModal([&] { dialog.window()->close(); });
+    WhenModal([&] { dialog.Window()->close(); });
     EXPECT_EQ(dialog.DoModal(), dlg::IDCANCEL);
 }
 
@@ -86,13 +86,13 @@ TEST(DialogRun, ADialogRunFromAnotherIsOwnedByItAndModal)
     Qt::WindowModality innerModality = Qt::NonModal;
     bool promptOwnedByInner = false;
     testsupport::MessageBoxRecorder prompts;
-    prompts.onOpen([&](QWidget *owner) { promptOwnedByInner = owner == inner.window(); });
+    prompts.OnOpen([&](QWidget *owner) { promptOwnedByInner = owner == inner.Window(); });
 
     WhenModal([&] {
-        outerHandle = outer.window()->windowHandle();
+        outerHandle = outer.Window()->windowHandle();
         WhenModal([&] {
-            innerTransientParent = inner.window()->windowHandle()->transientParent();
-            innerModality = inner.window()->windowModality();
+            innerTransientParent = inner.Window()->windowHandle()->transientParent();
+            innerModality = inner.Window()->windowModality();
             dlg::AfxMessageBox("From inside");
             inner.EndDialog(3);
         });
@@ -103,7 +103,7 @@ TEST(DialogRun, ADialogRunFromAnotherIsOwnedByItAndModal)
     EXPECT_EQ(innerTransientParent, outerHandle);
     EXPECT_EQ(innerModality, Qt::ApplicationModal);
     EXPECT_TRUE(promptOwnedByInner);
-    EXPECT_EQ(prompts.messages().at(0).caption, dlg::ApplicationName());
+    EXPECT_EQ(prompts.Messages().at(0).caption, dlg::ApplicationName());
 }
 
 TEST(DialogRun, DoModalWhileShownIsRefused)
@@ -121,8 +121,8 @@ TEST(DialogRun, DestroyFromItsOwnHandlerIsSafe)
         if (id == kAction)
             dialog.DestroyWindow();
     };
-    QTest::mouseClick(dialog.itemAs<QPushButton>(kAction), Qt::LeftButton);
-    EXPECT_EQ(dialog.window(), nullptr);
+    QTest::mouseClick(dialog.ItemAs<QPushButton>(kAction), Qt::LeftButton);
+    EXPECT_EQ(dialog.Window(), nullptr);
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -133,7 +133,7 @@ TEST(DialogRun, CaptionAndApplicationName)
     ASSERT_TRUE(dialog.Create());
     EXPECT_EQ(dialog.GetWindowText(), "Test dialog");
     dialog.SetWindowText("Renamed");
-    EXPECT_EQ(dialog.window()->windowTitle(), "Renamed");
+    EXPECT_EQ(dialog.Window()->windowTitle(), "Renamed");
     EXPECT_EQ(dlg::ApplicationName(), "dialogs_tests") << "the executable's name, taken at run time";
 }
 
@@ -153,9 +153,9 @@ TEST(DialogFrame, MainTemplateSizeIsFromCourierNewUnits)
 
     dlg::Dialog dialog(kMainSized);
     ASSERT_TRUE(dialog.Create());
-    EXPECT_EQ(dialog.window()->size(), QSize(894, 598));
-    EXPECT_EQ(dialog.window()->minimumSize(), dialog.window()->maximumSize()) << "fixed size";
-    EXPECT_EQ(dialog.GetDlgItem(1).widget()->geometry(), QRect(20, 19, 100, 26));
+    EXPECT_EQ(dialog.Window()->size(), QSize(894, 598));
+    EXPECT_EQ(dialog.Window()->minimumSize(), dialog.Window()->maximumSize()) << "fixed size";
+    EXPECT_EQ(dialog.GetDlgItem(1).Widget()->geometry(), QRect(20, 19, 100, 26));
 }
 
 TEST(DialogFrame, SansSerifTemplateUsesLiberationSans)
@@ -166,40 +166,40 @@ TEST(DialogFrame, SansSerifTemplateUsesLiberationSans)
     const dlg::DialogUnits units = dlg::DialogUnits::Of(font);
     dlg::Dialog dialog(kSansDialog);
     ASSERT_TRUE(dialog.Create());
-    EXPECT_EQ(dialog.window()->size(), QSize(units.toPixelsX(228), units.toPixelsY(239)));
+    EXPECT_EQ(dialog.Window()->size(), QSize(units.ToPixelsX(228), units.ToPixelsY(239)));
 }
 
 TEST(DialogFrame, WindowFlags)
 {
     dlg::Dialog main(kMainSized);
     ASSERT_TRUE(main.Create());
-    const Qt::WindowFlags flags = main.window()->windowFlags();
-    EXPECT_TRUE(main.window()->isWindow());
-    EXPECT_EQ(main.window()->parentWidget(), nullptr);
+    const Qt::WindowFlags flags = main.Window()->windowFlags();
+    EXPECT_TRUE(main.Window()->isWindow());
+    EXPECT_EQ(main.Window()->parentWidget(), nullptr);
     EXPECT_TRUE(flags & Qt::WindowTitleHint);
     EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-    EXPECT_NE(main.window()->windowType(), Qt::Dialog);
+    EXPECT_NE(main.Window()->windowType(), Qt::Dialog);
 
     dlg::Dialog small(kSansDialog);
     ASSERT_TRUE(small.Create());
-    EXPECT_FALSE(small.window()->windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_FALSE(small.window()->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(small.Window()->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(small.Window()->windowFlags() & Qt::WindowMaximizeButtonHint);
 }
 
 TEST(DialogUnitsRounding, HalvesRoundAwayFromZero)
 {
     const dlg::DialogUnits units{8, 15};
-    EXPECT_EQ(units.toPixelsY(319), 598); // 598.125
-    EXPECT_EQ(units.toPixelsY(173), 324); // 324.375
-    EXPECT_EQ(units.toPixelsY(14), 26);   // 26.25
-    EXPECT_EQ(units.toPixelsY(4), 8);     // 7.5
-    EXPECT_EQ(units.toPixelsX(447), 894);
+    EXPECT_EQ(units.ToPixelsY(319), 598); // 598.125
+    EXPECT_EQ(units.ToPixelsY(173), 324); // 324.375
+    EXPECT_EQ(units.ToPixelsY(14), 26);   // 26.25
+    EXPECT_EQ(units.ToPixelsY(4), 8);     // 7.5
+    EXPECT_EQ(units.ToPixelsX(447), 894);
     const dlg::DialogUnits sans{6, 13};
-    EXPECT_EQ(sans.toPixelsX(1), 2);     // 1.5
-    EXPECT_EQ(sans.toPixelsY(3), 5);     // 4.875
+    EXPECT_EQ(sans.ToPixelsX(1), 2);     // 1.5
+    EXPECT_EQ(sans.ToPixelsY(3), 5);     // 4.875
 }
 
 } // namespace

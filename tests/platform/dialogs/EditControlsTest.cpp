@@ -4,8 +4,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include "DialogFixture.h"
 #include "platform/dialogs/Wnd.h"
+#include "tests/platform/dialogs/DialogFixture.h"
 
 namespace testdialog {
 namespace {
@@ -193,7 +193,7 @@ TEST_F(EditControlsTest, ChangesRaiseOneNotificationEach)
 
 TEST_F(EditControlsTest, RichEditIsSilentUntilItsEventMaskAsksForChanges)
 {
-    const dlg::RichEditCtrl rich(dialog.item(kRich));
+    const dlg::RichEditCtrl rich(dialog.Item(kRich));
     EXPECT_EQ(rich.GetEventMask(), 0u);
     QTest::keyClicks(textEdit(kRich), "12");
     rich.SetWindowText("34");
@@ -212,7 +212,7 @@ TEST_F(EditControlsTest, RichEditIsSilentUntilItsEventMaskAsksForChanges)
 
 TEST_F(EditControlsTest, RichEditCopyAndPaste)
 {
-    const dlg::RichEditCtrl rich(dialog.item(kRich));
+    const dlg::RichEditCtrl rich(dialog.Item(kRich));
     rich.SetEventMask(dlg::ENM_CHANGE);
     rich.SetWindowText("0123\r\n45");
     setClipboard("unchanged");

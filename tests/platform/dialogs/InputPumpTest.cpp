@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "DialogFixture.h"
 #include "platform/dialogs/InputPump.h"
+#include "tests/platform/dialogs/DialogFixture.h"
 
 namespace testdialog {
 namespace {
@@ -19,7 +19,7 @@ using InputPumpTest = DialogFixture;
 TEST_F(InputPumpTest, AClickIsDeliveredAfterExactlyTwoPumps)
 {
     const dlg::InputHold hold(dialog);
-    QTest::mouseClick(dialog.itemAs<QPushButton>(kAction), Qt::LeftButton);
+    QTest::mouseClick(dialog.ItemAs<QPushButton>(kAction), Qt::LeftButton);
     EXPECT_EQ(HeldInputEvents(), 2u);
     EXPECT_TRUE(dialog.notifications.empty());
 
@@ -27,7 +27,7 @@ TEST_F(InputPumpTest, AClickIsDeliveredAfterExactlyTwoPumps)
     EXPECT_TRUE(dialog.notifications.empty());
     EXPECT_EQ(HeldInputEvents(), 1u);
     EXPECT_TRUE(PumpOneInputEvent()); // the release: the click
-    EXPECT_TRUE(dialog.notified(kAction, dlg::Notification::BN_CLICKED));
+    EXPECT_TRUE(dialog.Notified(kAction, dlg::Notification::BN_CLICKED));
     EXPECT_FALSE(PumpOneInputEvent());
 }
 
@@ -58,7 +58,7 @@ TEST_F(InputPumpTest, EnterHeldThenDeliveredPressesTheDefaultButton)
 TEST_F(InputPumpTest, NonInputEventsAndOtherWindowsPass)
 {
     const dlg::InputHold hold(dialog);
-    QTest::mouseClick(dialog.itemAs<QPushButton>(kAction), Qt::LeftButton);
+    QTest::mouseClick(dialog.ItemAs<QPushButton>(kAction), Qt::LeftButton);
     bool timerRan = false;
     QTimer::singleShot(0, [&] { timerRan = true; });
 
@@ -69,7 +69,7 @@ TEST_F(InputPumpTest, NonInputEventsAndOtherWindowsPass)
     QTest::mouseClick(&other, Qt::LeftButton);
     EXPECT_EQ(otherClicks, 1);
 
-    QTest::mouseMove(dialog.item(kAction), QPoint(4, 4));
+    QTest::mouseMove(dialog.Item(kAction), QPoint(4, 4));
     EXPECT_EQ(HeldInputEvents(), 2u) << "mouse moves are not held";
 
     EXPECT_TRUE(PumpOneInputEvent());
@@ -84,18 +84,18 @@ TEST_F(InputPumpTest, APromptOpenedFromADeliveredEventIsNotHeld)
     promptButton.show();
     int promptClicks = 0;
     QObject::connect(&promptButton, &QPushButton::clicked, [&] { ++promptClicks; });
-    prompts.onOpen([&](QWidget *) { QTest::mouseClick(&promptButton, Qt::LeftButton); });
+    prompts.OnOpen([&](QWidget *) { QTest::mouseClick(&promptButton, Qt::LeftButton); });
 
     dialog.GetDlgItem(kNumber).SetWindowText("");
     QTest::keyClick(lineEdit(kInt), Qt::Key_Return); // held
     PumpOneInputEvent();                              // OK: the exchange fails and prompts
-    EXPECT_EQ(prompts.texts(), std::vector<std::string>{"Please enter a number."});
+    EXPECT_EQ(prompts.Texts(), std::vector<std::string>{"Please enter a number."});
     EXPECT_EQ(promptClicks, 1);
 }
 
 TEST_F(InputPumpTest, PopupOfTheHeldDialogIsHeld)
 {
-    auto *combo = dialog.itemAs<QComboBox>(kCombo);
+    auto *combo = dialog.ItemAs<QComboBox>(kCombo);
     combo->addItem("a");
     combo->addItem("b");
     combo->showPopup();
@@ -105,31 +105,31 @@ TEST_F(InputPumpTest, PopupOfTheHeldDialogIsHeld)
     EXPECT_EQ(HeldInputEvents(), 2u);
     PumpOneInputEvent();
     EXPECT_FALSE(combo->view()->isVisible());
-    EXPECT_TRUE(dialog.notified(kCombo, dlg::Notification::CBN_CLOSEUP));
+    EXPECT_TRUE(dialog.Notified(kCombo, dlg::Notification::CBN_CLOSEUP));
 }
 
 TEST_F(InputPumpTest, EndingTheHoldDropsWhatIsStillHeld)
 {
     {
         const dlg::InputHold hold(dialog);
-        QTest::mouseClick(dialog.itemAs<QPushButton>(kAction), Qt::LeftButton);
+        QTest::mouseClick(dialog.ItemAs<QPushButton>(kAction), Qt::LeftButton);
         EXPECT_EQ(HeldInputEvents(), 2u);
     }
     EXPECT_EQ(HeldInputEvents(), 0u);
     EXPECT_FALSE(PumpOneInputEvent());
     EXPECT_TRUE(dialog.notifications.empty());
 
-    QTest::mouseClick(dialog.itemAs<QPushButton>(kAction), Qt::LeftButton);
-    EXPECT_TRUE(dialog.notified(kAction, dlg::Notification::BN_CLICKED)) << "input flows again";
+    QTest::mouseClick(dialog.ItemAs<QPushButton>(kAction), Qt::LeftButton);
+    EXPECT_TRUE(dialog.Notified(kAction, dlg::Notification::BN_CLICKED)) << "input flows again";
 }
 
 TEST_F(InputPumpTest, EventsForAWidgetDestroyedMeanwhileAreSkipped)
 {
-    auto *extra = new QPushButton("Extra", dialog.window());
+    auto *extra = new QPushButton("Extra", dialog.Window());
     extra->show();
     const dlg::InputHold hold(dialog);
     QTest::keyClick(extra, Qt::Key_5);
-    QTest::mouseClick(dialog.itemAs<QPushButton>(kAction), Qt::LeftButton);
+    QTest::mouseClick(dialog.ItemAs<QPushButton>(kAction), Qt::LeftButton);
     delete extra;
     EXPECT_TRUE(PumpOneInputEvent()); // the two key events are dropped, the press goes
     EXPECT_EQ(HeldInputEvents(), 1u);

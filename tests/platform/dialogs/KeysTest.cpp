@@ -2,8 +2,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 
-#include "DialogFixture.h"
 #include "platform/dialogs/WinApp.h"
+#include "tests/platform/dialogs/DialogFixture.h"
 
 namespace testdialog {
 namespace {
@@ -12,7 +12,7 @@ using KeysTest = DialogFixture;
 
 TEST_F(KeysTest, FirstFocusIsTheFirstEnabledVisibleTabStop)
 {
-    EXPECT_EQ(focused(), dialog.item(kOk)) << "the hidden and the disabled tab stops before it are passed over";
+    EXPECT_EQ(focused(), dialog.Item(kOk)) << "the hidden and the disabled tab stops before it are passed over";
 }
 
 TEST_F(KeysTest, TabFollowsTemplateOrderAndSkipsNonTabStops)
@@ -27,13 +27,13 @@ TEST_F(KeysTest, TabFollowsTemplateOrderAndSkipsNonTabStops)
             widget = widget->nextInFocusChain();
         int id = 0;
         for (int candidate : expected) {
-            if (dialog.item(candidate) == widget)
+            if (dialog.Item(candidate) == widget)
                 id = candidate;
         }
         seen.push_back(id);
     }
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(dialog.item(kSpin)->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(dialog.Item(kSpin)->focusPolicy(), Qt::NoFocus);
 }
 
 struct EnterCase {
@@ -52,7 +52,7 @@ TEST_P(EnterKeyTest, GoesWhereThePlatformSendsIt)
     const EnterCase &c = GetParam();
     dialog.GetDlgItem(kMulti).SetWindowText("AB");
     dialog.GetDlgItem(kReadOnly).SetWindowText("AB");
-    QWidget *target = dialog.item(c.focusId);
+    QWidget *target = dialog.Item(c.focusId);
     target->setFocus();
     if (auto *edit = textEdit(c.focusId))
         edit->moveCursor(QTextCursor::End);
@@ -77,9 +77,9 @@ INSTANTIATE_TEST_SUITE_P(Focus, EnterKeyTest,
 
 TEST_F(KeysTest, EnterOnAFocusedButtonRaisesItsClick)
 {
-    dialog.item(kAction)->setFocus();
-    QTest::keyClick(dialog.item(kAction), Qt::Key_Enter);
-    EXPECT_TRUE(dialog.notified(kAction, dlg::Notification::BN_CLICKED));
+    dialog.Item(kAction)->setFocus();
+    QTest::keyClick(dialog.Item(kAction), Qt::Key_Enter);
+    EXPECT_TRUE(dialog.Notified(kAction, dlg::Notification::BN_CLICKED));
     EXPECT_EQ(dialog.okCount, 0);
 }
 
@@ -89,8 +89,8 @@ TEST_F(KeysTest, EnterRunsOkWhichEndsTheDialogOnlyWhenEveryFieldPasses)
     QTest::keyClick(lineEdit(kInt), Qt::Key_Return);
     EXPECT_EQ(dialog.okCount, 1);
     EXPECT_FALSE(dialog.HasEnded());
-    EXPECT_EQ(prompts.texts(), std::vector<std::string>{"Please enter a number."});
-    EXPECT_EQ(focused(), dialog.item(kNumber));
+    EXPECT_EQ(prompts.Texts(), std::vector<std::string>{"Please enter a number."});
+    EXPECT_EQ(focused(), dialog.Item(kNumber));
 
     dialog.GetDlgItem(kNumber).SetWindowText("3");
     QTest::keyClick(lineEdit(kInt), Qt::Key_Return);
@@ -105,7 +105,7 @@ TEST_F(KeysTest, EscapeCancelsWithoutAnExchange)
     EXPECT_EQ(dialog.cancelCount, 1);
     EXPECT_TRUE(dialog.HasEnded());
     EXPECT_EQ(dialog.ModalResult(), dlg::IDCANCEL);
-    EXPECT_TRUE(prompts.messages().empty());
+    EXPECT_TRUE(prompts.Messages().empty());
 }
 
 TEST_F(KeysTest, EscapeInAMultiLineEditCancelsToo)
@@ -117,12 +117,12 @@ TEST_F(KeysTest, EscapeInAMultiLineEditCancelsToo)
 
 TEST_F(KeysTest, CloseBoxCancelsAndTheWindowStaysUntilDestroyed)
 {
-    dialog.window()->close();
+    dialog.Window()->close();
     EXPECT_EQ(dialog.cancelCount, 1);
     EXPECT_TRUE(dialog.HasEnded());
-    EXPECT_TRUE(dialog.window()->isVisible()) << "a dialog shown with Create stays until DestroyWindow";
+    EXPECT_TRUE(dialog.Window()->isVisible()) << "a dialog shown with Create stays until DestroyWindow";
     dialog.DestroyWindow();
-    EXPECT_EQ(dialog.window(), nullptr);
+    EXPECT_EQ(dialog.Window(), nullptr);
 }
 
 class HelpCountingApp : public dlg::WinApp {
@@ -147,7 +147,7 @@ TEST(KeysWithoutApplication, F1WithoutAnApplicationObjectDoesNothing)
     TestDialog dialog;
     ASSERT_TRUE(dialog.Create());
     ASSERT_EQ(dlg::WinApp::Current(), nullptr);
-    QTest::keyClick(dialog.window(), Qt::Key_F1);
+    QTest::keyClick(dialog.Window(), Qt::Key_F1);
     EXPECT_EQ(dialog.okCount + dialog.cancelCount, 0);
 }
 

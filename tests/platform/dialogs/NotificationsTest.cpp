@@ -6,8 +6,8 @@
 #include <QComboBox>
 #include <QPushButton>
 
-#include "DialogFixture.h"
 #include "platform/dialogs/Wnd.h"
+#include "tests/platform/dialogs/DialogFixture.h"
 
 namespace testdialog {
 namespace {
@@ -18,8 +18,8 @@ using NotificationsTest = DialogFixture;
 
 TEST_F(NotificationsTest, ClicksAndWritesOutsideAnExchangeAreRaised)
 {
-    QTest::mouseClick(dialog.itemAs<QCheckBox>(kCheck), Qt::LeftButton);
-    QTest::mouseClick(dialog.itemAs<QPushButton>(kAction), Qt::LeftButton);
+    QTest::mouseClick(dialog.ItemAs<QCheckBox>(kCheck), Qt::LeftButton);
+    QTest::mouseClick(dialog.ItemAs<QPushButton>(kAction), Qt::LeftButton);
     dialog.GetDlgItem(kInt).SetWindowText("7");
     EXPECT_EQ(dialog.notifications, (std::vector<std::pair<int, Notification>>{
                                         {kCheck, Notification::BN_CLICKED},
@@ -46,10 +46,10 @@ TEST_F(NotificationsTest, AnExchangesOwnWritesRaiseNothing)
 TEST_F(NotificationsTest, NothingIsRaisedWhileAFailingFieldsPromptIsOpen)
 {
     bool exchangingDuringPrompt = false;
-    prompts.onOpen([&](QWidget *) {
+    prompts.OnOpen([&](QWidget *) {
         exchangingDuringPrompt = dialog.IsExchanging();
         QTest::keyClicks(lineEdit(kInt), "5");
-        QTest::mouseClick(dialog.itemAs<QCheckBox>(kCheck), Qt::LeftButton);
+        QTest::mouseClick(dialog.ItemAs<QCheckBox>(kCheck), Qt::LeftButton);
     });
     dialog.GetDlgItem(kNumber).SetWindowText("");
     dialog.notifications.clear();
@@ -60,7 +60,7 @@ TEST_F(NotificationsTest, NothingIsRaisedWhileAFailingFieldsPromptIsOpen)
 
     // Afterwards the same actions are raised again.
     QTest::keyClicks(lineEdit(kInt), "6");
-    EXPECT_TRUE(dialog.notified(kInt, Notification::EN_CHANGE));
+    EXPECT_TRUE(dialog.Notified(kInt, Notification::EN_CHANGE));
 }
 
 TEST_F(NotificationsTest, TheNoteBelongsToTheExchangingDialog)
@@ -70,7 +70,7 @@ TEST_F(NotificationsTest, TheNoteBelongsToTheExchangingDialog)
     other.notifications.clear();
     bool mainStillNoted = false;
     bool otherNotedInside = false;
-    prompts.onOpen([&](QWidget *) {
+    prompts.OnOpen([&](QWidget *) {
         // While this dialog's prompt is open, another dialog exchanges and
         // its controls still notify outside its own exchange.
         other.UpdateData(dlg::FALSE);
@@ -82,7 +82,7 @@ TEST_F(NotificationsTest, TheNoteBelongsToTheExchangingDialog)
     dialog.UpdateData(dlg::TRUE);
     EXPECT_TRUE(mainStillNoted) << "the previous note comes back after the nested exchange";
     EXPECT_FALSE(otherNotedInside);
-    EXPECT_TRUE(other.notified(kInt, Notification::EN_CHANGE));
+    EXPECT_TRUE(other.Notified(kInt, Notification::EN_CHANGE));
 }
 
 class ComboCloseUpTest : public DialogFixture {
@@ -90,7 +90,7 @@ protected:
     void SetUp() override
     {
         DialogFixture::SetUp();
-        combo = dlg::ComboBoxCtrl(dialog.item(kCombo));
+        combo = dlg::ComboBoxCtrl(dialog.Item(kCombo));
         for (const char *name : {"Charlie", "alpha", "Bravo"})
             combo.AddString(name);
         combo.SelectString("alpha");
@@ -101,7 +101,7 @@ protected:
                 seenAtCloseUp.push_back(combo.GetLBText(combo.GetCurSel()));
         };
     }
-    QComboBox *box() const { return dialog.itemAs<QComboBox>(kCombo); }
+    QComboBox *box() const { return dialog.ItemAs<QComboBox>(kCombo); }
     QWidget *popup() const { return box()->view()->window(); }
 
     dlg::ComboBoxCtrl combo;

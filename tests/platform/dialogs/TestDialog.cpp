@@ -1,5 +1,5 @@
 // TestDialog.cpp: the test template and its dialog.
-#include "TestDialog.h"
+#include "tests/platform/dialogs/TestDialog.h"
 
 #include <algorithm>
 
@@ -41,7 +41,7 @@ const dlg::DialogTemplate kTestTemplate{500, "Test dialog", 0, 0, 260, 200, "Cou
 
 TestDialog::TestDialog() : dlg::Dialog(kTestTemplate) {}
 
-bool TestDialog::notified(int id, dlg::Notification code) const
+bool TestDialog::Notified(int id, dlg::Notification code) const
 {
     return std::find(notifications.begin(), notifications.end(), std::make_pair(id, code)) != notifications.end();
 }

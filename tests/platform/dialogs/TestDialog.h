@@ -63,12 +63,12 @@ public:
     // Runs instead of the framework's OnInitDialog when set; its result is returned.
     std::function<dlg::BOOL()> initDialog;
 
-    bool notified(int id, dlg::Notification code) const;
-    QWidget *item(int id) const { return GetDlgItem(id).widget(); }
+    bool Notified(int id, dlg::Notification code) const;
+    QWidget *Item(int id) const { return GetDlgItem(id).Widget(); }
     template <class W>
-    W *itemAs(int id) const
+    W *ItemAs(int id) const
     {
-        return dynamic_cast<W *>(item(id));
+        return dynamic_cast<W *>(Item(id));
     }
 
     using dlg::Dialog::OnCancel;

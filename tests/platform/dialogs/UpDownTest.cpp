@@ -1,8 +1,8 @@
 // UpDownTest.cpp: the up-down control: placement beside its buddy, range,
 // steps by click and by the arrow keys, the buddy's plain decimal text.
-#include "DialogFixture.h"
 #include "platform/dialogs/DialogUnits.h"
 #include "platform/dialogs/Wnd.h"
+#include "tests/platform/dialogs/DialogFixture.h"
 
 namespace testdialog {
 namespace {
@@ -12,12 +12,12 @@ protected:
     void SetUp() override
     {
         DialogFixture::SetUp();
-        spin = dlg::SpinButtonCtrl(dialog.item(kSpin));
+        spin = dlg::SpinButtonCtrl(dialog.Item(kSpin));
     }
-    void clickUp() { QTest::mouseClick(dialog.item(kSpin), Qt::LeftButton, {}, QPoint(3, 2)); }
+    void clickUp() { QTest::mouseClick(dialog.Item(kSpin), Qt::LeftButton, {}, QPoint(3, 2)); }
     void clickDown()
     {
-        QWidget *w = dialog.item(kSpin);
+        QWidget *w = dialog.Item(kSpin);
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(3, w->height() - 2));
     }
     std::string buddyText() const { return dialog.GetDlgItem(kNumber).GetWindowText(); }
@@ -27,12 +27,12 @@ protected:
 
 TEST_F(UpDownTest, SitsAtTheBuddysLeftEdgeAndNarrowsIt)
 {
-    const dlg::DialogUnits units = dlg::DialogUnits::Of(dialog.window()->font());
-    const QRect buddyTemplate = units.toPixels(30, 34, 40, 14);
-    const int spinWidth = units.toPixelsX(8);
-    EXPECT_EQ(dialog.item(kSpin)->geometry(),
+    const dlg::DialogUnits units = dlg::DialogUnits::Of(dialog.Window()->font());
+    const QRect buddyTemplate = units.ToPixels(30, 34, 40, 14);
+    const int spinWidth = units.ToPixelsX(8);
+    EXPECT_EQ(dialog.Item(kSpin)->geometry(),
               QRect(buddyTemplate.x(), buddyTemplate.y(), spinWidth, buddyTemplate.height()));
-    EXPECT_EQ(dialog.item(kNumber)->geometry(), QRect(buddyTemplate.x() + spinWidth, buddyTemplate.y(),
+    EXPECT_EQ(dialog.Item(kNumber)->geometry(), QRect(buddyTemplate.x() + spinWidth, buddyTemplate.y(),
                                                       buddyTemplate.width() - spinWidth, buddyTemplate.height()));
 }
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "Bench.h"
-#include "PlxApi.h"
-#include "TestWindow.h"
+#include "devices/PlxApi.h"
+#include "platform/bench/Bench.h"
+#include "tests/platform/TestWindow.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Bench.h"
-#include "PlxApi.h"
+#include "devices/PlxApi.h"
+#include "platform/bench/Bench.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // ConfigReadTest.cpp: configuration reads on the simulated bus.
 #include <gtest/gtest.h>
 
-#include "Bench.h"
-#include "PlxApi.h"
+#include "devices/PlxApi.h"
+#include "platform/bench/Bench.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Bench.h"
-#include "ConfigReads.h"
-#include "PlxApi.h"
+#include "devices/PlxApi.h"
+#include "platform/bench/Bench.h"
+#include "tests/platform/plxapi/ConfigReads.h"
 
 namespace fs = std::filesystem;
 

@@ -1,9 +1,9 @@
 // OpenResetTest.cpp: opening and resetting cards, and every refusal.
 #include <gtest/gtest.h>
 
-#include "Bench.h"
-#include "Dalvo.h"
-#include "PlxApi.h"
+#include "devices/Dalvo.h"
+#include "devices/PlxApi.h"
+#include "platform/bench/Bench.h"
 
 namespace {
 

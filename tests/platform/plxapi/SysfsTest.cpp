@@ -16,11 +16,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "Bench.h"
-#include "ConfigReads.h"
-#include "Dalvo.h"
-#include "PlxApi.h"
-#include "SysfsTree.h"
+#include "devices/Dalvo.h"
+#include "devices/PlxApi.h"
+#include "platform/bench/Bench.h"
+#include "tests/platform/plxapi/ConfigReads.h"
+#include "tests/platform/plxapi/SysfsTree.h"
 
 namespace fs = std::filesystem;
 using testsupport::SysfsTree;

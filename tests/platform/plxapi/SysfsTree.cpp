@@ -1,5 +1,5 @@
 // SysfsTree.cpp: fixture trees of sysfs-like files for the sysfs backend.
-#include "SysfsTree.h"
+#include "tests/platform/plxapi/SysfsTree.h"
 
 #include <array>
 #include <cstdio>
