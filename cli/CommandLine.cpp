@@ -331,8 +331,7 @@ private:
         return true;
     }
 
-    bool Count(const VerbInfo &verb, const std::vector<std::uint32_t>::size_type wanted,
-               const std::vector<std::string_view> &operands)
+    bool Count(const VerbInfo &verb, std::size_t wanted, const std::vector<std::string_view> &operands)
     {
         if (operands.size() == wanted)
             return true;

@@ -7,6 +7,7 @@
 #include <istream>
 #include <vector>
 
+#include "cli/Output.h"
 #include "rules/HexScan.h"
 
 namespace cli {

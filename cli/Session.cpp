@@ -1,167 +1,19 @@
-// Session.cpp: the cards of a session and the commands that work on them.
+// Session.cpp: the cards of a session and the commands that work on them;
+// the write loop is in WriteLoop.cpp.
 #include "cli/Session.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
 
 #include "cli/Json.h"
-#include "master/LoopPacer.h"
+#include "cli/Output.h"
 #include "rules/Clamp.h"
 #include "rules/FrameDecoder.h"
 #include "rules/FrameLength.h"
-#include "rules/HexFile.h"
 #include "rules/HexText.h"
 
 namespace cli {
 
 namespace {
-
-constexpr const char *kCycleCompleted = "Cycle completed   (Reset button)";
-
-std::string Hex(std::uint32_t value, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%.*X", digits, static_cast<unsigned>(value));
-    return text;
-}
-
-std::vector<std::string> HexWords(const std::uint32_t *words, int count)
-{
-    std::vector<std::string> texts;
-    for (int i = 0; i < count; ++i)
-        texts.push_back(Hex(words[i], 8));
-    return texts;
-}
-
-void PrintLines(const std::vector<std::string> &lines)
-{
-    for (const std::string &line : lines)
-        std::printf("%s\n", line.c_str());
-}
-
-void PrintJson(const JsonObject &object)
-{
-    std::printf("%s\n", object.Str().c_str());
-}
-
-JsonObject CommandObject(const Command &command)
-{
-    JsonObject object;
-    object.Text("command", VerbName(command.verb));
-    return object;
-}
-
-// A device call that did not answer OK: its message, and the exit status.
-int DeviceFailure(std::string_view where, const char *call, PlxStatus status)
-{
-    PrintError(where, std::string(call) + ": " + StatusName(status));
-    return kExitDevice;
-}
-
-// Ctrl+C during a write loop: the loop sees it at its next check, as the
-// console's loop sees Stop.
-volatile std::sig_atomic_t s_interrupted = 0;
-
-void OnInterrupt(int)
-{
-    s_interrupted = 1;
-}
-
-class InterruptCatch {
-public:
-    InterruptCatch()
-    {
-        s_interrupted = 0;
-        struct sigaction action {};
-        action.sa_handler = &OnInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_previous);
-    }
-    ~InterruptCatch() { sigaction(SIGINT, &m_previous, nullptr); }
-    InterruptCatch(const InterruptCatch &) = delete;
-    InterruptCatch &operator=(const InterruptCatch &) = delete;
-
-private:
-    struct sigaction m_previous {};
-};
-
-// "loop 17 of 1000" on a terminal, redrawn at most ten times a second so
-// that a fast loop does not pay for the terminal.
-class Progress {
-public:
-    explicit Progress(std::uint32_t loops) : m_loops(loops), m_shown(isatty(STDERR_FILENO) == 1) {}
-    ~Progress() { Clear(); }
-    Progress(const Progress &) = delete;
-    Progress &operator=(const Progress &) = delete;
-
-    void Show(std::uint32_t loop)
-    {
-        if (!m_shown)
-            return;
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const std::int64_t ms = std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-        if (m_drawn && ms - m_lastMs < 100 && loop != m_loops)
-            return;
-        m_lastMs = ms;
-        m_drawn = true;
-        std::fprintf(stderr, "\rloop %u of %u", loop, m_loops);
-        std::fflush(stderr);
-    }
-
-    // Takes the line off the terminal, before the run's closing text.
-    void Clear()
-    {
-        if (m_drawn)
-            std::fputs("\r\033[K", stderr);
-        m_drawn = false;
-    }
-
-private:
-    std::uint32_t m_loops;
-    bool m_shown;
-    bool m_drawn = false;
-    std::int64_t m_lastMs = 0;
-};
-
-// A frame file, or words on standard input, by the frame files' rule.
-struct FrameRead {
-    std::array<std::uint32_t, DALVO_FRAME_WORDS> words{};
-    int count = 0;
-    std::string error;
-};
-
-FrameRead ReadFrame(const std::string &path)
-{
-    FrameRead frame;
-    const bool standardInput = path == "-";
-    const std::string name = standardInput ? "standard input" : path;
-    const HexFileRead read =
-        standardInput ? ReadHexStream(stdin, frame.words) : ReadHexFile(path.c_str(), frame.words);
-    switch (read.failure) {
-    case HexFileRead::Failure::None: break;
-    case HexFileRead::Failure::NotRegular:
-        frame.error = name + ": " + (read.error != 0 ? std::strerror(read.error) : "not a regular file");
-        return frame;
-    case HexFileRead::Failure::Open:
-    case HexFileRead::Failure::Read:
-    case HexFileRead::Failure::Close: frame.error = name + ": " + std::strerror(read.error); return frame;
-    }
-    if (read.stopped)
-        frame.error = name + ": " + DescribeStop(read);
-    else if (read.values == 0)
-        frame.error = name + ": no words; a frame of 1 to " + std::to_string(DALVO_FRAME_WORDS) + " words is needed";
-    else if (read.values > DALVO_FRAME_WORDS)
-        frame.error = name + ": " + std::to_string(read.values) + " words; a frame holds " +
-                      std::to_string(DALVO_FRAME_WORDS);
-    frame.count = static_cast<int>(read.values);
-    return frame;
-}
 
 std::vector<std::string> ReadBackJson(const std::uint32_t *words, int count)
 {
@@ -197,17 +49,6 @@ ByteList ListOf(const Command &command)
 std::string PositionOf(const CardEntry &card)
 {
     return PositionText(card.record.busNumber, card.record.slotNumber);
-}
-
-void PrintError(std::string_view where, std::string_view text)
-{
-    std::fprintf(stderr, "mastertest-cli: %.*s%.*s\n", int(where.size()), where.data(), int(text.size()),
-                 text.data());
-}
-
-std::string StatusName(PlxStatus status)
-{
-    return "0x" + Hex(status, 1) + " (" + PlxStatusText(status) + ")";
 }
 
 void Session::Start()
@@ -260,7 +101,7 @@ int Session::Select(const Command &command, std::string_view where, Target &targ
         PrintError(where, "no PLX 9030 card found");
         return kExitDevice;
     }
-    const CardEntry &card = m_cards[std::size_t(index)];
+    CardEntry &card = m_cards[std::size_t(index)];
     const std::string position = PositionOf(card);
     if (!card.openTried) {
         PrintError(where, "card " + position + " is not open: only the first " + std::to_string(kMaxOpenBoards) +
@@ -271,7 +112,7 @@ int Session::Select(const Command &command, std::string_view where, Target &targ
         PrintError(where, "card " + position + " is not open: " + StatusName(card.openStatus));
         return kExitDevice;
     }
-    target = Target{&card, card.handle, const_cast<MasterDescriptor *>(&card.masters[0])};
+    target = Target{&card, card.handle, &card.masters[0]};
     return kExitDone;
 }
 
@@ -508,80 +349,6 @@ int Session::BuildFrame(const Command &command, const Target *target, std::strin
     if (sendStatus != PLX_STATUS_OK)
         return DeviceFailure(where, "VizuvaduridEmitterFIFOWrite", sendStatus);
     return kExitDone;
-}
-
-int Session::Write(const Command &command, const Target &target, std::string_view where)
-{
-    const FrameRead frame = ReadFrame(command.path);
-    if (!frame.error.empty()) {
-        PrintError(where, "write: " + frame.error);
-        return kExitUsage;
-    }
-    const std::span<const std::uint32_t> words(frame.words.data(), std::size_t(frame.count));
-    if (command.decode && !command.json)
-        PrintLines(decoder::DescribeFrameWords(words));
-
-    // The console's loop: reset (when asked), the loop shown, the stop
-    // check, the pause to ms/loop after the previous write, the write.
-    const InterruptCatch interrupt;
-    const FineTimerSlack slack;
-    Progress progress(command.loops);
-    LoopPacer pacer;
-    std::uint32_t failed = 0;
-    PlxStatus firstFailure = PLX_STATUS_OK;
-    const char *failedCall = nullptr;
-    auto note = [&](PlxStatus status, const char *call) {
-        if (status == PLX_STATUS_OK)
-            return;
-        if (failed++ == 0) {
-            firstFailure = status;
-            failedCall = call;
-        }
-    };
-    std::uint32_t loop = 1;
-    bool interrupted = false;
-    pacer.Start();
-    for (; loop <= command.loops; ++loop) {
-        if (command.resetEach)
-            note(PlxPciBoardReset(target.handle), "PlxPciBoardReset");
-        progress.Show(loop);
-        if (s_interrupted != 0) {
-            interrupted = true;
-            break;
-        }
-        pacer.Pause(command.ms);
-        note(VizuvaduridEmitterFIFOWrite(target.master1, frame.words.data(), frame.count),
-             "VizuvaduridEmitterFIFOWrite");
-        pacer.Start();
-    }
-    progress.Clear();
-    const std::uint32_t completed = loop - 1;
-    char text[64];
-    if (interrupted)
-        std::snprintf(text, sizeof text, "Interrupt : %d loop(s) completed.", static_cast<int>(completed));
-    else
-        std::snprintf(text, sizeof text, "%s", kCycleCompleted);
-    if (command.json) {
-        JsonObject object = CommandObject(command);
-        object.Text("card", PositionOf(*target.card))
-            .Number("wordsPerBuffer", frame.count)
-            .Number("loops", command.loops)
-            .Number("msPerLoop", command.ms)
-            .Number("completed", completed)
-            .Number("failedCalls", failed)
-            .Text("text", text);
-        if (command.decode)
-            object.Raw("decoded", JsonTexts(decoder::DescribeFrameWords(words)));
-        PrintJson(object);
-    } else {
-        std::printf("%s\n", text);
-    }
-    if (failed != 0) {
-        PrintError(where, std::to_string(failed) + " device call(s) of the run failed, the first " +
-                              std::string(failedCall) + ": " + StatusName(firstFailure));
-        return kExitDevice;
-    }
-    return interrupted ? kExitInterrupted : kExitDone;
 }
 
 int Session::ExpectRead(const Command &command, const Target &target, std::string_view where)

@@ -13,18 +13,11 @@
 
 #include "board/Boards.h"
 #include "cli/CommandLine.h"
+#include "cli/Output.h"
 #include "devices/Dalvo.h"
 #include "devices/PlxApi.h"
 
 namespace cli {
-
-enum ExitStatus : int {
-    kExitDone = 0,
-    kExitMismatch = 1,
-    kExitUsage = 2,
-    kExitDevice = 3,
-    kExitInterrupted = 130,
-};
 
 struct CardEntry {
     BoardRecord record{};
@@ -77,11 +70,7 @@ private:
     BufferRef m_bufferRef{};
 };
 
-// "mastertest-cli: <where><text>" on standard error.
-void PrintError(std::string_view where, std::string_view text);
 // "00:0a.0".
 std::string PositionOf(const CardEntry &card);
-// "0x204 (the card refused to open)".
-std::string StatusName(PlxStatus status);
 
 } // namespace cli

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/Output.h"
 #include "cli/Script.h"
 #include "cli/Session.h"
 
