@@ -31,7 +31,7 @@ public:
     UINT m_i2cReadCount = 0;
     CString m_jtagText;
 
-    // app/: start-up and the exchange.
+    // app/ (MasterTestDlg.cpp): start-up and the exchange.
     void InitLoopCounter();
     void DisableControlsWithoutBoard();
     void OnFieldChanged();
@@ -39,14 +39,14 @@ public:
     void OnCopyFrame();
     void OnPasteFrame();
 
-    // board/
+    // board/: BoardStartup.cpp, BoardSelection.cpp, BoardConfigDlg.cpp
     void FillBoardCombo();
     void OpenBoards();
     void OnCloseupBoardCombo();
     void OnResetBoard();
     void OnBoardConfig();
 
-    // frames/
+    // frames/: FrameText.cpp, I2cFrames.cpp, I2cPreload.cpp, JtagFrames.cpp, FrameFiles.cpp
     void OnChangeFrameText();
     void OnI2cToFrame();
     void OnWriteI2cBuffer();
@@ -59,7 +59,7 @@ public:
     void OnOpenFrameFile();
     void OnSaveFrameFile();
 
-    // master/
+    // master/: FifoLoop.cpp, RegisterAccess.cpp
     void OnFifoWrite();
     void OnStop();
     void OnChangeMsPerLoop();
@@ -73,7 +73,7 @@ protected:
     void DoDataExchange(dlg::DataExchange &dx) override;
     BOOL OnInitDialog() override;
     void OnOK() override;
-    void OnCancel() override;
+    void OnCancel() override; // master/FifoLoop.cpp: it stops a run
     bool OnNotify(int id, dlg::Notification code) override;
 };
 

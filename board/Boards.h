@@ -1,5 +1,10 @@
 // Boards.h: the cards found on the PCI buses, their handles and master
 // descriptors, the selected card and its memory map.
+//
+// The code: the board table and the scan in BoardScan.cpp, the handles, the
+// descriptors and SetLocation in BoardStartup.cpp, the selection and
+// SelectedOpenCard in BoardSelection.cpp, the reset for tests in
+// BoardStateReset.cpp.
 #pragma once
 
 #include <cstdint>

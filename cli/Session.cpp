@@ -95,11 +95,7 @@ private:
 class Progress {
 public:
     explicit Progress(std::uint32_t loops) : m_loops(loops), m_shown(isatty(STDERR_FILENO) == 1) {}
-    ~Progress()
-    {
-        if (m_drawn)
-            std::fputs("\r\033[K", stderr);
-    }
+    ~Progress() { Clear(); }
     Progress(const Progress &) = delete;
     Progress &operator=(const Progress &) = delete;
 
@@ -116,6 +112,14 @@ public:
         m_drawn = true;
         std::fprintf(stderr, "\rloop %u of %u", loop, m_loops);
         std::fflush(stderr);
+    }
+
+    // Takes the line off the terminal, before the run's closing text.
+    void Clear()
+    {
+        if (m_drawn)
+            std::fputs("\r\033[K", stderr);
+        m_drawn = false;
     }
 
 private:
@@ -550,6 +554,7 @@ int Session::Write(const Command &command, const Target &target, std::string_vie
              "VizuvaduridEmitterFIFOWrite");
         pacer.Start();
     }
+    progress.Clear();
     const std::uint32_t completed = loop - 1;
     char text[64];
     if (interrupted)

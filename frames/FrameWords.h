@@ -1,5 +1,8 @@
 // FrameWords.h: the frame word buffer shared by every frame operation, and
 // how a cut count is told to the operator.
+//
+// The code: FrameWords.cpp; g_frameTextCut beside its handler in
+// FrameText.cpp; the reset for tests in FrameStateReset.cpp.
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,10 @@
 // - DDV routines check only from the controls. DDV_MaxChars also limits the
 //   control to its count, in both directions (a line end counts two).
 // - Numbers are read and written in the C locale.
+//
+// The code: the exchange and the DDX_/DDV_ routines in DataExchange.cpp, the
+// numeric fields' parse rules in DialogNumbers.cpp, the prompts' texts in
+// Prompts.cpp.
 #pragma once
 
 #include "platform/dialogs/Types.h"

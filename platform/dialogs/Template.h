@@ -73,7 +73,7 @@ struct DialogTemplate {
     int id;
     const char *caption;
     int x, y, w, h;         // dialog units
-    const char *fontFamily; // as the template names it; Font.cpp maps it to an installed face
+    const char *fontFamily; // as the template names it; DialogUnits.cpp maps it to an installed face
     int pointSize;
     std::uint32_t frame;    // FrameStyle bits
     std::span<const ControlSpec> controls;

@@ -1,6 +1,8 @@
 // ScreenshotTest.cpp: the main dialog at its template size, every visible
 // control inside it, and a picture of it (tests/main-dialog.png in the
 // build folder) for a person to compare with the template.
+#include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QPixmap>
 
@@ -28,10 +30,16 @@ TEST_F(ScreenshotTest, TheDialogHasItsTemplateSizeAndHoldsEveryControl)
         EXPECT_TRUE(client.contains(control->geometry())) << row.id;
     }
 
+    // CTest runs this case alone and within its whole executable at the same
+    // time: each process writes a file of its own and renames it into place,
+    // so neither reads the other's half-written picture.
     const QString path = qEnvironmentVariable("MASTERTEST_BUILD_DIR") + "/tests/main-dialog.png";
+    const QString own = path + "." + QString::number(QCoreApplication::applicationPid()) + ".png";
     const QPixmap shot = window->grab();
-    ASSERT_TRUE(shot.save(path));
-    EXPECT_EQ(QImage(path).size(), QSize(894, 598));
+    ASSERT_TRUE(shot.save(own));
+    EXPECT_EQ(QImage(own).size(), QSize(894, 598));
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::rename(own, path));
 }
 
 } // namespace

@@ -212,6 +212,7 @@ TEST_F(Cli, WriteLoopMakesOneWriteALoopAndEndsWithTheConsoleText)
     const auto result = RunTool({"write", frame, "--loops", "3", "--ms", "1", "--reset-each"}, Traced());
     EXPECT_EQ(result.exit, 0) << result.err;
     EXPECT_EQ(result.out, "Cycle completed   (Reset button)\n");
+    EXPECT_EQ(result.err, ""); // no progress line off a terminal
     auto calls = Calls();
     calls.erase(calls.begin(), std::find(calls.begin(), calls.end(), "PlxPciBoardReset"));
     EXPECT_EQ(calls, (std::vector<std::string>{"PlxPciBoardReset", "VizuvaduridEmitterFIFOWrite", "PlxPciBoardReset",
@@ -227,6 +228,19 @@ TEST_F(Cli, WriteLoopMakesOneWriteALoopAndEndsWithTheConsoleText)
                          "\"msPerLoop\":1,\"completed\":2,\"failedCalls\":0,\"text\":\"Cycle completed   (Reset "
                          "button)\"}\n");
     EXPECT_EQ(CountOf("VizuvaduridEmitterFIFOWrite"), 2u);
+}
+
+TEST_F(Cli, OnATerminalTheLoopShowsItsProgressAndTakesItOffAtTheEnd)
+{
+    // script(1) runs the tool on a terminal of its own and copies what it
+    // showed there.
+    const std::string frame = File("frame.txt", "DA010001 00000000 0000C080\n");
+    const std::string command = std::string(MASTERTEST_CLI_PATH) + " write " + frame + " --loops 300 --ms 1";
+    const auto result = testsupport::RunProgram("/usr/bin/script", {{"-qec", command, "/dev/null"}, {}, {}, {}, {}, 0});
+    EXPECT_EQ(result.exit, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("\rloop 1 of 300", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("\rloop 300 of 300\r\033[KCycle completed   (Reset button)\r\n"), std::string::npos)
+        << result.out;
 }
 
 TEST_F(Cli, WritesTheFifoRefusesAreCountedAndTheRunGoesOnAsInTheConsole)
