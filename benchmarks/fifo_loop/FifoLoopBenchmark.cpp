@@ -4,8 +4,15 @@
 // median, 99th percentile and shortest loop period (from one FIFO write to
 // the next) and the run's total time against N x ms/loop. Beside each run,
 // the same number of bare absolute sleeps with the same timer slack shows
-// what the machine itself adds to a sleep at that moment. A closing table
-// checks the loop figures; the exit status is 1 when one is missed.
+// what the machine itself adds to a sleep at that moment. The Bus log takes
+// every call, as in the console, and the heap allocations of the loop's
+// thread are counted from the first write of a run to its last, after a
+// warm-up run that fills the Bus log: those of the whole loop (Qt's repaint
+// included) and those of the device calls with their record, which must be
+// none. A closing table checks the loop
+// figures; the exit status is 1 when one is missed. Apart, the cost of one
+// 12-word FIFO write of the start-up frame, with the Bus log taking the call
+// and without.
 //
 // --accessibility: the accessibility bridge must be on (the caller provides
 // the accessibility bus); the program waits for it and exits 2 without it.
@@ -35,8 +42,13 @@
 #include <thread>
 #include <vector>
 
+#include "AllocationCount.h"
+#include "app/BusLog.h"
 #include "app/ControlIds.h"
 #include "app/MasterTestDlg.h"
+#include "board/Boards.h"
+#include "devices/Dalvo.h"
+#include "frames/FrameWords.h"
 #include "benchmarks/support/BenchmarkFigures.h"
 #include "platform/bench/Bench.h"
 #include "platform/dialogs/WinApp.h"
@@ -58,12 +70,17 @@ struct RunFigures {
     double totalS = 0;
     long repaints = 0;   // paint events of the loop number's button
     std::size_t writes = 0;
+    // Heap allocations per loop, between the first write and the last.
+    double loopAllocations = 0;
+    double callAllocations = 0; // in the device calls and their record
 };
 
 // By ms/loop.
 std::map<int, RunFigures> g_figures;
-// One dialog, shown for the whole session, as the operator has it.
+// One dialog, shown for the whole session, as the operator has it, and the
+// session's Bus log.
 CMasterTestDlg *g_dialog = nullptr;
+BusLog *g_busLog = nullptr;
 
 // Counts the paint events of one widget: the loop number must really be
 // drawn every loop for the figures to mean anything.
@@ -96,52 +113,94 @@ Periods PeriodsBetween(const std::vector<Clock::time_point> &stamps)
             *std::min_element(periodsMs.begin(), periodsMs.end())};
 }
 
-void BM_FifoWriteRun(benchmark::State &state)
-{
-    const int msPerLoop = static_cast<int>(state.range(0));
-    const int loops = static_cast<int>(state.range(1));
-    CMasterTestDlg &dialog = *g_dialog;
+// One whole run through the dialog's controls, as an operator starts it:
+// the time of each write and the allocations counted until then.
+struct Run {
+    std::vector<Clock::time_point> writes;
+    std::vector<std::uint64_t> loopAllocations;
+    std::vector<std::uint64_t> callAllocations;
+    long repaints = 0;
+    double seconds = 0;
+};
 
-    // Set up through the controls, as an operator would.
+Run RunLoops(int msPerLoop, int loops)
+{
+    CMasterTestDlg &dialog = *g_dialog;
     dialog.GetDlgItem(ids::kMsPerLoop).SetWindowText(std::to_string(msPerLoop));
     dialog.GetDlgItem(ids::kLoopCount).SetWindowText(std::to_string(loops));
     PaintCounter paints;
     QWidget *currentLoop = dialog.GetDlgItem(ids::kCurrentLoop).Widget();
     currentLoop->installEventFilter(&paints);
 
-    std::vector<Clock::time_point> writes;
-    writes.reserve(static_cast<std::size_t>(loops) + 1);
+    Run run;
+    run.writes.reserve(static_cast<std::size_t>(loops) + 1);
+    run.loopAllocations.reserve(static_cast<std::size_t>(loops) + 1);
+    run.callAllocations.reserve(static_cast<std::size_t>(loops) + 1);
     std::function<void()> stamp = [&] {
-        writes.push_back(Clock::now());
+        run.writes.push_back(Clock::now());
+        run.loopAllocations.push_back(allocations::Counted(allocations::Scope::kLoop));
+        run.callAllocations.push_back(allocations::Counted(allocations::Scope::kDeviceCall));
         bench::AfterEmitterWrite(1, stamp);
     };
+    bench::AfterEmitterWrite(1, stamp);
+    const Clock::time_point start = Clock::now();
+    allocations::Count(allocations::Scope::kLoop, true);
+    dialog.OnFifoWrite();
+    allocations::Count(allocations::Scope::kLoop, false);
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    bench::AfterEmitterWrite(1, nullptr);
+    currentLoop->removeEventFilter(&paints);
+    run.repaints = paints.count;
+    return run;
+}
 
+// From the counts at each write, the allocations per loop after the first.
+double PerLoop(const std::vector<std::uint64_t> &counts)
+{
+    return counts.size() < 2 ? 0 : double(counts.back() - counts.front()) / double(counts.size() - 1);
+}
+
+void BM_FifoWriteRun(benchmark::State &state)
+{
+    const int msPerLoop = static_cast<int>(state.range(0));
+    const int loops = static_cast<int>(state.range(1));
     RunFigures &figures = g_figures[msPerLoop];
     figures.loops = loops;
     for (auto _ : state) {
-        writes.clear();
-        paints.count = 0;
-        bench::AfterEmitterWrite(1, stamp);
-        const Clock::time_point start = Clock::now();
-        dialog.OnFifoWrite();
-        const Clock::time_point end = Clock::now();
-        bench::AfterEmitterWrite(1, nullptr);
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-
-        figures.loop = PeriodsBetween(writes);
-        figures.writes = writes.size();
-        figures.repaints = paints.count;
-        figures.totalS = std::chrono::duration<double>(end - start).count();
+        const Run run = RunLoops(msPerLoop, loops);
+        state.SetIterationTime(run.seconds);
+        figures.loop = PeriodsBetween(run.writes);
+        figures.writes = run.writes.size();
+        figures.repaints = run.repaints;
+        figures.totalS = run.seconds;
+        figures.loopAllocations = PerLoop(run.loopAllocations);
+        figures.callAllocations = PerLoop(run.callAllocations);
     }
-    currentLoop->removeEventFilter(&paints);
-
     state.counters["median_period_ms"] = figures.loop.medianMs;
     state.counters["p99_period_ms"] = figures.loop.p99Ms;
     state.counters["shortest_period_ms"] = figures.loop.shortestMs;
     state.counters["total_s"] = figures.totalS;
     state.counters["writes"] = double(figures.writes);
     state.counters["repaints"] = double(figures.repaints);
+    state.counters["loop_allocations"] = figures.loopAllocations;
+    state.counters["call_allocations"] = figures.callAllocations;
 }
+
+// One 12-word write of the start-up frame to the first master of the first
+// board, as the loop makes it; argument 1: the Bus log takes the call.
+void BM_EmitterWrite12(benchmark::State &state)
+{
+    const bool observed = state.range(0) != 0;
+    if (!observed)
+        g_busLog->Stop();
+    long refused = 0;
+    for (auto _ : state)
+        refused += VizuvaduridEmitterFIFOWrite(&g_masters[0][0], g_frameWords, 12) != PLX_STATUS_OK;
+    if (!observed)
+        g_busLog->Start();
+    state.counters["refused"] = double(refused);
+}
+BENCHMARK(BM_EmitterWrite12)->ArgName("bus_log")->Arg(0)->Arg(1);
 
 // The machine's own share: the same pauses as bare sleeps to an absolute
 // deadline ms after the previous wake, with the same timer slack, and
@@ -189,17 +248,17 @@ BENCHMARK(BM_SleepAlone)->Apply(LoopArguments);
 bool ReportFigures()
 {
     bool met = true;
-    std::printf("\n%-8s %6s %14s %10s %11s %11s %9s %8s %11s %11s %11s %9s\n", "ms/loop", "loops",
+    std::printf("\n%-8s %6s %14s %10s %11s %11s %9s %8s %11s %11s %11s %9s %12s\n", "ms/loop", "loops",
                 "median period", "over ms", "p99 period", "shortest", "total", "N x ms", "sleep med", "sleep p99",
-                "sleep min", "repaints");
+                "sleep min", "repaints", "allocs/loop", "in calls");
     for (const auto &[msPerLoop, f] : g_figures) {
         if (f.loops == 0 || f.writes == 0)
             continue; // not run (filtered out)
         const double overUs = (f.loop.medianMs - msPerLoop) * 1e3;
-        std::printf("%-8d %6d %11.4f ms %7.1f us %8.4f ms %8.4f ms %7.4f s %6.3f s %8.4f ms %8.4f ms %8.4f ms %9ld\n",
+        std::printf("%-8d %6d %11.4f ms %7.1f us %8.4f ms %8.4f ms %7.4f s %6.3f s %8.4f ms %8.4f ms %8.4f ms %9ld %12.2f %9.2f\n",
                     msPerLoop, f.loops, f.loop.medianMs, overUs, f.loop.p99Ms, f.loop.shortestMs, f.totalS,
                     f.loops * msPerLoop / 1e3, f.sleepAlone.medianMs, f.sleepAlone.p99Ms, f.sleepAlone.shortestMs,
-                    f.repaints);
+                    f.repaints, f.loopAllocations, f.callAllocations);
         const auto check = [&](bool ok, const char *what) {
             std::printf("  %s %s\n", ok ? "met   " : "MISSED", what);
             met = met && ok;
@@ -208,6 +267,7 @@ bool ReportFigures()
         check(f.repaints >= f.loops, "the loop number repainted every loop");
         check(overUs <= 20.0, "median period at most 20 us over ms/loop");
         check(f.loop.shortestMs >= msPerLoop, "no gap between two writes below ms/loop");
+        check(f.callAllocations == 0, "no heap allocation in the device calls and their record, the Bus log on");
         if (msPerLoop == 1) {
             check(f.totalS <= 1.025, "1000 loops in at most 1.025 s");
             check(f.loop.p99Ms <= 1.3, "p99 period at most 1.3 ms");
@@ -277,6 +337,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench: %s\n", wrong.c_str());
         return 2;
     }
+    BusLog busLog; // on for the whole session, as in the console
+    busLog.Start();
+    g_busLog = &busLog;
     CMasterTestDlg dialog;
     if (!dialog.Create()) {
         std::fputs("the main dialog could not be built\n", stderr);
@@ -288,6 +351,8 @@ int main(int argc, char **argv)
     }
     LetTheWindowSettle();
     g_dialog = &dialog;
+    // Every entry of the Bus log holds a write's line once this run is over.
+    RunLoops(1, static_cast<int>(BusLog::kCapacity) + 100);
     std::printf("Qt platform: %s; accessibility bridge: %s; load average: %s\n",
                 qPrintable(QGuiApplication::platformName()), QAccessible::isActive() ? "on" : "off",
                 LoadAverage().c_str());
