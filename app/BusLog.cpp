@@ -47,16 +47,26 @@ void BusLog::Add(const char *line)
     const std::int64_t now = NowMicros();
     if (m_startMicros < 0)
         m_startMicros = now;
-    if (m_entries.size() == kCapacity)
-        m_entries.pop_front();
-    m_entries.push_back(Entry{m_next++, now - m_startMicros, line});
+    // Full: the oldest gives its place. After a Clear the entries already
+    // made are filled again before the ring grows.
+    if (m_count == kCapacity) {
+        m_oldest = (m_oldest + 1) % kCapacity;
+        --m_count;
+    } else if (m_count == m_ring.size()) {
+        m_ring.emplace_back();
+    }
+    Entry &entry = m_ring[(m_oldest + m_count++) % m_ring.size()];
+    entry.number = m_next++;
+    entry.micros = now - m_startMicros;
+    entry.line.assign(line); // within the capacity it already has
     if (m_changed)
         m_changed();
 }
 
 void BusLog::Clear()
 {
-    m_entries.clear();
+    m_oldest = 0;
+    m_count = 0; // the texts keep their capacity
     m_firstOfSession = m_next;
     if (m_changed)
         m_changed();
@@ -78,15 +88,15 @@ std::string BusLog::Summary() const
 {
     const std::uint64_t seen = Seen();
     std::string text = std::to_string(seen) + (seen == 1 ? " call" : " calls");
-    if (seen > m_entries.size())
-        text += ", the last " + std::to_string(m_entries.size()) + " kept";
+    if (seen > m_count)
+        text += ", the last " + std::to_string(m_count) + " kept";
     return text;
 }
 
 std::string BusLog::Text() const
 {
     std::string text = "Bus log: " + Summary() + "\n";
-    for (const Entry &entry : m_entries)
-        text += EntryText(entry);
+    for (std::size_t i = 0; i < m_count; ++i)
+        text += EntryText(At(i));
     return text;
 }

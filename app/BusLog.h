@@ -1,13 +1,16 @@
 // BusLog.h: this session's device calls, as the device libraries report
 // them to their call observer, kept for the Bus log window: the time, the
 // call with its arguments and result, and its decode on the bus. The last
-// kCapacity calls are kept, so that a long FIFO run costs bounded memory.
+// kCapacity calls are kept in a ring whose texts are reused, so that a long
+// FIFO run costs bounded memory and, once every entry has held a line as
+// long as the loop's, no allocation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 class BusLog {
 public:
@@ -28,7 +31,9 @@ public:
     void Start();
     void Stop();
 
-    const std::deque<Entry> &Entries() const { return m_entries; }
+    // The kept entries, oldest first.
+    std::size_t Count() const { return m_count; }
+    const Entry &At(std::size_t index) const { return m_ring[(m_oldest + index) % m_ring.size()]; }
     // Calls seen since the session began (or the last Clear), kept or not.
     std::uint64_t Seen() const { return m_next - m_firstOfSession; }
     void Clear();
@@ -48,7 +53,9 @@ private:
     static void Observe(const char *line, void *context);
     void Add(const char *line);
 
-    std::deque<Entry> m_entries;
+    std::vector<Entry> m_ring; // grows to kCapacity, then each new call takes the oldest's place
+    std::size_t m_oldest = 0;
+    std::size_t m_count = 0;
     std::uint64_t m_next = 0;
     std::uint64_t m_firstOfSession = 0;
     std::int64_t m_startMicros = -1;

@@ -78,20 +78,20 @@ public:
     void Refresh()
     {
         m_refresh.stop();
-        const auto &entries = m_log.Entries();
+        const std::size_t count = m_log.Count();
         // Calls shown that the log no longer keeps, or a Clear: start again.
-        if (entries.empty() || entries.front().number != m_firstShown || m_nextShown < m_firstShown) {
+        if (count == 0 || m_log.At(0).number != m_firstShown || m_nextShown < m_firstShown) {
             Rebuild();
             return;
         }
         std::string text;
-        for (const BusLog::Entry &entry : entries)
-            if (entry.number >= m_nextShown)
-                text += BusLog::EntryText(entry);
+        for (std::size_t i = 0; i < count; ++i)
+            if (m_log.At(i).number >= m_nextShown)
+                text += BusLog::EntryText(m_log.At(i));
         if (!text.empty()) {
             text.pop_back(); // appendPlainText adds the line end itself
             m_text->appendPlainText(QString::fromStdString(text));
-            m_nextShown = entries.back().number + 1;
+            m_nextShown = m_log.At(count - 1).number + 1;
         }
         m_summary->setText(QString::fromStdString(m_log.Summary()));
     }
@@ -99,16 +99,16 @@ public:
 private:
     void Rebuild()
     {
-        const auto &entries = m_log.Entries();
+        const std::size_t count = m_log.Count();
         std::string text;
-        for (const BusLog::Entry &entry : entries)
-            text += BusLog::EntryText(entry);
+        for (std::size_t i = 0; i < count; ++i)
+            text += BusLog::EntryText(m_log.At(i));
         if (!text.empty())
             text.pop_back();
         m_text->setPlainText(QString::fromStdString(text));
         m_text->moveCursor(QTextCursor::End);
-        m_firstShown = entries.empty() ? 0 : entries.front().number;
-        m_nextShown = entries.empty() ? 0 : entries.back().number + 1;
+        m_firstShown = count == 0 ? 0 : m_log.At(0).number;
+        m_nextShown = count == 0 ? 0 : m_log.At(count - 1).number + 1;
         m_summary->setText(QString::fromStdString(m_log.Summary()));
     }
 

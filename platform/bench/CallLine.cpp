@@ -1,124 +1,185 @@
-// CallLine.cpp: the text of recorded calls.
+// CallLine.cpp: the text of recorded calls, appended in place: no
+// temporary strings, and hexadecimal written by hand, which costs a small
+// part of what snprintf does for each of a frame's words.
 #include "CallLine.h"
 
-#include <cstdio>
-
+#include "Runtime.h"
 #include "Status.h"
 
 namespace bench {
 
 namespace {
 
-std::string Hex(std::uint64_t value)
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// "0x1C0", as "0x%llX".
+void AppendHex(std::string &text, std::uint64_t value)
 {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-    return text;
+    char digits[16];
+    int count = 0;
+    do {
+        digits[count++] = kHexDigits[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    text += "0x";
+    while (count > 0)
+        text += digits[--count];
 }
+
+// Exactly `width` digits, as "%02X" and "%08X" for a value that fits.
+void AppendFixedHex(std::string &text, std::uint32_t value, int width)
+{
+    char digits[8];
+    for (int i = width - 1; i >= 0; --i, value >>= 4)
+        digits[i] = kHexDigits[value & 0xF];
+    text.append(digits, std::size_t(width));
+}
+
+// Kept from one call line of this thread to the next, with its capacity. A
+// line begun while another is being built (an observer that itself calls a
+// device) starts from an empty text and gives back the larger of the two.
+thread_local std::string t_spareLine;
 
 } // namespace
 
-CallLine::CallLine(std::string_view function) { m_call.function = function; }
+CallLine::CallLine(std::string_view function) : m_journal(Runtime::Get().Journaling())
+{
+    m_line.swap(t_spareLine);
+    m_line.clear();
+    m_line += function;
+    m_line += '(';
+    if (m_journal)
+        m_call.function = function;
+}
 
-void CallLine::Add(std::string text) { m_call.args.push_back(std::move(text)); }
+CallLine::~CallLine()
+{
+    if (m_line.capacity() > t_spareLine.capacity())
+        m_line.swap(t_spareLine);
+}
+
+void CallLine::BeginArgument()
+{
+    if (m_arguments++ > 0)
+        m_line += ", ";
+    m_argumentStart = m_line.size();
+}
+
+void CallLine::EndArgument()
+{
+    if (m_journal)
+        m_call.args.emplace_back(m_line, m_argumentStart);
+}
 
 CallLine &CallLine::Number(std::uint64_t value)
 {
-    Add(Hex(value));
+    BeginArgument();
+    AppendHex(m_line, value);
+    EndArgument();
     return *this;
 }
 
 CallLine &CallLine::Signed(std::int64_t value)
 {
-    Add(value < 0 ? "-" + Hex(std::uint64_t(-(value + 1)) + 1) : Hex(std::uint64_t(value)));
+    BeginArgument();
+    if (value < 0) {
+        m_line += '-';
+        AppendHex(m_line, std::uint64_t(-(value + 1)) + 1);
+    } else {
+        AppendHex(m_line, std::uint64_t(value));
+    }
+    EndArgument();
     return *this;
 }
 
 CallLine &CallLine::Text(std::string_view text)
 {
-    Add(std::string(text));
+    BeginArgument();
+    m_line += text;
+    EndArgument();
     return *this;
 }
 
 CallLine &CallLine::Bytes(const std::uint8_t *bytes, std::int64_t count)
 {
-    if (bytes == nullptr && count > 0) {
-        Add("null");
-        return *this;
-    }
-    std::string text = "[";
-    auto &values = m_call.arrays.emplace_back();
-    char digits[4];
+    if (bytes == nullptr && count > 0)
+        return Text("null");
+    BeginArgument();
+    m_line += '[';
     for (std::int64_t i = 0; i < count; ++i) {
-        std::snprintf(digits, sizeof digits, "%02X", unsigned(bytes[i]));
         if (i > 0)
-            text += ' ';
-        text += digits;
-        values.push_back(bytes[i]);
+            m_line += ' ';
+        AppendFixedHex(m_line, bytes[i], 2);
     }
-    Add(text + "]");
+    m_line += ']';
+    EndArgument();
+    if (m_journal)
+        m_call.arrays.emplace_back(bytes, bytes + (count > 0 ? count : 0));
     return *this;
 }
 
 CallLine &CallLine::Words(const std::uint32_t *words, std::int64_t count)
 {
-    if (words == nullptr && count > 0) {
-        Add("null");
-        return *this;
-    }
-    std::string text = "[";
-    auto &values = m_call.arrays.emplace_back();
-    char digits[12];
+    if (words == nullptr && count > 0)
+        return Text("null");
+    BeginArgument();
+    m_line += '[';
     for (std::int64_t i = 0; i < count; ++i) {
-        std::snprintf(digits, sizeof digits, "%08X", unsigned(words[i]));
         if (i > 0)
-            text += ' ';
-        text += digits;
-        values.push_back(words[i]);
+            m_line += ' ';
+        AppendFixedHex(m_line, words[i], 8);
     }
-    Add(text + "]");
+    m_line += ']';
+    EndArgument();
+    if (m_journal)
+        m_call.arrays.emplace_back(words, words + (count > 0 ? count : 0));
     return *this;
 }
 
 CallLine &CallLine::Location(const DeviceLocation *location)
 {
-    if (location == nullptr) {
-        Add("null");
-        return *this;
+    if (location == nullptr)
+        return Text("null");
+    BeginArgument();
+    m_line += '{';
+    for (const std::uint64_t field : {std::uint64_t(location->deviceId), std::uint64_t(location->vendorId),
+                                      std::uint64_t(location->busNumber), std::uint64_t(location->slotNumber)}) {
+        AppendHex(m_line, field);
+        m_line += ", ";
     }
-    std::string serial;
+    m_line += '"';
     for (char c : location->serialNumber) {
         if (c == '\0')
             break;
-        serial += c >= ' ' && c <= '~' && c != '"' && c != '\\' ? c : '?';
+        m_line += c >= ' ' && c <= '~' && c != '"' && c != '\\' ? c : '?';
     }
-    Add("{" + Hex(location->deviceId) + ", " + Hex(location->vendorId) + ", " + Hex(location->busNumber) + ", " +
-        Hex(location->slotNumber) + ", \"" + serial + "\"}");
+    m_line += "\"}";
+    EndArgument();
     return *this;
 }
 
-Call CallLine::Finish(std::int64_t result, std::string text)
+CallLine &CallLine::Status(PlxStatus status)
 {
-    m_call.result = result;
-    std::string line = m_call.function + "(";
-    for (std::size_t i = 0; i < m_call.args.size(); ++i) {
-        if (i > 0)
-            line += ", ";
-        line += m_call.args[i];
-    }
-    m_call.line = line + ") = " + text;
+    m_line += ") = ";
+    AppendHex(m_line, status);
+    m_line += ' ';
+    m_line += StatusName(status);
+    m_call.result = status;
+    return *this;
+}
+
+CallLine &CallLine::Count(std::int64_t count)
+{
+    m_line += ") = ";
+    AppendHex(m_line, std::uint64_t(count));
+    m_call.result = count;
+    return *this;
+}
+
+Call CallLine::TakeCall()
+{
+    m_call.line = m_line;
     return std::move(m_call);
-}
-
-Call CallLine::Status(PlxStatus status)
-{
-    return Finish(status, Hex(status) + " " + std::string(StatusName(status)));
-}
-
-Call CallLine::Count(std::int64_t count)
-{
-    const std::string text = Hex(std::uint64_t(count));
-    return Finish(count, text);
 }
 
 } // namespace bench

@@ -3,6 +3,7 @@
 #include "Runtime.h"
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CallLine.h"
 #include "Notice.h"
 
 namespace bench {
@@ -39,6 +41,12 @@ std::string Printable(std::string_view text)
         }
     }
     return shown;
+}
+
+// The decimal digits of a trace time, written into `buffer`.
+std::string_view Digits(char (&buffer)[24], std::int64_t value)
+{
+    return {buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr};
 }
 
 } // namespace
@@ -147,39 +155,41 @@ void Runtime::WriteTrace(const std::string &text)
     }
 }
 
-void Runtime::Record(Call call)
+void Runtime::Record(CallLine &line)
 {
     if (m_traceFd >= 0) {
-        std::string text = std::to_string(TraceTime());
-        text += ' ';
-        text += call.line;
-        text += '\n';
-        WriteTrace(text);
+        char time[24];
+        m_traceText.assign(Digits(time, TraceTime()));
+        m_traceText += ' ';
+        m_traceText += line.Line();
+        m_traceText += '\n';
+        WriteTrace(m_traceText);
     }
     if (m_observer != nullptr)
-        m_observer(call.line.c_str(), m_observerContext);
+        m_observer(line.Line().c_str(), m_observerContext);
     if (m_journalOn) {
         if (m_journal.size() == kJournalCapacity) {
             m_journal.pop_front();
             ++m_dropped;
         }
-        m_journal.push_back(std::move(call));
+        m_journal.push_back(line.TakeCall());
     }
 }
 
 void Runtime::RecordAccesses(bool write, std::uint32_t bar, std::uint32_t offset, std::span<const std::uint32_t> values)
 {
-    const std::string time = std::to_string(TraceTime());
-    std::string text;
+    char time[24];
+    const std::string_view shown = Digits(time, TraceTime());
+    m_traceText.clear();
     char line[64];
     for (const std::uint32_t value : values) {
         std::snprintf(line, sizeof line, " %s bar%u+0x%04X = 0x%08X\n", write ? "W32" : "R32", unsigned(bar),
                       unsigned(offset), unsigned(value));
-        text += time;
-        text += line;
+        m_traceText += shown;
+        m_traceText += line;
     }
-    if (!text.empty())
-        WriteTrace(text);
+    if (!m_traceText.empty())
+        WriteTrace(m_traceText);
 }
 
 void Runtime::AfterEmitterWrite(std::uint64_t k, std::function<void()> callback)

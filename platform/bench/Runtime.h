@@ -18,6 +18,8 @@
 
 namespace bench {
 
+class CallLine;
+
 class Runtime {
 public:
     // The bench; on first use it is made from MASTERTEST_BENCH, and a
@@ -49,13 +51,16 @@ public:
 
     // The record of calls.
     bool Recording() const { return m_journalOn || m_traceFd >= 0 || m_observer != nullptr; }
-    void Record(Call call);
+    // With only the trace and the observer on, a call allocates nothing
+    // once the trace's text has grown to its longest line.
+    void Record(CallLine &line);
     // The register trace (MASTERTEST_TRACE_REGISTERS=1 beside the trace
     // file): one line per 32-bit access, "W32 bar2+0x0000 = 0x1C0001A0",
     // all the lines of one call to the window written at once.
     bool TracingRegisters() const { return m_traceRegisters && m_traceFd >= 0; }
     void RecordAccesses(bool write, std::uint32_t bar, std::uint32_t offset, std::span<const std::uint32_t> values);
     void EnableJournal(bool on) { m_journalOn = on; }
+    bool Journaling() const { return m_journalOn; }
     // PlxSetCallObserver.
     void SetObserver(PlxCallObserver observer, void *context)
     {
@@ -90,6 +95,7 @@ private:
     std::deque<Call> m_journal;
     std::uint64_t m_dropped = 0;
     int m_traceFd = -1;
+    std::string m_traceText; // reused from one traced call to the next
     bool m_traceRegisters = false;
     std::int64_t m_traceStart = -1; // microseconds of the first traced call
     std::uint64_t m_emitterWrites = 0;

@@ -53,6 +53,15 @@ protected:
         const QList<QWidget *> windows = Windows();
         return windows.size() == 1 ? windows.front() : nullptr;
     }
+    // The kept entries are the calls last seen, in the order they came.
+    void ExpectTheLastCallsInOrder() const
+    {
+        ASSERT_GT(log_->Count(), 0u);
+        const std::uint64_t first = log_->At(0).number;
+        for (std::size_t i = 0; i < log_->Count(); ++i)
+            ASSERT_EQ(log_->At(i).number, first + i) << "entry " << i;
+        EXPECT_LE(log_->At(0).micros, log_->At(log_->Count() - 1).micros);
+    }
     std::unique_ptr<BusLog> log_;
     std::unique_ptr<QObject> key_;
 };
@@ -142,15 +151,26 @@ TEST_F(BusLogWindowTest, ALongSessionKeepsTheLastCallsOnly)
     TypeText(ids::kLoopCount, "1500");
     Click(ids::kFifoWrite);
     ASSERT_EQ(Text(ids::kResetBoard), "Cycle completed   (Reset button)");
-    EXPECT_EQ(log_->Entries().size(), BusLog::kCapacity);
+    EXPECT_EQ(log_->Count(), BusLog::kCapacity);
     EXPECT_GT(log_->Seen(), 1500u);
     QWidget *window = PressF2();
     ASSERT_NE(window, nullptr);
     const std::string summary = window->findChild<QLabel *>("BusLogSummary")->text().toStdString();
     EXPECT_EQ(summary, std::to_string(log_->Seen()) + " calls, the last 1000 kept");
+    ExpectTheLastCallsInOrder();
     window->findChild<QPushButton *>("BusLogClear")->click();
-    EXPECT_TRUE(log_->Entries().empty());
+    EXPECT_EQ(log_->Count(), 0u);
     EXPECT_EQ(log_->Seen(), 0u);
+
+    // The entries a Clear left are filled again, oldest first, and shown.
+    TypeText(ids::kLoopCount, "3");
+    Click(ids::kFifoWrite);
+    ASSERT_EQ(log_->Count(), 3u);
+    ExpectTheLastCallsInOrder();
+    const auto shownWrites = [window] {
+        return window->findChild<QPlainTextEdit *>()->toPlainText().count(QStringLiteral("VizuvaduridEmitterFIFOWrite("));
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownWrites() == 3; }, 2000)) << shownWrites();
 }
 
 TEST_F(BusLogWindowTest, EscapeClosesOnlyTheBusLog)
