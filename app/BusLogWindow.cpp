@@ -106,7 +106,10 @@ private:
         if (!text.empty())
             text.pop_back();
         m_text->setPlainText(QString::fromStdString(text));
+        // The newest call in view, from the start of its line: long array
+        // arguments would otherwise scroll every line's beginning out of sight.
         m_text->moveCursor(QTextCursor::End);
+        m_text->moveCursor(QTextCursor::StartOfLine);
         m_firstShown = entries.empty() ? 0 : entries.front().number;
         m_nextShown = entries.empty() ? 0 : entries.back().number + 1;
         m_summary->setText(QString::fromStdString(m_log.Summary()));
