@@ -1,9 +1,9 @@
 // CallLine.cpp: the text of recorded calls.
-#include "CallLine.h"
+#include "platform/bench/CallLine.h"
 
 #include <cstdio>
 
-#include "Status.h"
+#include "platform/bench/Status.h"
 
 namespace bench {
 
