@@ -106,7 +106,10 @@ private:
         if (!text.empty())
             text.pop_back();
         m_text->setPlainText(QString::fromStdString(text));
+        // The newest call in view, from the start of its line: long array
+        // arguments would otherwise scroll every line's beginning out of sight.
         m_text->moveCursor(QTextCursor::End);
+        m_text->moveCursor(QTextCursor::StartOfLine);
         m_firstShown = count == 0 ? 0 : m_log.At(0).number;
         m_nextShown = count == 0 ? 0 : m_log.At(count - 1).number + 1;
         m_summary->setText(QString::fromStdString(m_log.Summary()));

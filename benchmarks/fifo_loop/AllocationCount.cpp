@@ -1,6 +1,6 @@
 // AllocationCount.cpp: malloc, calloc, realloc and the aligned forms,
 // counted, then handed to the C library's own allocator.
-#include "AllocationCount.h"
+#include "benchmarks/fifo_loop/AllocationCount.h"
 
 #include <cerrno>
 #include <cstddef>

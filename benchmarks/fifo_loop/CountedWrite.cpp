@@ -4,7 +4,7 @@
 // and hands each call on to the library's own.
 #include <dlfcn.h>
 
-#include "AllocationCount.h"
+#include "benchmarks/fifo_loop/AllocationCount.h"
 #include "devices/Dalvo.h"
 
 namespace {

@@ -42,14 +42,14 @@
 #include <thread>
 #include <vector>
 
-#include "AllocationCount.h"
 #include "app/BusLog.h"
 #include "app/ControlIds.h"
 #include "app/MasterTestDlg.h"
+#include "benchmarks/fifo_loop/AllocationCount.h"
+#include "benchmarks/support/BenchmarkFigures.h"
 #include "board/Boards.h"
 #include "devices/Dalvo.h"
 #include "frames/FrameWords.h"
-#include "benchmarks/support/BenchmarkFigures.h"
 #include "platform/bench/Bench.h"
 #include "platform/dialogs/WinApp.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "Card.h"
-#include "PlxApi.h"
+#include "devices/PlxApi.h"
+#include "platform/bench/Card.h"
 
 namespace bench {
 

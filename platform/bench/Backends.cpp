@@ -1,5 +1,5 @@
 // Backends.cpp: the table of backends and the choice of one by name.
-#include "Backend.h"
+#include "platform/bench/Backend.h"
 
 #include <array>
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "RegisterWindow.h"
+#include "platform/bench/RegisterWindow.h"
 
 namespace bench {
 

@@ -1,8 +1,8 @@
 // BenchControl.cpp: the test control of Bench.h over the shared bench.
-#include "Bench.h"
+#include "platform/bench/Bench.h"
 
-#include "I2cEeprom.h"
-#include "Runtime.h"
+#include "platform/bench/I2cEeprom.h"
+#include "platform/bench/Runtime.h"
 
 namespace bench {
 

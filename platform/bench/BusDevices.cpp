@@ -1,10 +1,10 @@
 // BusDevices.cpp: master 1's EEPROM and TAP.
-#include "BusDevices.h"
+#include "platform/bench/BusDevices.h"
 
 #include <memory>
 
-#include "I2cEeprom.h"
-#include "JtagTap.h"
+#include "platform/bench/I2cEeprom.h"
+#include "platform/bench/JtagTap.h"
 
 namespace bench {
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "SimMaster.h"
+#include "platform/bench/SimMaster.h"
 
 namespace bench {
 

@@ -1,5 +1,5 @@
 // Buses.cpp: the I2C bus's wired AND.
-#include "Buses.h"
+#include "platform/bench/Buses.h"
 
 namespace bench {
 

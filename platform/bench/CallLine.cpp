@@ -1,10 +1,10 @@
 // CallLine.cpp: the text of recorded calls, appended in place: no
 // temporary strings, and hexadecimal written by hand, which costs a small
 // part of what snprintf does for each of a frame's words.
-#include "CallLine.h"
+#include "platform/bench/CallLine.h"
 
-#include "Runtime.h"
-#include "Status.h"
+#include "platform/bench/Runtime.h"
+#include "platform/bench/Status.h"
 
 namespace bench {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "Bench.h"
-#include "PlxApi.h"
+#include "devices/PlxApi.h"
+#include "platform/bench/Bench.h"
 
 namespace bench {
 

@@ -1,10 +1,10 @@
 // Card.cpp: cards, their masters and the fault names.
-#include "Card.h"
+#include "platform/bench/Card.h"
 
 #include <array>
 #include <cstdio>
 
-#include "BusDevices.h"
+#include "platform/bench/BusDevices.h"
 
 namespace bench {
 

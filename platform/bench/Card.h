@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "RegisterWindow.h"
-#include "SimMaster.h"
+#include "platform/bench/RegisterWindow.h"
+#include "platform/bench/SimMaster.h"
 
 namespace bench {
 struct Card;

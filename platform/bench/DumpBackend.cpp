@@ -3,7 +3,7 @@
 // dump gives them, function 0 of domain 0. A position the dump does not
 // list reads all ones, bytes beyond a device's lines fail. A dump holds no
 // BARs: its cards open without a register window.
-#include "PciBusBackend.h"
+#include "platform/bench/PciBusBackend.h"
 
 namespace bench {
 

@@ -1,5 +1,5 @@
 // FrameFormat.cpp: frame encoding and decoding.
-#include "FrameFormat.h"
+#include "platform/bench/FrameFormat.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // I2cEeprom.cpp: the EEPROM's I2C protocol, one clock at a time.
-#include "I2cEeprom.h"
+#include "platform/bench/I2cEeprom.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Buses.h"
+#include "platform/bench/Buses.h"
 
 namespace bench {
 

@@ -1,7 +1,7 @@
 // JtagTap.cpp: the TAP controller. Each call is one TCK period: TDO shows
 // the register's low bit while shifting (high otherwise), and the rising
 // edge captures, shifts or moves the state as the standard says.
-#include "JtagTap.h"
+#include "platform/bench/JtagTap.h"
 
 namespace bench {
 

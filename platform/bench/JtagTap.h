@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Buses.h"
+#include "platform/bench/Buses.h"
 
 namespace bench {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "BridgeRegisters.h"
-#include "Dalvo.h"
+#include "devices/Dalvo.h"
+#include "platform/bench/BridgeRegisters.h"
 
 namespace regs::master {
 

@@ -1,5 +1,5 @@
 // Notice.cpp: messages to the operator on stderr.
-#include "Notice.h"
+#include "platform/bench/Notice.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // PciAccess.cpp: the libpci session: method set-up, the scan, configuration
 // reads and writes, with libpci's fatal errors turned into messages.
-#include "PciAccess.h"
+#include "platform/bench/PciAccess.h"
 
 #include <csetjmp>
 #include <cstdarg>
@@ -12,7 +12,7 @@ extern "C" {
 #include <pci/pci.h>
 }
 
-#include "RegularFile.h"
+#include "platform/bench/RegularFile.h"
 
 namespace bench {
 

@@ -1,6 +1,6 @@
 // PciBusBackend.cpp: configuration reads and the cards of a bus reached
 // through libpci.
-#include "PciBusBackend.h"
+#include "platform/bench/PciBusBackend.h"
 
 namespace bench {
 

@@ -6,8 +6,8 @@
 #include <map>
 #include <memory>
 
-#include "Backend.h"
-#include "PciAccess.h"
+#include "platform/bench/Backend.h"
+#include "platform/bench/PciAccess.h"
 
 namespace bench {
 

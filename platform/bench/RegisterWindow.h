@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "PlxApi.h"
+#include "devices/PlxApi.h"
 
 namespace bench {
 

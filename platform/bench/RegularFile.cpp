@@ -1,5 +1,5 @@
 // RegularFile.cpp: non-blocking opens that keep regular files only.
-#include "RegularFile.h"
+#include "platform/bench/RegularFile.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 // ResourceWindow.cpp: BARs of a real card reached through sysfs resource
 // files.
-#include "ResourceWindow.h"
+#include "platform/bench/ResourceWindow.h"
 
 #include <cerrno>
 #include <cinttypes>

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "RegisterWindow.h"
-#include "RegularFile.h"
+#include "platform/bench/RegisterWindow.h"
+#include "platform/bench/RegularFile.h"
 
 namespace bench {
 

@@ -1,6 +1,6 @@
 // Runtime.cpp: the shared bench: configuration from the environment, the
 // handle checks, the trace file and the journal.
-#include "Runtime.h"
+#include "platform/bench/Runtime.h"
 
 #include <cerrno>
 #include <charconv>
@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "CallLine.h"
-#include "Notice.h"
+#include "platform/bench/CallLine.h"
+#include "platform/bench/Notice.h"
 
 namespace bench {
 

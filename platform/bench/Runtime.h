@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Backend.h"
-#include "Bench.h"
-#include "PlxApi.h"
+#include "devices/PlxApi.h"
+#include "platform/bench/Backend.h"
+#include "platform/bench/Bench.h"
 
 namespace bench {
 

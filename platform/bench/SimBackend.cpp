@@ -8,8 +8,8 @@
 #include <fstream>
 #include <map>
 
-#include "Backend.h"
-#include "SimCardRegisters.h"
+#include "platform/bench/Backend.h"
+#include "platform/bench/SimCardRegisters.h"
 
 namespace bench {
 

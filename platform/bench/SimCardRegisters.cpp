@@ -1,8 +1,8 @@
 // SimCardRegisters.cpp: register decode of the simulated card.
-#include "SimCardRegisters.h"
+#include "platform/bench/SimCardRegisters.h"
 
-#include "Card.h"
-#include "MasterRegisters.h"
+#include "platform/bench/Card.h"
+#include "platform/bench/MasterRegisters.h"
 
 namespace bench {
 

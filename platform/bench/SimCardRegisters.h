@@ -6,8 +6,8 @@
 
 #include <array>
 
-#include "BridgeRegisters.h"
-#include "RegisterWindow.h"
+#include "platform/bench/BridgeRegisters.h"
+#include "platform/bench/RegisterWindow.h"
 
 namespace bench {
 

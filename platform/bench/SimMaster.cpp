@@ -1,7 +1,7 @@
 // SimMaster.cpp: FIFOs, registers and the frame engine of a simulated master.
-#include "SimMaster.h"
+#include "platform/bench/SimMaster.h"
 
-#include "MasterRegisters.h"
+#include "platform/bench/MasterRegisters.h"
 
 namespace bench {
 

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <span>
 
-#include "Buses.h"
-#include "Dalvo.h"
-#include "Fifo.h"
-#include "FrameFormat.h"
+#include "devices/Dalvo.h"
+#include "platform/bench/Buses.h"
+#include "platform/bench/Fifo.h"
+#include "platform/bench/FrameFormat.h"
 
 namespace bench {
 

@@ -1,5 +1,5 @@
 // Status.cpp: the status code table.
-#include "Status.h"
+#include "platform/bench/Status.h"
 
 #include <array>
 

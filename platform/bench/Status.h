@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "PlxApi.h"
+#include "devices/PlxApi.h"
 
 namespace bench {
 

@@ -11,12 +11,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "BridgeRegisters.h"
-#include "MasterRegisters.h"
-#include "Notice.h"
-#include "PciBusBackend.h"
-#include "RegularFile.h"
-#include "ResourceWindow.h"
+#include "platform/bench/BridgeRegisters.h"
+#include "platform/bench/MasterRegisters.h"
+#include "platform/bench/Notice.h"
+#include "platform/bench/PciBusBackend.h"
+#include "platform/bench/RegularFile.h"
+#include "platform/bench/ResourceWindow.h"
 
 namespace bench {
 

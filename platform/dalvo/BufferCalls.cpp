@@ -2,10 +2,10 @@
 // I2C buffer selects the EEPROM at 0xA0/0xA1, mode 0 of the JTAG buffers
 // replaces their content; `option` must be 0 (docs/frames.md). A buffer is
 // written through its window in the master's block, then its length.
-#include "CallLine.h"
-#include "FrameFormat.h"
-#include "MasterAccess.h"
-#include "Runtime.h"
+#include "platform/bench/CallLine.h"
+#include "platform/bench/FrameFormat.h"
+#include "platform/bench/Runtime.h"
+#include "platform/dalvo/MasterAccess.h"
 
 using bench::CallLine;
 using bench::Runtime;

@@ -2,9 +2,9 @@
 // frame words (docs/frames.md). They need no card.
 #include <algorithm>
 
-#include "CallLine.h"
-#include "FrameFormat.h"
-#include "Runtime.h"
+#include "platform/bench/CallLine.h"
+#include "platform/bench/FrameFormat.h"
+#include "platform/bench/Runtime.h"
 
 namespace frame = bench::frame;
 

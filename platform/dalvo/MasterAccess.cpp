@@ -1,11 +1,11 @@
 // MasterAccess.cpp: descriptors, the master's register accesses and the
 // trace names.
-#include "MasterAccess.h"
+#include "platform/dalvo/MasterAccess.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "Runtime.h"
+#include "platform/bench/Runtime.h"
 
 namespace dalvo {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "Dalvo.h"
-#include "MasterRegisters.h"
+#include "devices/Dalvo.h"
+#include "platform/bench/MasterRegisters.h"
 
 namespace dalvo {
 

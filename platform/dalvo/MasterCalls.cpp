@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "CallLine.h"
-#include "MasterAccess.h"
-#include "Runtime.h"
+#include "platform/bench/CallLine.h"
+#include "platform/bench/Runtime.h"
+#include "platform/dalvo/MasterAccess.h"
 
 using bench::CallLine;
 using bench::Runtime;

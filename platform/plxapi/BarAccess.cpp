@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <span>
 
-#include "PlxApi.h"
-#include "Runtime.h"
+#include "devices/PlxApi.h"
+#include "platform/bench/Runtime.h"
 
 using bench::Runtime;
 

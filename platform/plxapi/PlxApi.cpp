@@ -2,15 +2,15 @@
 // cards of the bench that MASTERTEST_BENCH chooses; every call is recorded
 // when a trace or the journal is on. The register window calls are in
 // BarAccess.cpp.
-#include "PlxApi.h"
+#include "devices/PlxApi.h"
 
 #include <chrono>
 #include <thread>
 
-#include "BridgeRegisters.h"
-#include "CallLine.h"
-#include "Runtime.h"
-#include "Status.h"
+#include "platform/bench/BridgeRegisters.h"
+#include "platform/bench/CallLine.h"
+#include "platform/bench/Runtime.h"
+#include "platform/bench/Status.h"
 
 using bench::CallLine;
 using bench::Runtime;

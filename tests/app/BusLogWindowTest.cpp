@@ -2,10 +2,12 @@
 // it (non-modal, owned by the dialog, one at a time); it lists the session's
 // device calls with their decode as the buttons make them, saves them as
 // text, keeps a bounded number, and leaves the main dialog as it was.
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <filesystem>
@@ -90,6 +92,20 @@ TEST_F(BusLogWindowTest, F2OpensItBesideTheDialogWithTheStartUpCalls)
     EXPECT_FALSE(dialog_->HasEnded());
     // F2 again raises the same window.
     EXPECT_EQ(PressF2(ids::kFifoWrite), window);
+}
+
+TEST_F(BusLogWindowTest, ItOpensOnTheNewestCallFromTheStartOfItsLine)
+{
+    StartConsole();
+    QWidget *window = PressF2();
+    ASSERT_NE(window, nullptr);
+    auto *text = window->findChild<QPlainTextEdit *>("BusLogText");
+    QApplication::processEvents();
+    // The start-up frame's conversion is wider than the window: the view
+    // must not be scrolled to that line's end.
+    ASSERT_GT(text->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(text->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(text->verticalScrollBar()->value(), text->verticalScrollBar()->maximum());
 }
 
 TEST_F(BusLogWindowTest, ButtonCallsAppearWithTheirDecode)
