@@ -2,7 +2,8 @@
 // time from the process's start to the main dialog shown and painted, the
 // resident memory after start-up, and the resident memory after every tenth
 // of a long FIFO write run at ms/loop 1 (100,000 loops unless the first
-// argument says otherwise). Exit status 1 when a figure is missed: start-up
+// argument says otherwise), the Bus log taking every call as in the console.
+// Exit status 1 when a figure is missed: start-up
 // under 300 ms, resident memory under 60 MB, no growth with the loops.
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/BusLog.h"
 #include "app/ControlIds.h"
 #include "app/MasterTestDlg.h"
 #include "platform/bench/Bench.h"
@@ -74,6 +76,8 @@ int main(int argc, char **argv)
     std::ofstream("plx-i2c.txt") << "a0 00 12 34\n";
 
     QApplication app(argc, argv);
+    BusLog busLog;
+    busLog.Start();
     CMasterTestDlg dialog;
     FirstPaint firstPaint;
     app.installEventFilter(&firstPaint);

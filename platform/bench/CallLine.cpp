@@ -26,13 +26,26 @@ void AppendHex(std::string &text, std::uint64_t value)
         text += digits[--count];
 }
 
-// Exactly `width` digits, as "%02X" and "%08X" for a value that fits.
-void AppendFixedHex(std::string &text, std::uint32_t value, int width)
+// "[0A 1B]" or "[0000000A 0000001B]": each value in exactly `width`
+// digits, as "%02X" and "%08X" write a value that fits. The text grows once
+// by the array's whole length, then the digits are written in place.
+template <typename Value>
+void AppendArray(std::string &text, const Value *values, std::int64_t count, int width)
 {
-    char digits[8];
-    for (int i = width - 1; i >= 0; --i, value >>= 4)
-        digits[i] = kHexDigits[value & 0xF];
-    text.append(digits, std::size_t(width));
+    const std::size_t n = count > 0 ? std::size_t(count) : 0;
+    const std::size_t start = text.size();
+    text.resize(start + 2 + n * std::size_t(width + 1) - (n > 0 ? 1 : 0));
+    char *out = text.data() + start;
+    *out++ = '[';
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0)
+            *out++ = ' ';
+        std::uint32_t value = values[i];
+        for (int digit = width - 1; digit >= 0; --digit, value >>= 4)
+            out[digit] = kHexDigits[value & 0xF];
+        out += width;
+    }
+    *out = ']';
 }
 
 // Kept from one call line of this thread to the next, with its capacity. A
@@ -105,13 +118,7 @@ CallLine &CallLine::Bytes(const std::uint8_t *bytes, std::int64_t count)
     if (bytes == nullptr && count > 0)
         return Text("null");
     BeginArgument();
-    m_line += '[';
-    for (std::int64_t i = 0; i < count; ++i) {
-        if (i > 0)
-            m_line += ' ';
-        AppendFixedHex(m_line, bytes[i], 2);
-    }
-    m_line += ']';
+    AppendArray(m_line, bytes, count, 2);
     EndArgument();
     if (m_journal)
         m_call.arrays.emplace_back(bytes, bytes + (count > 0 ? count : 0));
@@ -123,13 +130,7 @@ CallLine &CallLine::Words(const std::uint32_t *words, std::int64_t count)
     if (words == nullptr && count > 0)
         return Text("null");
     BeginArgument();
-    m_line += '[';
-    for (std::int64_t i = 0; i < count; ++i) {
-        if (i > 0)
-            m_line += ' ';
-        AppendFixedHex(m_line, words[i], 8);
-    }
-    m_line += ']';
+    AppendArray(m_line, words, count, 8);
     EndArgument();
     if (m_journal)
         m_call.arrays.emplace_back(words, words + (count > 0 ? count : 0));

@@ -2,7 +2,6 @@
 #include "platform/bench/Card.h"
 
 #include <array>
-#include <cstdio>
 
 #include "platform/bench/BusDevices.h"
 
@@ -51,11 +50,12 @@ void Card::ResetMasters()
             master->Reset();
 }
 
+// "card@00:0A"; written by hand, as it is part of every traced master call.
 std::string Card::Name() const
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "card@%02X:%02X", unsigned(bus & 0xFF), unsigned(slot & 0xFF));
-    return text;
+    constexpr char kHexDigits[] = "0123456789ABCDEF";
+    return {'c', 'a', 'r', 'd', '@', kHexDigits[(bus >> 4) & 0xF], kHexDigits[bus & 0xF], ':',
+            kHexDigits[(slot >> 4) & 0xF], kHexDigits[slot & 0xF]};
 }
 
 } // namespace bench
