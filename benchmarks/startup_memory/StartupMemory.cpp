@@ -3,8 +3,8 @@
 // resident memory after start-up, and the resident memory after every tenth
 // of a long FIFO write run at ms/loop 1 (100,000 loops unless the first
 // argument says otherwise), the Bus log taking every call as in the console.
-// Exit status 1 when a figure is missed: start-up
-// under 300 ms, resident memory under 60 MB, no growth with the loops.
+// Exit status 1 when a figure is missed: start-up under 300 ms, resident
+// memory under 60 MB, no growth with the loops.
 #include <unistd.h>
 
 #include <QApplication>
