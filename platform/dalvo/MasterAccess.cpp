@@ -28,7 +28,7 @@ std::uint32_t Check(const std::uint32_t *words)
     return hash;
 }
 
-PlxStatus Stale(PlxStatus status) { return status == PLX_STATUS_INVALID_HANDLE ? PLX_STATUS_NOT_INITIALISED : status; }
+PlxStatus Stale(PlxStatus status) { return status == PLX_STATUS_INVALID_HANDLE ? PlxStatus{PLX_STATUS_NOT_INITIALISED} : status; }
 
 } // namespace
 
@@ -83,7 +83,7 @@ PlxStatus WritePort(const Master &master, std::uint32_t offset, const std::uint3
 PlxStatus ReadStatus(const Master &master, std::uint32_t &status)
 {
     const PlxStatus result = Read(master, registers::kStatus, status);
-    return result == PLX_STATUS_OK && status == regs::kAllOnes ? PLX_STATUS_CARD_GONE : result;
+    return result == PLX_STATUS_OK && status == regs::kAllOnes ? PlxStatus{PLX_STATUS_CARD_GONE} : result;
 }
 
 std::string DescriptorName(const MasterDescriptor *descriptor)

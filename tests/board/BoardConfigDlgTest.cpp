@@ -273,9 +273,11 @@ TEST_F(BoardConfig, EachEditFeedsItsOwnField)
         Config().GetDlgItem(edit.id).SetWindowText(FormatHexValue(value));
         EXPECT_EQ(g_boardConfig.*edit.field, value) << edit.id;
         EXPECT_EQ(*edit.entered, value) << edit.id;
-        for (const MapEdit &other : kMapEdits)
-            if (other.id != edit.id)
+        for (const MapEdit &other : kMapEdits) {
+            if (other.id != edit.id) {
                 EXPECT_EQ(g_boardConfig.*other.field, before.*other.field) << edit.id << " changed " << other.id;
+            }
+        }
         value += 0x11;
     }
 }
