@@ -48,16 +48,15 @@ void AppendArray(std::string &text, const Value *values, std::int64_t count, int
     *out = ']';
 }
 
-// Kept from one call line of this thread to the next, with its capacity. A
-// line begun while another is being built (an observer that itself calls a
-// device) starts from an empty text and gives back the larger of the two.
-thread_local std::string t_spareLine;
-
 } // namespace
 
-CallLine::CallLine(std::string_view function) : m_journal(Runtime::Get().Journaling())
+// The line takes the runtime's spare text, with its capacity, and gives it
+// back at the end. A line begun while another is being built (an observer
+// that itself calls a device) starts from an empty text, and the larger of
+// the two is kept.
+CallLine::CallLine(std::string_view function) : m_runtime(Runtime::Get()), m_journal(m_runtime.Journaling())
 {
-    m_line.swap(t_spareLine);
+    m_line.swap(m_runtime.SpareLine());
     m_line.clear();
     m_line += function;
     m_line += '(';
@@ -67,8 +66,8 @@ CallLine::CallLine(std::string_view function) : m_journal(Runtime::Get().Journal
 
 CallLine::~CallLine()
 {
-    if (m_line.capacity() > t_spareLine.capacity())
-        m_line.swap(t_spareLine);
+    if (m_line.capacity() > m_runtime.SpareLine().capacity())
+        m_line.swap(m_runtime.SpareLine());
 }
 
 void CallLine::BeginArgument()

@@ -13,7 +13,9 @@
 
 namespace bench {
 
-// The line is written into a text kept per thread from one call to the
+class Runtime;
+
+// The line is written into a text the runtime keeps from one call to the
 // next, so that with only the trace and the observer on a call allocates
 // nothing once the text has grown to its longest line. The journal (tests
 // only) still keeps a Call of its own for each call.
@@ -45,6 +47,7 @@ private:
     void BeginArgument();
     void EndArgument();
 
+    Runtime &m_runtime;
     const bool m_journal;
     std::string m_line;
     std::size_t m_arguments = 0;

@@ -61,6 +61,9 @@ public:
     void RecordAccesses(bool write, std::uint32_t bar, std::uint32_t offset, std::span<const std::uint32_t> values);
     void EnableJournal(bool on) { m_journalOn = on; }
     bool Journaling() const { return m_journalOn; }
+    // The text that call lines are built in, kept with its capacity from
+    // one call to the next (CallLine).
+    std::string &SpareLine() { return m_spareLine; }
     // PlxSetCallObserver.
     void SetObserver(PlxCallObserver observer, void *context)
     {
@@ -96,6 +99,7 @@ private:
     std::uint64_t m_dropped = 0;
     int m_traceFd = -1;
     std::string m_traceText; // reused from one traced call to the next
+    std::string m_spareLine;
     bool m_traceRegisters = false;
     std::int64_t m_traceStart = -1; // microseconds of the first traced call
     std::uint64_t m_emitterWrites = 0;
