@@ -9,10 +9,9 @@
 // thread are counted from the first write of a run to its last, after a
 // warm-up run that fills the Bus log: those of the whole loop (Qt's repaint
 // included) and those of the device calls with their record, which must be
-// none. A closing table checks the loop
-// figures; the exit status is 1 when one is missed. Apart, the cost of one
-// 12-word FIFO write of the start-up frame, with the Bus log taking the call
-// and without.
+// none. A closing table checks the loop figures; the exit status is 1 when
+// one is missed. Apart, the cost of one 12-word FIFO write of the start-up
+// frame, with the Bus log taking the call and without.
 //
 // --accessibility: the accessibility bridge must be on (the caller provides
 // the accessibility bus); the program waits for it and exits 2 without it.
@@ -126,6 +125,7 @@ struct Run {
 Run RunLoops(int msPerLoop, int loops)
 {
     CMasterTestDlg &dialog = *g_dialog;
+    // Set up through the controls, as an operator would.
     dialog.GetDlgItem(ids::kMsPerLoop).SetWindowText(std::to_string(msPerLoop));
     dialog.GetDlgItem(ids::kLoopCount).SetWindowText(std::to_string(loops));
     PaintCounter paints;
