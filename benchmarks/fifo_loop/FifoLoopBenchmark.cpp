@@ -248,7 +248,7 @@ BENCHMARK(BM_SleepAlone)->Apply(LoopArguments);
 bool ReportFigures()
 {
     bool met = true;
-    std::printf("\n%-8s %6s %14s %10s %11s %11s %9s %8s %11s %11s %11s %9s %12s\n", "ms/loop", "loops",
+    std::printf("\n%-8s %6s %14s %10s %11s %11s %9s %8s %11s %11s %11s %9s %12s %9s\n", "ms/loop", "loops",
                 "median period", "over ms", "p99 period", "shortest", "total", "N x ms", "sleep med", "sleep p99",
                 "sleep min", "repaints", "allocs/loop", "in calls");
     for (const auto &[msPerLoop, f] : g_figures) {
