@@ -13,13 +13,11 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 
 #include "app/BusLog.h"
 #include "app/ToolWindow.h"
 #include "platform/dialogs/Services.h"
+#include "rules/FrameFileSave.h"
 
 namespace {
 
@@ -122,13 +120,14 @@ private:
         const std::optional<dlg::CString> path = dlg::FileDialogs().GetSaveFileName(this, filters);
         if (!path)
             return;
-        std::ofstream file(*path, std::ios::binary | std::ios::trunc);
-        const std::string text = m_log.Text();
-        file.write(text.data(), std::streamsize(text.size()));
-        file.close();
-        if (!file)
+        // Written as the frame files are, so that a failed save never leaves
+        // less than the file held.
+        const FrameFileSave saved = SaveTextFile(*path, m_log.Text());
+        if (!saved.ok)
             dlg::MessageBoxes().Warning(this, dlg::ApplicationName(),
-                                        "The Bus log could not be saved to " + *path + ": " + std::strerror(errno));
+                                        "The Bus log could not be saved to " + *path + ": " + saved.reason +
+                                            (saved.targetChanged ? "; the file may be incomplete."
+                                                                 : "; the file was left as it was."));
     }
 
     BusLog &m_log;

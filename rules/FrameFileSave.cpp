@@ -188,10 +188,14 @@ FrameFileSave WriteBesideAndRename(const std::string &target, const std::string 
 
 FrameFileSave SaveFrameFile(const std::string &path, const std::uint32_t *words, int count)
 {
+    return SaveTextFile(path, FormatFrameFileLines(words, count));
+}
+
+FrameFileSave SaveTextFile(const std::string &path, const std::string &text)
+{
     std::string target = path;
     if (!FollowLinks(target))
         return Failed(Reason("cannot follow the link", errno));
-    const std::string text = FormatFrameFileLines(words, count);
 
     struct stat info {};
     const bool exists = stat(target.c_str(), &info) == 0;

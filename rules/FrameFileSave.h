@@ -32,3 +32,7 @@ struct FrameFileSave {
 // never empties the file before writing. A failure never leaves a
 // temporary file behind.
 FrameFileSave SaveFrameFile(const std::string &path, const std::uint32_t *words, int count);
+
+// Writes `text` to the file `path` names in the same way (the Bus log's
+// save); SaveFrameFile is this with the frame's lines.
+FrameFileSave SaveTextFile(const std::string &path, const std::string &text);

@@ -158,6 +158,7 @@ TEST_F(BusLogWindowTest, SaveWritesTheLogAsText)
     window->findChild<QPushButton *>("BusLogSave")->click();
     ASSERT_EQ(boxes_.Texts().size(), 1u);
     EXPECT_NE(boxes_.Texts()[0].find("The Bus log could not be saved to "), std::string::npos);
+    EXPECT_NE(boxes_.Texts()[0].find("; the file was left as it was."), std::string::npos);
 }
 
 TEST_F(BusLogWindowTest, ALongSessionKeepsTheLastCallsOnly)
