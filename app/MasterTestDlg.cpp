@@ -10,6 +10,7 @@
 #include "app/MainTemplate.h"
 #include "app/StatusLine.h"
 #include "board/Boards.h"
+#include "master/LoopPacer.h"
 
 using dlg::Notification;
 
@@ -76,7 +77,7 @@ void CMasterTestDlg::DoDataExchange(dlg::DataExchange &dx)
     dlg::DDX_Text(dx, ids::kWordsPerBuffer, m_wordsPerBuffer);
     dlg::DDV_MinMaxInt(dx, m_wordsPerBuffer, 1, 256);
     dlg::DDX_Text(dx, ids::kMsPerLoop, m_msPerLoop);
-    dlg::DDV_MinMaxDWord(dx, m_msPerLoop, 1, 5000);
+    dlg::DDV_MinMaxDWord(dx, m_msPerLoop, 1, kMaxMsPerLoop);
     dlg::DDX_Text(dx, ids::kI2cText, m_i2cText);
     dlg::DDX_Text(dx, ids::kReadText, m_readText);
     dlg::DDX_Text(dx, ids::kCtrlText, m_ctrlText);

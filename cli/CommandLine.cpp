@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "master/LoopPacer.h"
 #include "rules/HexScan.h"
+#include "rules/HexText.h"
 
 #ifndef MASTERTEST_VERSION
 #define MASTERTEST_VERSION "unknown"
@@ -315,9 +317,9 @@ private:
 
     bool TakeBytes(const VerbInfo &verb, const std::vector<std::string_view> &operands)
     {
-        if (operands.size() > kMaxListBytes) {
+        if (operands.size() > std::size_t(kByteListCapacity)) {
             Error(std::string(verb.name) + ": " + std::to_string(operands.size()) + " bytes, a byte list holds " +
-                  std::to_string(kMaxListBytes));
+                  std::to_string(kByteListCapacity));
             return false;
         }
         for (const std::string_view word : operands) {

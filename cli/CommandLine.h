@@ -21,12 +21,11 @@ struct CardPosition {
 // "00:0a.0", as lspci writes it.
 std::string PositionText(std::uint32_t bus, std::uint32_t slot);
 
-// The console's bounds on what it takes: the loop counter, ms/loop, the
-// byte list and the I2C read count whose frame fits the frame buffer.
+// The console's bounds on what it takes: the loop counter and the I2C read
+// count whose frame fits the frame buffer (ms/loop: kMaxMsPerLoop; a byte
+// list: kByteListCapacity).
 constexpr std::uint32_t kMaxLoops = 1000000;
-constexpr std::uint32_t kMaxMsPerLoop = 5000;
 constexpr std::uint32_t kDefaultMsPerLoop = 100;
-constexpr std::size_t kMaxListBytes = 50;
 constexpr std::uint32_t kMaxI2cReadBytes = 111;
 constexpr std::uint32_t kMaxCtrlValue = 0xFF;
 

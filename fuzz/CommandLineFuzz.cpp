@@ -8,6 +8,8 @@
 
 #include "cli/CommandLine.h"
 #include "fuzz/FuzzCheck.h"
+#include "master/LoopPacer.h"
+#include "rules/HexText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -32,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         break;
     case cli::CommandLine::Action::Execute: {
         const cli::Command &c = parsed.command;
-        FUZZ_CHECK(c.bytes.size() <= cli::kMaxListBytes, "%zu bytes taken", c.bytes.size());
+        FUZZ_CHECK(c.bytes.size() <= std::size_t(kByteListCapacity), "%zu bytes taken", c.bytes.size());
         FUZZ_CHECK(c.loops >= 1 && c.loops <= cli::kMaxLoops, "%u loops taken", c.loops);
-        FUZZ_CHECK(c.ms >= 1 && c.ms <= cli::kMaxMsPerLoop, "%u ms/loop taken", c.ms);
+        FUZZ_CHECK(c.ms >= 1 && c.ms <= kMaxMsPerLoop, "%u ms/loop taken", c.ms);
         FUZZ_CHECK(c.words.size() <= 32, "%zu words to expect", c.words.size());
         if (c.verb == cli::Verb::I2cRead)
             FUZZ_CHECK(c.value <= cli::kMaxI2cReadBytes, "a read of %u bytes taken", c.value);

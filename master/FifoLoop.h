@@ -15,17 +15,6 @@ extern std::int32_t g_stopRequested;
 extern std::uint32_t g_loopDelayMs;
 constexpr std::uint32_t kStartLoopDelayMs = 100;
 
-// The longest pause a loop takes: the largest ms/loop the field accepts.
-// A larger delay (the exchange keeps a rejected value) would freeze the
-// window for up to 49 days, with no way to reach Stop.
-constexpr std::uint32_t kMaxLoopSleepMs = 5000;
-
-// The pause of one loop for a delay of `delayMs`.
-constexpr std::uint32_t LoopSleepMs(std::uint32_t delayMs)
-{
-    return delayMs < kMaxLoopSleepMs ? delayMs : kMaxLoopSleepMs;
-}
-
 // Puts every global of master/ back to its start value (the loop index, the
 // Stop note, the delay), so that the tests of one process do not see each
 // other's runs.

@@ -7,6 +7,18 @@
 
 #include <cstdint>
 
+// The largest ms/loop the console's field accepts and the command-line tool
+// takes, and the longest pause a loop makes.
+constexpr std::uint32_t kMaxMsPerLoop = 5000;
+
+// The pause of one loop for a delay of `delayMs`. A larger delay (the
+// exchange keeps a rejected value) would freeze the window for up to 49
+// days, with no way to reach Stop.
+constexpr std::uint32_t LoopSleepMs(std::uint32_t delayMs)
+{
+    return delayMs < kMaxMsPerLoop ? delayMs : kMaxMsPerLoop;
+}
+
 // Paces a loop that makes one write per period. Each pause ends at an
 // absolute deadline, ms after the moment the period began, so whatever the
 // loop does between two writes falls inside the pause instead of adding to

@@ -23,6 +23,7 @@
 #include "board/Boards.h"
 #include "frames/FrameWords.h"
 #include "master/FifoLoop.h"
+#include "master/LoopPacer.h"
 #include "platform/dialogs/Wnd.h"
 #include "rules/HexText.h"
 #include "tests/master/MasterDialogFixture.h"
@@ -456,7 +457,7 @@ TEST_F(FifoLoopTest, AHugeMsPerLoopStillLetsTheRunEnd)
 
     const auto start = std::chrono::steady_clock::now();
     Run("1");
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kMaxLoopSleepMs));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kMaxMsPerLoop));
     EXPECT_EQ(Writes(), 1u);
     EXPECT_EQ(Text(ids::kResetBoard), kCompleted);
 }
