@@ -31,6 +31,14 @@ protected:
         EXPECT_EQ(Text(ids::kResetBoard), "Cycle completed   (Reset button)");
     }
 
+    // The I2C byte list typed in, converted with "--->" and written once.
+    void SendI2c(std::string_view bytes)
+    {
+        TypeText(ids::kI2cText, bytes);
+        Click(ids::kI2cToFrame);
+        WriteFrame();
+    }
+
     // The lines of an edit's text.
     std::vector<std::string> Lines(int id) const
     {
@@ -62,15 +70,11 @@ std::vector<std::string> WithEmpties(std::vector<std::string> lines)
 
 TEST_F(ConsoleSession, WriteTwoBytesToTheEepromAndReadThemBack)
 {
-    TypeText(ids::kI2cText, "A0\n00\n12\n34");
-    Click(ids::kI2cToFrame);
-    WriteFrame();
+    SendI2c("A0\n00\n12\n34");
     EXPECT_EQ(Status(), "401\r\n"); // ACK, four words waiting
     EXPECT_EQ(ReadBack(), WithEmpties({"1C0000A0", "1C000000", "1C000012", "1C000034"}));
 
-    TypeText(ids::kI2cText, "A0\n00");
-    Click(ids::kI2cToFrame);
-    WriteFrame();
+    SendI2c("A0\n00");
     TypeText(ids::kI2cReadCount, "2");
     Click(ids::kReadI2cBuffer);
     WriteFrame();
@@ -82,20 +86,14 @@ TEST_F(ConsoleSession, ABufferFrameShowsWhatTheBufferHolds)
 {
     // After the read of 12 34, a buffer frame of three bytes sends the
     // address, then the buffer's two bytes in place of its own.
-    TypeText(ids::kI2cText, "A0\n00\n12\n34");
-    Click(ids::kI2cToFrame);
-    WriteFrame();
-    TypeText(ids::kI2cText, "A0\n00");
-    Click(ids::kI2cToFrame);
-    WriteFrame();
+    SendI2c("A0\n00\n12\n34");
+    SendI2c("A0\n00");
     TypeText(ids::kI2cReadCount, "2");
     Click(ids::kReadI2cBuffer);
     WriteFrame();
     ReadBack();
 
-    TypeText(ids::kI2cText, "80\n00\n00");
-    Click(ids::kI2cToFrame);
-    WriteFrame();
+    SendI2c("80\n00\n00");
     EXPECT_EQ(ReadBack(), WithEmpties({"1C0000A0", "1C000012", "1C000034"}));
 }
 
@@ -127,9 +125,7 @@ TEST_F(ConsoleSession, BufferWriteButtonStoresTheBytesInTheEeprom)
 
 TEST_F(ConsoleSession, MissingAcknowledgeShowsInTheStatus)
 {
-    TypeText(ids::kI2cText, "B0\n00");
-    Click(ids::kI2cToFrame);
-    WriteFrame();
+    SendI2c("B0\n00");
     EXPECT_EQ(Status(), "202\r\n"); // NACK, two words waiting
     EXPECT_EQ(ReadBack(), WithEmpties({"1C0001B0", "1C000100"}));
 }
@@ -170,9 +166,7 @@ TEST_F(ConsoleSession, LoopbackFromTheControlRegister)
 {
     TypeText(ids::kCtrlText, "1");
     Click(ids::kCtrlWrite);
-    TypeText(ids::kI2cText, "A0");
-    Click(ids::kI2cToFrame);
-    WriteFrame();
+    SendI2c("A0");
     EXPECT_EQ(ReadBack(), WithEmpties({"DA010003", "00000001", "41404180", "40404040", "00C04D40"}));
 }
 
