@@ -1,16 +1,16 @@
 // MasterTestDlg.cpp: the main dialog's construction, its exchange list and
 // event map, start-up, Exit, and the small handlers that serve the exchange
 // and the frame editor.
-#include "app/MasterTestDlg.h"
+#include "dialog/MasterTestDlg.h"
 
 #include <array>
 #include <cstdio>
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 #include "app/MainTemplate.h"
-#include "app/StatusLine.h"
+#include "dialog/StatusLine.h"
 #include "board/Boards.h"
-#include "master/LoopPacer.h"
+#include "ops/LoopPacer.h"
 
 using dlg::Notification;
 

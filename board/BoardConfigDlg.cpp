@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdio>
 
-#include "app/MasterTestDlg.h"
+#include "dialog/MasterTestDlg.h"
 #include "board/BoardConfigIds.h"
 #include "board/BoardConfigTemplate.h"
 #include "board/MemoryMap.h"

@@ -1,6 +1,6 @@
 // BoardSelection.cpp: the selected card: choosing it in the board combo box,
 // resetting it, and the one way device calls reach it.
-#include "app/MasterTestDlg.h"
+#include "dialog/MasterTestDlg.h"
 #include "board/Boards.h"
 
 std::int32_t g_selectedBoard;

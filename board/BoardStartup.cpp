@@ -2,9 +2,9 @@
 // combo box and open them, with their four masters.
 #include <cstdio>
 
-#include "app/ControlIds.h"
-#include "app/MasterTestDlg.h"
-#include "app/StatusLine.h"
+#include "dialog/ControlIds.h"
+#include "dialog/MasterTestDlg.h"
+#include "dialog/StatusLine.h"
 #include "board/Boards.h"
 
 PlxDeviceHandle g_boardHandles[kMaxOpenBoards];

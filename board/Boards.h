@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "board/MemoryMap.h"
-#include "board/PciIds.h"
+#include "ops/PciIds.h"
 #include "devices/Dalvo.h"
 #include "devices/PlxApi.h"
 

@@ -9,7 +9,7 @@
 
 #include "cli/Output.h"
 #include "cli/Session.h"
-#include "master/LoopPacer.h"
+#include "ops/LoopPacer.h"
 #include "rules/FrameDecoder.h"
 #include "rules/HexFile.h"
 

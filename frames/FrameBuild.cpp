@@ -1,7 +1,7 @@
 // FrameBuild.cpp: the conversions into the frame and their length patches.
 #include "frames/FrameBuild.h"
 
-#include "app/MasterTestDlg.h"
+#include "dialog/MasterTestDlg.h"
 #include "devices/Dalvo.h"
 #include "frames/FrameWords.h"
 #include "rules/FrameLength.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/MasterTestDlg.h"
+#include "dialog/MasterTestDlg.h"
 #include "frames/FrameBuild.h"
 #include "frames/FrameWords.h"
 #include "rules/HexFile.h"

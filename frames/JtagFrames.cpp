@@ -2,8 +2,8 @@
 // JTAG buffer writes, on master 1 of the selected card.
 #include <optional>
 
-#include "app/MasterTestDlg.h"
-#include "app/StatusLine.h"
+#include "dialog/MasterTestDlg.h"
+#include "dialog/StatusLine.h"
 #include "board/Boards.h"
 #include "devices/Dalvo.h"
 #include "frames/BufferRef.h"

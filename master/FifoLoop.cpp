@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/ControlIds.h"
-#include "app/MasterTestDlg.h"
-#include "app/StatusLine.h"
+#include "dialog/ControlIds.h"
+#include "dialog/MasterTestDlg.h"
+#include "dialog/StatusLine.h"
 #include "board/Boards.h"
 #include "devices/Dalvo.h"
 #include "devices/PlxApi.h"
 #include "frames/FrameWords.h"
-#include "master/LoopPacer.h"
+#include "ops/LoopPacer.h"
 #include "platform/dialogs/InputPump.h"
 
 std::uint32_t g_loopIndex = 0;

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/ControlIds.h"
-#include "app/MasterTestDlg.h"
-#include "app/StatusLine.h"
+#include "dialog/ControlIds.h"
+#include "dialog/MasterTestDlg.h"
+#include "dialog/StatusLine.h"
 #include "board/Boards.h"
 #include "devices/Dalvo.h"
 #include "rules/HexText.h"

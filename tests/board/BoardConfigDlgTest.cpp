@@ -11,7 +11,7 @@
 
 #include <cstdlib>
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 #include "board/BoardConfigIds.h"
 #include "board/Boards.h"
 #include "rules/HexValue.h"
