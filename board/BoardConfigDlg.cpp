@@ -139,5 +139,5 @@ void CBoardConfigDlg::OnChangePlxRegBase()
 
 void CMasterTestDlg::OnBoardConfig()
 {
-    m_configDlg.DoModal();
+    m_configDlg->DoModal();
 }

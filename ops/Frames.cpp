@@ -55,14 +55,15 @@ BuiltFrame BuildI2cFrame(FrameBuffer frame, const ByteList &list)
     return built;
 }
 
-BuiltFrame BuildI2cBufferFrame(FrameBuffer frame, ByteList list, const MasterRef *master, BufferRef &ref)
+BuiltFrame BuildI2cBufferFrame(FrameBuffer frame, ByteList list, const std::optional<MasterRef> &master,
+                               BufferRef &ref)
 {
     Clear(frame);
     BuiltFrame built;
     if (list.count == 0) {
         built.buffer = BufferCall::SkippedEmpty;
     } else {
-        if (master != nullptr) {
+        if (master) {
             built.buffer = BufferCall::Made;
             built.bufferCallName = "I2cBufferWrite";
             built.bufferStatus = I2cBufferWrite(RefreshBufferRef(ref, master->master), DALVO_I2C_MODE_EEPROM,
@@ -96,12 +97,12 @@ BuiltFrame BuildJtagFrame(FrameBuffer frame, JtagLine line, const ByteList &list
     return built;
 }
 
-BuiltFrame BuildJtagBufferFrame(FrameBuffer frame, JtagLine line, const ByteList &list, const MasterRef *master,
-                                BufferRef &ref)
+BuiltFrame BuildJtagBufferFrame(FrameBuffer frame, JtagLine line, const ByteList &list,
+                                const std::optional<MasterRef> &master, BufferRef &ref)
 {
     Clear(frame);
     BuiltFrame built;
-    if (master != nullptr) {
+    if (master) {
         const bool tdi = line == JtagLine::Tdi;
         const JtagBufferWrite write = tdi ? &JtagBufTDIWrite : &JtagBufTMSWrite;
         built.buffer = BufferCall::Made;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "devices/Dalvo.h"
@@ -49,21 +50,22 @@ BuiltFrame BuildI2cFrame(FrameBuffer frame, const ByteList &list);
 
 // The I2C buffer frame: the list's first entry stands for the frame's first
 // byte, so the entries after it go to the I2C buffer of `master` (skipped
-// when null), then the frame is built with DALVO_I2C_BUFFER_FRAME as its
+// without one), then the frame is built with DALVO_I2C_BUFFER_FRAME as its
 // first byte. An empty list writes nothing and builds the frame of the
 // empty list.
-BuiltFrame BuildI2cBufferFrame(FrameBuffer frame, ByteList list, const MasterRef *master, BufferRef &ref);
+BuiltFrame BuildI2cBufferFrame(FrameBuffer frame, ByteList list, const std::optional<MasterRef> &master,
+                               BufferRef &ref);
 
 // The frame that reads `count` bytes of the EEPROM through the I2C buffer.
 // A read the library refuses (more bytes than a frame holds) still leaves a
 // frame, of I2cReadWordCount(count) words bounded to the frame.
 BuiltFrame ReadI2cBuffer(FrameBuffer frame, const MasterRef &master, std::uint32_t count, BufferRef &ref);
 
-// The JTAG list converted for `line`: word 1 carries (n | 0x100) << 8. With
-// `writeBuffer`, the whole list goes to that buffer of `master` first
-// (skipped when null), unchanged and with its count.
+// The JTAG list converted for `line`: word 1 carries (n | 0x100) << 8.
+// BuildJtagBufferFrame first writes the whole list to that line's buffer of
+// `master` (skipped without one), unchanged and with its count.
 BuiltFrame BuildJtagFrame(FrameBuffer frame, JtagLine line, const ByteList &list);
-BuiltFrame BuildJtagBufferFrame(FrameBuffer frame, JtagLine line, const ByteList &list, const MasterRef *master,
-                                BufferRef &ref);
+BuiltFrame BuildJtagBufferFrame(FrameBuffer frame, JtagLine line, const ByteList &list,
+                                const std::optional<MasterRef> &master, BufferRef &ref);
 
 } // namespace ops
