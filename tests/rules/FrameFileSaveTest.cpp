@@ -394,8 +394,9 @@ TEST_F(FrameFileSaveTest, AFileTheUserMayNotWriteIsRefusedAndLeftAsItWas)
         ASSERT_EQ(stat(file.c_str(), &after), 0);
         EXPECT_EQ(ReadAll(file), c.saved ? kSaved : kOld);
         EXPECT_EQ(after.st_mode, before.st_mode);
-        if (!c.saved)
+        if (!c.saved) {
             EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+        }
     }
     ExpectFolderHolds({"no-write-bit.txt", "execute-only.txt", "owner-writes.txt", "all-write.txt",
                        "others-write.txt"});
