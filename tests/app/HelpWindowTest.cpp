@@ -238,6 +238,20 @@ QString ManPageText()
     return text.simplified();
 }
 
+// The man page gives options, keys, files and exit codes as tagged
+// paragraphs (.TP, the term on its own line), never as bullets.
+TEST(ManPageTest, TagsItsOptionsKeysFilesAndExitCodes)
+{
+    QFile file(qEnvironmentVariable("MASTERTEST_BUILD_DIR") + "/man/mastertest.1");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << file.fileName().toStdString();
+    const QString page = QString::fromUtf8(file.readAll());
+    for (const char *tag : {".TP\n\\fB--help\\fP, \\fB-h\\fP\nprints", ".TP\n\\fB--version\\fP\nprints",
+                            ".TP\n\\fBEscape\\fP\ncloses", ".TP\n\\fIplx-i2c.txt\\fP\nthe start-up",
+                            ".TP\nFrame files\n", ".TP\n\\fB3\\fP\nthere is no display"})
+        EXPECT_TRUE(page.contains(QString::fromUtf8(tag))) << tag;
+    EXPECT_FALSE(page.contains("\\(bu")) << "a bullet list";
+}
+
 // What F1 shows and what `man mastertest` shows tell the same facts.
 class HelpAndManPageTell : public HelpWindowTest, public testing::WithParamInterface<const char *> {};
 
