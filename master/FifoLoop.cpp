@@ -31,6 +31,23 @@ bool WordCountFits(int words)
     return words >= 1 && words <= kFrameWordCount;
 }
 
+// Where the warm-up leaves what it read, so that the reads are made.
+volatile std::uint32_t s_warmSink = 0;
+
+// Reads the words and the descriptor the write is about to pass, so that a
+// long pause does not leave them to come from memory after its deadline.
+// No device call: nothing reaches a register or the record.
+void WarmFrameData(const MasterDescriptor &master, int words)
+{
+    std::uint32_t sum = 0;
+    for (int i = 0; i < words; ++i)
+        sum += g_frameWords[i];
+    const auto *bytes = reinterpret_cast<const unsigned char *>(&master);
+    for (std::size_t i = 0; i < sizeof master; ++i)
+        sum += bytes[i];
+    s_warmSink = sum;
+}
+
 // A run goes on: Escape and the close box then stop it.
 bool s_runInProgress = false;
 // The refusal the status line shows for the loop, or nullptr while writes go.
@@ -87,8 +104,12 @@ void CMasterTestDlg::OnFifoWrite()
         const dlg::Wnd currentLoop = GetDlgItem(ids::kCurrentLoop);
         do {
             if (m_resetEveryLoop != dlg::FALSE) {
-                if (const std::optional<OpenCard> card = SelectedOpenCard())
+                if (const std::optional<OpenCard> card = SelectedOpenCard()) {
                     PlxPciBoardReset(card->handle);
+                    // A card reset before every loop may need the whole
+                    // pause to settle: the period counts from its end.
+                    s_pacer.Start();
+                }
             }
 
             const auto shown = std::to_chars(g_textBuf, g_textBuf + sizeof g_textBuf - 1,
@@ -126,14 +147,19 @@ void CMasterTestDlg::WriteFrameOnce()
         s_loopRefusalShown = refusal;
     }
 
-    // The pause ends ms/loop after the previous write, so the time the reset,
-    // the repaint and the pump took falls inside it.
-    s_pacer.Pause(LoopSleepMs(g_loopDelayMs));
-    if (refusal == nullptr)
-        VizuvaduridEmitterFIFOWrite(card->master1, g_frameWords, m_wordsPerBuffer);
+    // The pause ends ms/loop after the previous write (or the reset), so the
+    // time the reset, the repaint and the pump took falls inside it.
+    if (refusal != nullptr) {
+        s_pacer.Pause(LoopSleepMs(g_loopDelayMs));
+        s_pacer.Start();
+        return;
+    }
+    MasterDescriptor *const master = card->master1;
+    s_pacer.Pause(LoopSleepMs(g_loopDelayMs), [master, words = m_wordsPerBuffer] { WarmFrameData(*master, words); });
+    VizuvaduridEmitterFIFOWrite(master, g_frameWords, m_wordsPerBuffer);
     // The next period counts from the end of this write, so a write that
     // took longer than the one before never shortens the gap.
-    s_pacer.Start();
+    s_pacer.WriteEnded();
 }
 
 void CMasterTestDlg::PumpOneMessage()
