@@ -263,17 +263,19 @@ TEST_F(FifoLoopTest, AToggleFromTheBusDuringARunStopsTheResets)
     ASSERT_NE(dialog_->m_resetEveryLoop, dlg::FALSE);
     bench::ClearJournal();
     QWidget *box = Item(ids::kResetEveryLoop);
-    // As a screen reader or a driver on the accessibility bus toggles it.
+    // As a screen reader or a driver on the accessibility bus toggles it:
+    // the action answers in loop 3's pump and acts in loop 4's, after loop
+    // 4's reset, as a click's release would.
     AtPumpOfLoop(3, [box] {
         QAccessible::queryAccessibleInterface(box)->actionInterface()->doAction(
             QAccessibleActionInterface::toggleAction());
     });
-    Run("4");
+    Run("5");
 
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(box)->state().checked);
     EXPECT_EQ(dialog_->m_resetEveryLoop, dlg::FALSE) << "what the box shows is what the loop does";
     EXPECT_EQ(ResetsAndWrites(Functions()),
-              (std::vector<std::string>{kReset, kWrite, kReset, kWrite, kReset, kWrite, kWrite}));
+              (std::vector<std::string>{kReset, kWrite, kReset, kWrite, kReset, kWrite, kReset, kWrite, kWrite}));
 }
 
 TEST_F(FifoLoopTest, ALoopCounterTakenDuringARunEndsItAtTheNewCount)
