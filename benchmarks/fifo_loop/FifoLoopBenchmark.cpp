@@ -49,9 +49,9 @@
 
 #include "app/BusLog.h"
 #include "app/BusLogWindow.h"
-#include "app/ControlIds.h"
 #include "app/MasterTestApp.h"
-#include "app/MasterTestDlg.h"
+#include "dialog/ControlIds.h"
+#include "dialog/MasterTestDlg.h"
 #include "benchmarks/fifo_loop/AllocationCount.h"
 #include "benchmarks/fifo_loop/WriteStamps.h"
 #include "benchmarks/support/BenchmarkFigures.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 #include "tests/master/MasterDialogFixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // LoopPacer.cpp: the absolute-deadline pause of a timed write loop, with its
 // wake margin taken from the wakes measured.
-#include "master/LoopPacer.h"
+#include "ops/LoopPacer.h"
 
 #include <sys/prctl.h>
 
