@@ -109,6 +109,12 @@ void Recorder::Record(CallLine &line)
         }
         m_journal.push_back(line.TakeCall());
     }
+    if (m_afterNext) {
+        // Taken out first: the callback may set the next one.
+        auto callback = std::move(m_afterNext);
+        m_afterNext = nullptr;
+        callback();
+    }
 }
 
 void Recorder::RecordAccesses(bool write, std::uint32_t bar, std::uint32_t offset,
