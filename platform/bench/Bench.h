@@ -106,8 +106,9 @@ private:
 };
 
 // A fresh default bench, as a test process starts with: no cards but the
-// default one, the journal off and empty, no observer, no callback; the
-// handles of the one before are refused.
+// default one, the journal off and empty, no observer, no callback, the
+// trace MASTERTEST_TRACE names opened again; the handles of the one before
+// are refused.
 void ResetForTests();
 
 // The default bench's control, as Bench::Default() gives it. When no test

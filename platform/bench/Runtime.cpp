@@ -73,6 +73,7 @@ void Runtime::ResetDefault()
 {
     std::string error;
     auto fresh = Make("", error);
+    fresh->m_calls.OpenTraceFromEnvironment();
     delete DefaultSlot();
     DefaultSlot() = fresh.release();
 }

@@ -39,8 +39,9 @@ public:
     // malformed value ends the process with exit code 2) and writes the
     // trace MASTERTEST_TRACE names.
     static Runtime &Get();
-    // A fresh default bench from "", as a process starts with: the one
-    // before is destroyed with its journal, observer, callback and handles.
+    // A fresh default bench from "", as a process starts with (the trace
+    // MASTERTEST_TRACE names opened again): the one before is destroyed
+    // with its journal, observer, callback and handles.
     static void ResetDefault();
     // A bench of its own from a MASTERTEST_BENCH value, with no trace; null
     // with the reason in `error` for a malformed value.
