@@ -49,7 +49,7 @@ private:
     int Select(const Command &command, std::string_view where, Target &target);
     int SelectedIndex(const Command &command) const;
 
-    int List(const Command &command);
+    int List(const Command &command, std::string_view where);
     int Reset(const Command &command, const Target &target, std::string_view where);
     int Status(const Command &command, const Target &target, std::string_view where);
     int Read(const Command &command, const Target &target, std::string_view where);
