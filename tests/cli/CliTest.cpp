@@ -21,6 +21,13 @@ namespace fs = std::filesystem;
 using testsupport::LinesOf;
 using testsupport::RunTool;
 
+// The last line of a text, "" for none.
+std::string LastLine(const std::string &text)
+{
+    const auto lines = LinesOf(text);
+    return lines.empty() ? std::string() : lines.back();
+}
+
 // The tool run by sh with `shell` before it: a redirection, a ulimit.
 testsupport::ToolResult RunInShell(const std::string &shell, const std::vector<std::string> &args,
                                    const std::vector<std::string> &env = {})
@@ -347,14 +354,14 @@ TEST_F(Cli, RunEndsWithASummaryAndTakesItsScriptFromStandardInput)
                              "expect status 1\n";
     const auto fromFile = RunTool({"run", File("held.txt", held)});
     EXPECT_EQ(fromFile.exit, 0) << fromFile.err;
-    EXPECT_EQ(LinesOf(fromFile.out).back(), "3 expectations held, 0 missed");
+    EXPECT_EQ(LastLine(fromFile.out), "3 expectations held, 0 missed");
     const auto fromInput = RunTool({"run", "-"}, {}, held);
     EXPECT_EQ(fromInput.exit, 0) << fromInput.err;
     EXPECT_EQ(fromInput.out, fromFile.out);
 
     const auto missed = RunTool({"run", "-"}, {}, "i2c A0 --send\nexpect status 101\nexpect status 0\nstatus\n");
     EXPECT_EQ(missed.exit, 1);
-    EXPECT_EQ(LinesOf(missed.out).back(), "1 expectation held, 1 missed; stopped at line 3");
+    EXPECT_EQ(LastLine(missed.out), "1 expectation held, 1 missed; stopped at line 3");
     EXPECT_EQ(missed.err, "mastertest-cli: standard input:3: expect status: 101, expected 00 (101: ACK, receiver 1 "
                           "words, emitter 0 words)\n");
 
@@ -371,7 +378,7 @@ TEST_F(Cli, RunEndsWithASummaryAndTakesItsScriptFromStandardInput)
                         "words, emitter 0 words)\",\"exit\":1,\"line\":2}");
     EXPECT_EQ(lines[3], "{\"command\":\"run\",\"held\":0,\"missed\":1,\"stoppedAt\":2}");
     const auto read = RunTool({"--json", "run", File("read.txt", "expect read 1C0000A0 empty\n")});
-    EXPECT_EQ(LinesOf(read.out).front().rfind("{\"command\":\"expect read\",\"line\":1,\"expected\":"
+    EXPECT_EQ(read.out.rfind("{\"command\":\"expect read\",\"line\":1,\"expected\":"
                                               "[\"1C0000A0\"],\"expectedEmpty\":true,\"held\":false,\"words\":"
                                               "[\"FFFFFFFF\",",
                                               0),
@@ -405,8 +412,7 @@ TEST_F(Cli, WithJsonEveryErrorIsAlsoAJsonObjectOnStandardOutput)
     for (const auto &row : rows) {
         const auto result = RunTool(row.args);
         EXPECT_EQ(result.exit, row.exit) << row.object;
-        ASSERT_FALSE(result.out.empty()) << row.object;
-        EXPECT_EQ(LinesOf(result.out).back(), row.object);
+        EXPECT_EQ(LastLine(result.out), row.object);
         EXPECT_EQ(LinesOf(result.err).size(), 1u) << result.err; // the error line stays
     }
 }
