@@ -215,6 +215,13 @@ public:
 
     CommandLine Parse()
     {
+        // getopt_long reads C strings: a word with a NUL in it would be cut
+        // there, and read as another word.
+        for (int i = 1; i < m_argv.Count(); ++i)
+            if (m_argv[i].find('\0') != std::string::npos) {
+                Error("a word holds a NUL character");
+                return m_result;
+            }
         RestartGetopt();
         bool midWord = false; // getopt_long is inside a word of short options
         for (;;) {
