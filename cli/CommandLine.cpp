@@ -177,7 +177,7 @@ std::string OptionName(unsigned option)
 }
 
 // The words as the argument vector getopt_long takes, the program name
-// first; getopt_long may not write through it, the vector owns the copies.
+// first, pointing into copies it owns (so it is not copied itself).
 class ArgumentVector {
 public:
     explicit ArgumentVector(std::span<const std::string> args)
@@ -188,6 +188,8 @@ public:
             m_pointers.push_back(word.data());
         m_pointers.push_back(nullptr);
     }
+    ArgumentVector(const ArgumentVector &) = delete;
+    ArgumentVector &operator=(const ArgumentVector &) = delete;
     int Count() const { return static_cast<int>(m_words.size()); }
     char **Data() { return m_pointers.data(); }
     const std::string &operator[](int i) const { return m_words[std::size_t(i)]; }
