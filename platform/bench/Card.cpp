@@ -2,8 +2,10 @@
 #include "platform/bench/Card.h"
 
 #include <array>
+#include <cstdio>
 
 #include "platform/bench/BusDevices.h"
+#include "platform/bench/Notice.h"
 
 namespace bench {
 
@@ -56,6 +58,23 @@ std::string Card::Name() const
     constexpr char kHexDigits[] = "0123456789ABCDEF";
     return {'c', 'a', 'r', 'd', '@', kHexDigits[(bus >> 4) & 0xF], kHexDigits[bus & 0xF], ':',
             kHexDigits[(slot >> 4) & 0xF], kHexDigits[slot & 0xF]};
+}
+
+} // namespace bench
+
+namespace bench {
+
+std::string Card::Position() const
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02x:%02x.0", unsigned(bus), unsigned(slot));
+    return text;
+}
+
+void Card::TellOnce(const std::string &text)
+{
+    if (m_told.insert(text).second)
+        Tell(text);
 }
 
 } // namespace bench

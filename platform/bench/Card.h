@@ -6,10 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/bench/CardLock.h"
 #include "platform/bench/RegisterWindow.h"
 #include "platform/bench/SimMaster.h"
 
@@ -57,6 +59,10 @@ struct Card {
     void ResetMasters();
     // "card@BB:SS"
     std::string Name() const;
+    // "bb:ss.0", as lspci writes it.
+    std::string Position() const;
+    // Writes `text` to stderr unless this card said it before.
+    void TellOnce(const std::string &text);
 
     std::uint32_t bus;
     std::uint32_t slot;
@@ -70,9 +76,20 @@ struct Card {
     // The card's registers, set by the backend when the card is opened;
     // null when none can be reached.
     std::unique_ptr<RegisterWindow> window;
+    // BARs of the window that are refused all the same (bit N: BARN), such
+    // as BAR2 when the bridge's setup of it is not the one the masters need.
+    unsigned refusedBars = 0;
+    // Whether the bridge was looked at since the window was made.
+    bool bridgeChecked = false;
+    // The card went away (its mapping faulted, its configuration space is
+    // gone): every access answers CARD_GONE until it is opened again.
+    bool gone = false;
+    // Held from the first open on, for as long as the card lives.
+    CardLock lock;
 
 private:
     std::array<std::unique_ptr<SimMaster>, kMastersPerCard> m_masters;
+    std::set<std::string> m_told;
 };
 
 } // namespace bench
