@@ -52,8 +52,8 @@ PlxStatus Done(PlxDeviceHandle handle, PlxStatus status, bool write, std::uint32
                std::span<const std::uint32_t> values)
 {
     Runtime &runtime = Runtime::Get();
-    if (runtime.TracingRegisters())
-        runtime.RecordAccesses(write, bar, offset, values);
+    if (runtime.Calls().TracingRegisters())
+        runtime.Calls().RecordAccesses(write, bar, offset, values);
     if (status == PLX_STATUS_CARD_GONE)
         if (bench::Card *card = runtime.CardOf(handle); card != nullptr && !card->gone) {
             card->gone = true;

@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/bench/BridgeRegisters.h"
-#include "platform/bench/BridgeSetup.h"
-#include "platform/bench/CallLine.h"
+#include "platform/registers/BridgeRegisters.h"
+#include "platform/record/CallLine.h"
+#include "platform/registers/BridgeSetup.h"
 #include "platform/bench/Runtime.h"
-#include "platform/bench/Status.h"
+#include "platform/card/Status.h"
 
 using bench::CallLine;
 using bench::Runtime;
@@ -46,9 +46,9 @@ void Rewrite(bench::Card &card, std::uint32_t offset, std::uint32_t value)
     std::uint32_t readBack = 0;
     card.window->Write32(regs::bridge::kBar, offset, value);
     card.window->Read32(regs::bridge::kBar, offset, readBack);
-    if (runtime.TracingRegisters()) {
-        runtime.RecordAccesses(true, regs::bridge::kBar, offset, std::span(&value, 1));
-        runtime.RecordAccesses(false, regs::bridge::kBar, offset, std::span(&readBack, 1));
+    if (runtime.Calls().TracingRegisters()) {
+        runtime.Calls().RecordAccesses(true, regs::bridge::kBar, offset, std::span(&value, 1));
+        runtime.Calls().RecordAccesses(false, regs::bridge::kBar, offset, std::span(&readBack, 1));
     }
 }
 
@@ -64,11 +64,13 @@ void CheckBridge(bench::Card &card)
     card.bridgeChecked = true;
     if (card.window->BarSize(bridge::kBar) < bridge::kBarSize)
         return;
-    const bench::BridgeSetup setup = bench::ReadBridgeSetup(*card.window);
+    bench::BridgeSetup setup = bench::UnreadBridgeSetup();
+    for (bench::BridgeRegister &reg : setup)
+        reg.read = card.window->Read32(bridge::kBar, reg.offset, reg.value) == PLX_STATUS_OK;
     Runtime &runtime = Runtime::Get();
-    if (runtime.TracingRegisters())
+    if (runtime.Calls().TracingRegisters())
         for (const bench::BridgeRegister &reg : setup)
-            runtime.RecordAccesses(false, bridge::kBar, reg.offset, std::span(&reg.value, 1));
+            runtime.Calls().RecordAccesses(false, bridge::kBar, reg.offset, std::span(&reg.value, 1));
     const bench::BridgeRegister &control = setup[bench::kControl];
     if (control.read && control.value != regs::kAllOnes && (control.value & bridge::kCntrlSoftwareReset) != 0) {
         Rewrite(card, bridge::kCntrl, control.value & ~bridge::kCntrlSoftwareReset);
@@ -140,7 +142,7 @@ extern "C" {
 
 const char *PlxStatusText(PlxStatus status) { return bench::StatusText(status); }
 
-void PlxSetCallObserver(PlxCallObserver observer, void *context) { Runtime::Get().SetObserver(observer, context); }
+void PlxSetCallObserver(PlxCallObserver observer, void *context) { Runtime::Get().Calls().SetObserver(observer, context); }
 
 uint32_t PlxPciConfigRegisterRead(uint32_t bus, uint32_t slot, uint32_t offset, PlxStatus *status)
 {
@@ -151,8 +153,8 @@ uint32_t PlxPciConfigRegisterRead(uint32_t bus, uint32_t slot, uint32_t offset, 
         value = runtime.Bus().ConfigRead(bus, slot, offset, result);
     if (status != nullptr)
         *status = result;
-    if (runtime.Recording())
-        runtime.Record(CallLine("PlxPciConfigRegisterRead")
+    if (runtime.Calls().Recording())
+        runtime.Calls().Record(CallLine(runtime.Calls(), "PlxPciConfigRegisterRead")
                            .Number(bus)
                            .Number(slot)
                            .Number(offset)
@@ -178,8 +180,8 @@ PlxStatus PlxPciDeviceOpen(DeviceLocation *location, PlxDeviceHandle *handle)
             *handle = runtime.Register(*card);
         }
     }
-    if (runtime.Recording())
-        runtime.Record(CallLine("PlxPciDeviceOpen")
+    if (runtime.Calls().Recording())
+        runtime.Calls().Record(CallLine(runtime.Calls(), "PlxPciDeviceOpen")
                            .Location(location)
                            .Text(handle != nullptr ? runtime.HandleName(*handle) : "null")
                            .Status(result));
@@ -190,8 +192,8 @@ PlxStatus PlxPciBoardReset(PlxDeviceHandle handle)
 {
     Runtime &runtime = Runtime::Get();
     const PlxStatus result = BoardReset(handle);
-    if (runtime.Recording())
-        runtime.Record(CallLine("PlxPciBoardReset").Text(runtime.HandleName(handle)).Status(result));
+    if (runtime.Calls().Recording())
+        runtime.Calls().Record(CallLine(runtime.Calls(), "PlxPciBoardReset").Text(runtime.HandleName(handle)).Status(result));
     return result;
 }
 

@@ -1,0 +1,84 @@
+// Card.h: one card of the bench as both libraries see it: position, IDs,
+// injected faults and its register window. A simulated card adds its
+// masters (platform/simcard/SimCard.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/card/RegisterWindow.h"
+
+namespace bench {
+struct Card;
+}
+
+// The object a PlxDeviceHandle points to (bench::Runtime keeps them); its
+// card is null once the bench it belongs to was replaced.
+struct PlxDevice {
+    bench::Card *card;
+};
+
+namespace bench {
+
+constexpr int kMastersPerCard = 4;
+constexpr std::uint32_t kMaxBus = 0xFF;
+constexpr std::uint32_t kMaxSlot = 0x1F;
+
+// Faults a simulated card can be given, by name (MASTERTEST_BENCH "!NAME",
+// bench::InjectFault).
+enum Fault : unsigned {
+    kFaultOpen = 1u << 0,   // PlxPciDeviceOpen fails with PLX_STATUS_OPEN_FAILED
+    kFaultReset = 1u << 1,  // the bridge's registers (BAR0) refuse every access: PlxPciBoardReset fails with IO_ERROR
+    kFaultConfig = 1u << 2, // configuration reads fail: 0xFFFFFFFF, PLX_STATUS_IO_ERROR
+};
+
+struct FaultInfo {
+    std::string_view name;
+    Fault fault;
+    std::string_view help;
+};
+std::span<const FaultInfo> Faults();
+// 0 for an unknown name.
+unsigned FaultNamed(std::string_view name);
+
+struct Card {
+    Card(std::uint32_t bus, std::uint32_t slot, std::uint32_t vendorId, std::uint32_t deviceId, bool simulated);
+    virtual ~Card() = default;
+    Card(const Card &) = delete;
+    Card &operator=(const Card &) = delete;
+
+    // "card@BB:SS"
+    std::string Name() const;
+    // "bb:ss.0", as lspci writes it.
+    std::string Position() const;
+    // Writes `text` to stderr unless this card said it before.
+    void TellOnce(const std::string &text);
+
+    std::uint32_t bus;
+    std::uint32_t slot;
+    std::uint32_t vendorId;
+    std::uint32_t deviceId;
+    bool simulated; // a SimCard
+    unsigned faults = 0;
+    bool opened = false;
+    // The card's registers, set by the backend when the card is opened;
+    // null when none can be reached.
+    std::unique_ptr<RegisterWindow> window;
+    // BARs of the window that are refused all the same (bit N: BARN), such
+    // as BAR2 when the bridge's setup of it is not the one the masters need.
+    unsigned refusedBars = 0;
+    // Whether the bridge was looked at since the window was made.
+    bool bridgeChecked = false;
+    // The card went away (its mapping faulted, its configuration space is
+    // gone): every access answers CARD_GONE until it is opened again.
+    bool gone = false;
+
+private:
+    std::set<std::string> m_told;
+};
+
+} // namespace bench
