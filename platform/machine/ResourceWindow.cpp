@@ -47,7 +47,7 @@ std::string Refusal(const std::string &path, int error)
 // Why a file that OpenRegularFile refused cannot be used.
 std::string OpenFailure(const std::string &path, const RegularFile &file)
 {
-    return file.error != 0 ? Refusal(path, file.error) : path + ": " + file.Failure();
+    return file.error != 0 && file.error != ELOOP ? Refusal(path, file.error) : path + ": " + file.Failure();
 }
 
 // The register at `offset`, as one volatile 32-bit word. The port loops
