@@ -160,6 +160,23 @@ bool ReadDecimal(std::string_view word, std::uint32_t min, std::uint32_t max, st
     return true;
 }
 
+// A decimal number of 1 to 10 digits, no sign, at most `limit`.
+bool ReadDecimal(std::string_view word, std::uint32_t limit, std::uint32_t &value)
+{
+    std::uint64_t number = 0;
+    if (word.empty() || word.size() > 10)
+        return false;
+    for (const char c : word) {
+        if (c < '0' || c > '9')
+            return false;
+        number = number * 10 + std::uint64_t(c - '0');
+    }
+    if (number > limit)
+        return false;
+    value = std::uint32_t(number);
+    return true;
+}
+
 std::string Quoted(std::string_view word)
 {
     return "\"" + std::string(word) + "\"";
@@ -183,6 +200,9 @@ public:
                 return m_result;
             } else if (word == "--json") {
                 m_result.command.json = true;
+            } else if (word == "--wait") {
+                if (++i == m_args.size() || !ReadDecimal(m_args[i], kMaxWaitSeconds, m_result.command.waitSeconds))
+                    return Error("--wait needs a number of seconds, 0 to " + std::to_string(kMaxWaitSeconds));
             } else if (word == "-s") {
                 if (++i == m_args.size())
                     return Error("-s needs a card position BB:SS");
@@ -447,7 +467,7 @@ std::string HelpText(std::optional<Verb> verb)
                info.synopsis + "\n\n" + info.details;
     }
     std::string text =
-        "Usage: mastertest-cli [-s BB:SS] [--json] COMMAND [ARGUMENT...]\n"
+        "Usage: mastertest-cli [-s BB:SS] [--json] [--wait SECONDS] COMMAND [ARGUMENT...]\n"
         "       mastertest-cli [COMMAND] --help | --version\n"
         "\n"
         "Runs the bench console's operations on master 1 of a PLX 9030 card, over the\n"
@@ -467,6 +487,7 @@ std::string HelpText(std::optional<Verb> verb)
             "  -s BB:SS   the card at bus BB, slot SS (hexadecimal; 00:0a.0 as lspci writes\n"
             "             it is taken too); default: the last card found, as the console selects\n"
             "  --json     one JSON object a command on standard output\n"
+            "  --wait SECONDS  wait up to SECONDS for a card another process holds\n"
             "  --help     this text, or a command's (mastertest-cli COMMAND --help)\n"
             "  --version  the version\n"
             "\n"

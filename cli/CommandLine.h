@@ -28,6 +28,8 @@ constexpr std::uint32_t kMaxLoops = 1000000;
 constexpr std::uint32_t kDefaultMsPerLoop = 100;
 constexpr std::uint32_t kMaxI2cReadBytes = 111;
 constexpr std::uint32_t kMaxCtrlValue = 0xFF;
+// --wait: an hour at most.
+constexpr std::uint32_t kMaxWaitSeconds = 3600;
 
 struct Command {
     Verb verb = Verb::List;
@@ -44,6 +46,7 @@ struct Command {
     bool restEmpty = false;           // expect read ... empty
     std::uint32_t value = 0;          // ctrl, i2c-read, expect status
     std::string path;                 // write (- for standard input), run
+    std::uint32_t waitSeconds = 0;    // --wait: how long a card another process holds is waited for
 };
 
 struct CommandLine {

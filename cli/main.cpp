@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CardWait.h"
 #include "cli/CommandLine.h"
 #include "cli/Output.h"
 #include "cli/Script.h"
@@ -18,6 +19,8 @@ int main(int argc, char **argv)
     case cli::CommandLine::Action::Error: cli::PrintError("", parsed.error); return cli::kExitUsage;
     case cli::CommandLine::Action::Execute: break;
     }
+    if (parsed.command.waitSeconds > 0)
+        cli::WaitForHeldCards(parsed.command.waitSeconds);
     cli::Session session;
     session.Start();
     const int status = parsed.command.verb == cli::Verb::Run

@@ -1,0 +1,33 @@
+// CardWait.cpp: the wait of --wait for cards another process holds.
+#include "cli/CardWait.h"
+
+#include <chrono>
+#include <thread>
+
+#include "board/Boards.h"
+#include "devices/PlxApi.h"
+
+namespace cli {
+
+void WaitForHeldCards(std::uint32_t seconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    BoardRecord table[kMaxBoards] = {};
+    const int found = ScanPciBoards(table);
+    for (;;) {
+        bool held = false;
+        for (int i = 0; i < found && i < kMaxOpenBoards; ++i) {
+            DeviceLocation location{};
+            location.busNumber = table[i].busNumber;
+            location.slotNumber = table[i].slotNumber;
+            PlxDeviceHandle handle = nullptr;
+            held = held || PlxPciDeviceOpen(&location, &handle) == PLX_STATUS_IN_USE;
+        }
+        if (!held || Clock::now() >= deadline)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+} // namespace cli
