@@ -19,7 +19,7 @@ constexpr int32_t kMaxPortCount = 4096;
 PlxStatus Admit(PlxDeviceHandle handle, std::uint32_t bar, std::uint32_t offset, std::uint32_t span,
                 bench::RegisterWindow *&window)
 {
-    const bench::Card *card = Runtime::Get().CardOf(handle);
+    const bench::Card *card = Runtime::CardOf(handle);
     if (card == nullptr)
         return PLX_STATUS_INVALID_HANDLE;
     if (bar >= kBars)
@@ -51,11 +51,11 @@ PlxStatus AdmitPort(PlxDeviceHandle handle, std::uint32_t bar, std::uint32_t off
 PlxStatus Done(PlxDeviceHandle handle, PlxStatus status, bool write, std::uint32_t bar, std::uint32_t offset,
                std::span<const std::uint32_t> values)
 {
-    Runtime &runtime = Runtime::Get();
-    if (runtime.Calls().TracingRegisters())
-        runtime.Calls().RecordAccesses(write, bar, offset, values);
+    bench::Recorder &calls = Runtime::Of(handle).Calls();
+    if (calls.TracingRegisters())
+        calls.RecordAccesses(write, bar, offset, values);
     if (status == PLX_STATUS_CARD_GONE)
-        if (bench::Card *card = runtime.CardOf(handle); card != nullptr && !card->gone) {
+        if (bench::Card *card = Runtime::CardOf(handle); card != nullptr && !card->gone) {
             card->gone = true;
             card->TellOnce(card->Name() + ": the card no longer answers (BAR" + std::to_string(bar) +
                            " faulted); its calls report CARD_GONE until it is opened again");
