@@ -467,7 +467,7 @@ std::string HelpText(std::optional<Verb> verb)
                info.synopsis + "\n\n" + info.details;
     }
     std::string text =
-        "Usage: mastertest-cli [-s BB:SS] [--json] [--wait SECONDS] COMMAND [ARGUMENT...]\n"
+        "Usage: mastertest-cli [-s BB:SS] [--json] COMMAND [ARGUMENT...]\n"
         "       mastertest-cli [COMMAND] --help | --version\n"
         "\n"
         "Runs the bench console's operations on master 1 of a PLX 9030 card, over the\n"
