@@ -48,6 +48,15 @@ std::string Card::Position() const
     return text;
 }
 
+void Card::MarkGone(std::uint32_t bar)
+{
+    if (gone)
+        return;
+    gone = true;
+    TellOnce(Name() + ": the card no longer answers (BAR" + std::to_string(bar) +
+             " faulted); its calls report CARD_GONE until it is opened again");
+}
+
 void Card::TellOnce(const std::string &text)
 {
     if (m_told.insert(text).second)

@@ -57,6 +57,9 @@ struct Card {
     std::string Position() const;
     // Writes `text` to stderr unless this card said it before.
     void TellOnce(const std::string &text);
+    // An access to BAR `bar` found the card gone: `gone` is set and the
+    // operator told, once.
+    void MarkGone(std::uint32_t bar);
 
     std::uint32_t bus;
     std::uint32_t slot;

@@ -55,11 +55,8 @@ PlxStatus Done(PlxDeviceHandle handle, PlxStatus status, bool write, std::uint32
     if (calls.TracingRegisters())
         calls.RecordAccesses(write, bar, offset, values);
     if (status == PLX_STATUS_CARD_GONE)
-        if (bench::Card *card = Runtime::CardOf(handle); card != nullptr && !card->gone) {
-            card->gone = true;
-            card->TellOnce(card->Name() + ": the card no longer answers (BAR" + std::to_string(bar) +
-                           " faulted); its calls report CARD_GONE until it is opened again");
-        }
+        if (bench::Card *card = Runtime::CardOf(handle); card != nullptr)
+            card->MarkGone(bar);
     return status;
 }
 
