@@ -34,6 +34,7 @@ constexpr std::uint32_t kMaxWaitSeconds = 3600;
 struct Command {
     Verb verb = Verb::List;
     std::optional<CardPosition> card; // -s
+    std::uint32_t master = 1;
     bool json = false;                // --json
     bool decode = false;              // -d
     bool send = false;                // --send

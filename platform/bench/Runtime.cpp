@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/bench/Backends.h"
 #include "platform/bench/BridgeCheck.h"
 #include "platform/card/Notice.h"
 #include "platform/record/CallLine.h"

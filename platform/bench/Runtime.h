@@ -14,7 +14,6 @@
 #include <string_view>
 
 #include "devices/PlxApi.h"
-#include "platform/bench/Backends.h"
 #include "platform/card/Backend.h"
 #include "platform/record/Recorder.h"
 
