@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "board/Boards.h"
 #include "devices/PlxApi.h"
+#include "ops/Cards.h"
 
 namespace cli {
 
@@ -13,14 +13,13 @@ void WaitForHeldCards(std::uint32_t seconds)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    BoardRecord table[kMaxBoards] = {};
-    const int found = ScanPciBoards(table);
+    ops::BoardRecord table[ops::kMaxBoards] = {};
+    const int found = ops::ScanPciBoards(table);
     for (;;) {
         bool held = false;
-        for (int i = 0; i < found && i < kMaxOpenBoards; ++i) {
+        for (int i = 0; i < found && i < ops::kMaxOpenBoards; ++i) {
             DeviceLocation location{};
-            location.busNumber = table[i].busNumber;
-            location.slotNumber = table[i].slotNumber;
+            ops::SetLocation(location, table[i]);
             PlxDeviceHandle handle = nullptr;
             held = held || PlxPciDeviceOpen(&location, &handle) == PLX_STATUS_IN_USE;
         }
