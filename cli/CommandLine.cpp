@@ -142,7 +142,7 @@ std::string Quoted(std::string_view word)
 // order, as value 1, so that a verb's operands keep their order wherever
 // the options stand) and ':' (a missing value is told apart from an
 // unknown option).
-enum LongOnly : int { kOptJson = 256, kOptSend, kOptBuffer, kOptResetEach, kOptLoops, kOptMs };
+enum LongOnly : int { kOptJson = 256, kOptSend, kOptBuffer, kOptResetEach, kOptLoops, kOptMs, kOptWait };
 constexpr char kShortOptions[] = "-:hVds:m:";
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -154,6 +154,7 @@ constexpr option kLongOptions[] = {
     {"reset-each", no_argument, nullptr, kOptResetEach},
     {"loops", required_argument, nullptr, kOptLoops},
     {"ms", required_argument, nullptr, kOptMs},
+    {"wait", required_argument, nullptr, kOptWait},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -350,6 +351,7 @@ private:
             m_options.push_back(kMs);
             count("--ms", 1, kMaxMsPerLoop, command.ms);
             break;
+        case kOptWait: count("--wait", 0, kMaxWaitSeconds, command.waitSeconds); break;
         case 's': {
             CardPosition position;
             if (std::string error = ReadPosition(optarg, position); !error.empty())
@@ -383,6 +385,7 @@ private:
         case 'm': return "-m needs a master number from 1 to " + std::to_string(ops::kMastersPerBoard);
         case kOptLoops: return "--loops takes a decimal count from 1 to " + std::to_string(kMaxLoops);
         case kOptMs: return "--ms takes a decimal count from 1 to " + std::to_string(kMaxMsPerLoop);
+        case kOptWait: return "--wait takes a number of seconds from 0 to " + std::to_string(kMaxWaitSeconds);
         default: return "an option needs a value";
         }
     }
@@ -575,6 +578,7 @@ std::string HelpText(std::optional<Verb> verb)
             "  -m N          the master a command works on, 1 to 4 (default 1)\n"
             "  --json        one JSON object a line on standard output (JSON Lines), an\n"
             "                error too: {\"error\": ..., \"exit\": N}\n"
+            "  --wait S      wait up to S seconds for a card another process holds\n"
             "  -h, --help    this text, or a command's (mastertest-cli COMMAND --help)\n"
             "  -V, --version the version\n"
             "\n"
