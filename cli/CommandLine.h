@@ -11,7 +11,7 @@
 
 namespace cli {
 
-enum class Verb { List, Reset, Status, Read, Ctrl, Write, I2c, I2cRead, Tdi, Tms, Run, ExpectRead, ExpectStatus };
+enum class Verb { List, Reset, Status, Read, Ctrl, Write, I2c, I2cRead, Tdi, Tms, Run, ExpectRead, ExpectStatus, Probe, Selftest };
 
 // A card's place on the PCI bus, as -s names it (domain 0000, function 0:
 // the only ones the console's scan looks at).

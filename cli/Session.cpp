@@ -117,6 +117,8 @@ int Session::Execute(const Command &command, std::string_view where)
 {
     if (command.verb == Verb::List)
         return List(command, where);
+    if (command.verb == Verb::Probe)
+        return Probe(command, where);
     const bool needsCard = !((command.verb == Verb::I2c || command.verb == Verb::Tdi || command.verb == Verb::Tms) &&
                              !command.send && !command.buffer);
     Target target{};
@@ -136,7 +138,9 @@ int Session::Execute(const Command &command, std::string_view where)
     case Verb::Tms: return BuildFrame(command, needsCard ? &target : nullptr, where);
     case Verb::ExpectRead: return ExpectRead(command, target, where);
     case Verb::ExpectStatus: return ExpectStatus(command, target, where);
+    case Verb::Selftest: return Selftest(command, target);
     case Verb::List:
+    case Verb::Probe:
     case Verb::Run: break;
     }
     PrintError(where, VerbName(command.verb) + " cannot run here");

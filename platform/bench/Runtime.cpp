@@ -11,6 +11,7 @@
 #include "platform/bench/Backends.h"
 #include "platform/bench/BridgeCheck.h"
 #include "platform/card/Notice.h"
+#include "platform/card/Status.h"
 #include "platform/record/CallLine.h"
 
 namespace bench {
@@ -145,6 +146,23 @@ PlxStatus Runtime::Open(DeviceLocation *location, PlxDeviceHandle *handle)
                            .Location(location)
                            .Text(handle != nullptr ? HandleName(*handle) : "null")
                            .Status(result));
+    return result;
+}
+
+PlxStatus Runtime::Probe(DeviceLocation &location, ProbeSteps &steps, PlxDeviceHandle &handle)
+{
+    if (InRange(location.busNumber, location.slotNumber))
+        m_backend->Probe(location.busNumber, location.slotNumber, steps);
+    const PlxStatus result = Open(&location, &handle);
+    if (result != PLX_STATUS_OK) {
+        steps.push_back({"open", PLX_PROBE_FAIL, "PlxPciDeviceOpen answers " + std::string(StatusName(result)) + ": " +
+                                                     StatusText(result),
+                         "the reason was said above; see the steps before (docs/real-card.md)"});
+        return result;
+    }
+    steps.push_back({"open", PLX_PROBE_PASS, "opened, and held by this process until it ends", {}});
+    if (Card *card = CardOf(handle))
+        ProbeBridge(*card, m_calls, steps);
     return result;
 }
 

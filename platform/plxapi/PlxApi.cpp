@@ -5,8 +5,10 @@
 // BarAccess.cpp.
 #include "devices/PlxApi.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include "platform/registers/BridgeRegisters.h"
@@ -69,6 +71,14 @@ PlxStatus BoardReset(PlxDeviceHandle handle)
     return status;
 }
 
+// `text` into a fixed field, cut to fit, NUL-terminated.
+template <std::size_t N> void CopyText(char (&field)[N], const std::string &text)
+{
+    const std::size_t length = std::min(text.size(), N - 1);
+    std::memcpy(field, text.data(), length);
+    field[length] = '\0';
+}
+
 } // namespace
 
 extern "C" {
@@ -85,6 +95,27 @@ uint32_t PlxPciConfigRegisterRead(uint32_t bus, uint32_t slot, uint32_t offset, 
 PlxStatus PlxPciDeviceOpen(DeviceLocation *location, PlxDeviceHandle *handle)
 {
     return Runtime::Get().Open(location, handle);
+}
+
+PlxStatus PlxPciProbe(DeviceLocation *location, PlxProbeStep *steps, int32_t capacity, int32_t *count,
+                      PlxDeviceHandle *handle)
+{
+    if (location == nullptr || steps == nullptr || count == nullptr || handle == nullptr)
+        return PLX_STATUS_NULL_PARAM;
+    if (capacity < 0)
+        return PLX_STATUS_INVALID_ARG;
+    bench::ProbeSteps found;
+    const PlxStatus result = Runtime::Get().Probe(*location, found, *handle);
+    const std::size_t written = std::min(found.size(), std::size_t(capacity));
+    for (std::size_t i = 0; i < written; ++i) {
+        PlxProbeStep &step = steps[i];
+        CopyText(step.name, found[i].name);
+        step.verdict = found[i].verdict;
+        CopyText(step.found, found[i].found);
+        CopyText(step.fix, found[i].fix);
+    }
+    *count = int32_t(written);
+    return result;
 }
 
 PlxStatus PlxPciBoardReset(PlxDeviceHandle handle)

@@ -59,6 +59,13 @@ public:
 
     Card *Find(std::uint32_t bus, std::uint32_t slot) override { return FindSim(bus, slot); }
 
+    void Probe(std::uint32_t bus, std::uint32_t slot, ProbeSteps &steps) override
+    {
+        if (FindSim(bus, slot) != nullptr)
+            steps.push_back({"bench", PLX_PROBE_PASS,
+                             "a simulated card: no kernel driver, lockdown, resource files or Command register", {}});
+    }
+
     SimCard *FindSim(std::uint32_t bus, std::uint32_t slot)
     {
         const auto found = cards.find(Position(bus, slot));

@@ -110,6 +110,8 @@ protected:
             FifoWrite(command.loops, command.resetEach);
             break;
         case Verb::List:
+        case Verb::Probe:
+        case Verb::Selftest:
         case Verb::Run: FAIL() << "no console button for " << cli::VerbName(command.verb);
         }
         if (command.send)
