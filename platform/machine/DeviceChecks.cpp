@@ -148,23 +148,24 @@ ProbeStep CommandStep(const ProbedDevice &device, const BarTable &bars, const st
     if (!device.readConfig(kCommandRegister, command))
         return Judged("command", PLX_PROBE_FAIL, device.folder + "/config: the Command register cannot be read",
                       "run as root, or check the device's config file");
-    const std::string value = Hex(command & 0xFFFF);
+    char value[8];
+    std::snprintf(value, sizeof value, "0x%04X", unsigned(command & 0xFFFF));
     if ((command & kCommandMemory) != 0)
-        return Passed("command", value + ": memory decoding on (Mem+)");
+        return Passed("command", std::string(value) + ": memory decoding on (Mem+)");
     bool wanted = false;
     for (const BarRegion &bar : bars)
         wanted = wanted || bar.size != 0;
     if (!wanted)
-        return Judged("command", PLX_PROBE_FAIL, value + ": memory decoding off (Mem-)", "see the resource step");
+        return Judged("command", PLX_PROBE_FAIL, std::string(value) + ": memory decoding off (Mem-)", "see the resource step");
     if (!unsafe.empty())
-        return Judged("command", PLX_PROBE_FAIL, value + ": memory decoding off (Mem-) and not safe to turn on: " + unsafe,
+        return Judged("command", PLX_PROBE_FAIL, std::string(value) + ": memory decoding off (Mem-) and not safe to turn on: " + unsafe,
                       "the BARs need addresses first (see the resource step, docs/real-card.md)");
     const std::string config = device.folder + "/config";
     if (::faccessat(AT_FDCWD, config.c_str(), W_OK, AT_EACCESS) != 0)
         return Judged("command", PLX_PROBE_FAIL,
-                      value + ": memory decoding off (Mem-), and this process may not write config to turn it on",
+                      std::string(value) + ": memory decoding off (Mem-), and this process may not write config to turn it on",
                       "open the card once as root (sudo mastertest-cli probe), which turns decoding on");
-    return Judged("command", PLX_PROBE_WARN, value + ": memory decoding off (Mem-); the open turns it on",
+    return Judged("command", PLX_PROBE_WARN, std::string(value) + ": memory decoding off (Mem-); the open turns it on",
                   "nothing to do: no driver enabled the card, and its BARs are assigned");
 }
 

@@ -45,6 +45,14 @@ SysfsTree::SysfsTree(std::string_view lines)
         std::string address, ids;
         if (!(words >> address >> ids))
             continue;
+        if (address == "lockdown") {
+            std::string modes;
+            for (const char *mode : {"none", "integrity", "confidentiality"})
+                modes += (modes.empty() ? "" : " ") + (ids == mode ? "[" + ids + "]" : std::string(mode));
+            fs::create_directories(m_root / "kernel/security");
+            WriteBytes(m_root / "kernel/security/lockdown", modes + "\n");
+            continue;
+        }
         const fs::path dir = m_root / "bus/pci/devices" / address;
         fs::create_directories(dir);
         const unsigned vendor = std::stoul(ids.substr(0, ids.find(':')), nullptr, 16);
