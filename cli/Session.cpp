@@ -186,6 +186,21 @@ int Session::List(const Command &command, std::string_view where)
                         why.c_str(), isSelected ? " (selected)" : "");
         }
     }
+    // The cards the console's scan does not look at are shown, never opened.
+    for (const PlxPciAddress &address : command.card ? std::vector<PlxPciAddress>{} : ops::CardsOutsideScan()) {
+        const std::string note = "not scanned: " + ops::OutsideScanReason(address) +
+                                 " (the console scans function 0 of domain 0000 on buses 00-03)";
+        if (command.json)
+            cards.push_back(JsonObject()
+                                .Text("position", ops::AddressText(address))
+                                .Text("vendor", "10b5")
+                                .Text("device", "9030")
+                                .Bool("opened", false)
+                                .Text("notScanned", note)
+                                .Str());
+        else
+            std::printf("%s 10b5:9030 %s\n", ops::AddressText(address).c_str(), note.c_str());
+    }
     if (command.json)
         PrintJson(CommandObject(command).Raw("cards", JsonList(cards)));
     return kExitDone;

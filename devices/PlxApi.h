@@ -95,6 +95,27 @@ uint32_t PlxPciConfigRegisterRead(uint32_t bus, uint32_t slot, uint32_t offset, 
  * (CARD_GONE) is mapped afresh by its next open. */
 PlxStatus PlxPciDeviceOpen(DeviceLocation *location, PlxDeviceHandle *handle);
 
+/* A PCI function's whole address, as lspci -D writes it
+ * (DOMAIN:BUS:SLOT.FUNCTION). */
+typedef struct PlxPciAddress {
+    uint32_t domain;
+    uint32_t bus;
+    uint32_t slot;
+    uint32_t function;
+} PlxPciAddress;
+
+/* Every PLX 9030 function (10b5:9030) the default bench knows, in any
+ * domain, on any bus, at any function: also those that
+ * PlxPciConfigRegisterRead and PlxPciDeviceOpen, which reach function 0 of
+ * domain 0000, cannot reach, so that a program can say where they are.
+ * Writes at most `capacity` addresses (in domain, bus, slot, function order)
+ * and returns how many there are; -1, writing nothing, for a negative
+ * capacity or a null `addresses` with a capacity above 0. It reads the
+ * bench's own list, touches no card and is not recorded (trace, observer,
+ * journal), so a session's record stays the calls made to the cards. Added
+ * because only the platform's own scan sees other domains and functions. */
+int32_t PlxPciList9030(PlxPciAddress *addresses, int32_t capacity);
+
 /* Bring-up probe. One step of a card's bring-up checklist, as the platform
  * judges it. */
 enum { PLX_PROBE_PASS = 0, PLX_PROBE_WARN = 1, PLX_PROBE_FAIL = 2 };

@@ -64,6 +64,7 @@ public:
     // PlxPciProbe's steps: the backend's own, then the open (as Open, and
     // recorded as it), then, once opened, the BARs and the bridge.
     PlxStatus Probe(DeviceLocation &location, ProbeSteps &steps, PlxDeviceHandle &handle);
+    std::vector<PlxPciAddress> List9030() { return m_backend->List9030(); }
 
     // The live device a handle stands for, or null for a null, unknown or
     // stale one. The pointer is compared, never followed, until found.

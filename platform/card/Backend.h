@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "devices/PlxApi.h"
 #include "platform/card/Card.h"
@@ -30,6 +31,9 @@ public:
     // resource table, the files' rights, the Command register), added to
     // `steps`; nothing is opened, written or mapped.
     virtual void Probe(std::uint32_t bus, std::uint32_t slot, ProbeSteps &steps) = 0;
+    // Every PLX 9030 function of the backend, any domain, bus and function,
+    // in address order.
+    virtual std::vector<PlxPciAddress> List9030() = 0;
 };
 
 } // namespace bench

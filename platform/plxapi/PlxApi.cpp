@@ -97,6 +97,15 @@ PlxStatus PlxPciDeviceOpen(DeviceLocation *location, PlxDeviceHandle *handle)
     return Runtime::Get().Open(location, handle);
 }
 
+int32_t PlxPciList9030(PlxPciAddress *addresses, int32_t capacity)
+{
+    if (capacity < 0 || (addresses == nullptr && capacity > 0))
+        return -1;
+    const std::vector<PlxPciAddress> found = Runtime::Get().List9030();
+    std::copy_n(found.begin(), std::min(found.size(), std::size_t(capacity)), addresses);
+    return int32_t(found.size());
+}
+
 PlxStatus PlxPciProbe(DeviceLocation *location, PlxProbeStep *steps, int32_t capacity, int32_t *count,
                       PlxDeviceHandle *handle)
 {

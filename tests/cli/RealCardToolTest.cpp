@@ -64,4 +64,27 @@ TEST(RealCardTool, AResourceFileCutShortUnderALoopEndsItWithAMessageNotASignal)
     EXPECT_NE(result.err.find("CARD_GONE"), std::string::npos) << result.err;
 }
 
+// The console's scan looks at function 0 of domain 0000 on buses 0-3: list
+// shows the other cards with a note, and opens none of them.
+TEST(RealCardTool, ListShowsTheCardsOutsideTheScanWithANote)
+{
+    SysfsTree tree("0000:01:03.0 10b5:9030 command=0002 bar0=0x80 bar2=0x2000\n"
+                   "0000:01:03.1 10b5:9030\n"
+                   "0000:04:00.0 10b5:9030\n"
+                   "0001:00:02.0 10b5:9030\n"
+                   "0000:05:00.0 8086:1234\n");
+    const ToolResult result = RunTool({"list"}, {"MASTERTEST_BENCH=sysfs:" + tree.Root()});
+    EXPECT_EQ(result.exit, 0) << result.err;
+    const char *const note = " (the console scans function 0 of domain 0000 on buses 00-03)\n";
+    EXPECT_EQ(result.out, std::string("01:03.0 10b5:9030 opened (selected)\n") +
+                              "0000:01:03.1 10b5:9030 not scanned: function 1" + note +
+                              "0000:04:00.0 10b5:9030 not scanned: bus 04, above 03" + note +
+                              "0001:00:02.0 10b5:9030 not scanned: domain 0001" + note);
+    const ToolResult json = RunTool({"--json", "list"}, {"MASTERTEST_BENCH=sysfs:" + tree.Root()});
+    EXPECT_NE(json.out.find("{\"position\":\"0000:04:00.0\",\"vendor\":\"10b5\",\"device\":\"9030\",\"opened\":false,"
+                            "\"notScanned\":\"not scanned: bus 04, above 03"),
+              std::string::npos)
+        << json.out;
+}
+
 } // namespace

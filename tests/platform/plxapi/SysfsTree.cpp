@@ -93,6 +93,12 @@ SysfsTree::SysfsTree(std::string_view lines)
                 throw std::runtime_error("unknown fixture word " + word);
             }
         }
+        // The IDs as sysfs gives them beside the configuration space.
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%04x\n", vendor);
+        WriteBytes(dir / "vendor", id);
+        std::snprintf(id, sizeof id, "0x%04x\n", device);
+        WriteBytes(dir / "device", id);
         if (!fs::exists(dir / "config")) {
             std::string config(64, '\0');
             config[0] = char(vendor & 0xFF);
