@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstring>
+#include <cstdio>
 #include <thread>
 
 #include "platform/registers/BridgeRegisters.h"
@@ -71,12 +71,11 @@ PlxStatus BoardReset(PlxDeviceHandle handle)
     return status;
 }
 
-// `text` into a fixed field, cut to fit, NUL-terminated.
+// `text` into a fixed field, cut to fit, NUL-terminated. snprintf knows
+// the field's size, so a fortified build checks it at run time too.
 template <std::size_t N> void CopyText(char (&field)[N], const std::string &text)
 {
-    const std::size_t length = std::min(text.size(), N - 1);
-    std::memcpy(field, text.data(), length);
-    field[length] = '\0';
+    std::snprintf(field, N, "%s", text.c_str());
 }
 
 } // namespace
