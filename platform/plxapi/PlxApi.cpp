@@ -23,13 +23,18 @@ namespace {
 
 // Every signal that can be held is held while the bridge holds the local
 // bus in reset: a handler that ran there, or a stop, would stretch the hold,
-// and a process ended there would leave the card in reset.
+// and a process ended there would leave the card in reset. The signals of
+// a fault made by the access itself are left open: held, the kernel would
+// end the process on them instead of running their handlers (SIGBUS is how
+// a card that went away during the reset is told, MappingGuard.h).
 class SignalsHeld {
 public:
     SignalsHeld()
     {
         sigset_t all;
         sigfillset(&all);
+        for (const int fault : {SIGBUS, SIGSEGV, SIGILL, SIGFPE, SIGTRAP})
+            sigdelset(&all, fault);
         pthread_sigmask(SIG_BLOCK, &all, &m_before);
     }
     ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
