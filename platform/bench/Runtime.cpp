@@ -166,6 +166,39 @@ PlxStatus Runtime::Probe(DeviceLocation &location, ProbeSteps &steps, PlxDeviceH
     return result;
 }
 
+namespace {
+
+// `text` into a fixed field, cut to fit, NUL-terminated.
+template <std::size_t N> void CopyText(char (&field)[N], const std::string &text)
+{
+    std::snprintf(field, N, "%s", text.c_str());
+}
+
+} // namespace
+
+PlxStatus Runtime::Probe(DeviceLocation &location, std::span<PlxProbeStep> steps, std::int32_t &count,
+                         PlxDeviceHandle &handle)
+{
+    ProbeSteps found;
+    const PlxStatus result = Probe(location, found, handle);
+    const std::size_t written = std::min(found.size(), steps.size());
+    for (std::size_t i = 0; i < written; ++i) {
+        CopyText(steps[i].name, found[i].name);
+        steps[i].verdict = found[i].verdict;
+        CopyText(steps[i].found, found[i].found);
+        CopyText(steps[i].fix, found[i].fix);
+    }
+    count = std::int32_t(written);
+    return result;
+}
+
+std::int32_t Runtime::List9030(std::span<PlxPciAddress> addresses)
+{
+    const std::vector<PlxPciAddress> found = m_backend->List9030();
+    std::copy_n(found.begin(), std::min(found.size(), addresses.size()), addresses.begin());
+    return std::int32_t(found.size());
+}
+
 PlxDeviceHandle Runtime::Register(Card &card)
 {
     HandleTable &table = Handles();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -64,7 +65,10 @@ public:
     // PlxPciProbe's steps: the backend's own, then the open (as Open, and
     // recorded as it), then, once opened, the BARs and the bridge.
     PlxStatus Probe(DeviceLocation &location, ProbeSteps &steps, PlxDeviceHandle &handle);
-    std::vector<PlxPciAddress> List9030() { return m_backend->List9030(); }
+    // PlxPciProbe and PlxPciList9030 into their callers' arrays.
+    PlxStatus Probe(DeviceLocation &location, std::span<PlxProbeStep> steps, std::int32_t &count,
+                    PlxDeviceHandle &handle);
+    std::int32_t List9030(std::span<PlxPciAddress> addresses);
 
     // The live device a handle stands for, or null for a null, unknown or
     // stale one. The pointer is compared, never followed, until found.

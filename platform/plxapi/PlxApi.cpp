@@ -5,10 +5,8 @@
 // BarAccess.cpp.
 #include "devices/PlxApi.h"
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <thread>
 
 #include "platform/registers/BridgeRegisters.h"
@@ -76,13 +74,6 @@ PlxStatus BoardReset(PlxDeviceHandle handle)
     return status;
 }
 
-// `text` into a fixed field, cut to fit, NUL-terminated. snprintf knows
-// the field's size, so a fortified build checks it at run time too.
-template <std::size_t N> void CopyText(char (&field)[N], const std::string &text)
-{
-    std::snprintf(field, N, "%s", text.c_str());
-}
-
 } // namespace
 
 extern "C" {
@@ -105,9 +96,7 @@ int32_t PlxPciList9030(PlxPciAddress *addresses, int32_t capacity)
 {
     if (capacity < 0 || (addresses == nullptr && capacity > 0))
         return -1;
-    const std::vector<PlxPciAddress> found = Runtime::Get().List9030();
-    std::copy_n(found.begin(), std::min(found.size(), std::size_t(capacity)), addresses);
-    return int32_t(found.size());
+    return Runtime::Get().List9030(std::span(addresses, std::size_t(capacity)));
 }
 
 PlxStatus PlxPciProbe(DeviceLocation *location, PlxProbeStep *steps, int32_t capacity, int32_t *count,
@@ -117,18 +106,7 @@ PlxStatus PlxPciProbe(DeviceLocation *location, PlxProbeStep *steps, int32_t cap
         return PLX_STATUS_NULL_PARAM;
     if (capacity < 0)
         return PLX_STATUS_INVALID_ARG;
-    bench::ProbeSteps found;
-    const PlxStatus result = Runtime::Get().Probe(*location, found, *handle);
-    const std::size_t written = std::min(found.size(), std::size_t(capacity));
-    for (std::size_t i = 0; i < written; ++i) {
-        PlxProbeStep &step = steps[i];
-        CopyText(step.name, found[i].name);
-        step.verdict = found[i].verdict;
-        CopyText(step.found, found[i].found);
-        CopyText(step.fix, found[i].fix);
-    }
-    *count = int32_t(written);
-    return result;
+    return Runtime::Get().Probe(*location, std::span(steps, std::size_t(capacity)), *count, *handle);
 }
 
 PlxStatus PlxPciBoardReset(PlxDeviceHandle handle)
