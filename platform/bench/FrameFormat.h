@@ -12,7 +12,7 @@ namespace bench::frame {
 
 // Word 0: signature in bits 31-24, kind in bits 23-16, payload words in 15-0.
 constexpr std::uint32_t kSignature = 0xDA;
-enum class Kind : std::uint8_t { I2cWrite = 1, I2cRead = 2, JtagTdi = 3, JtagTms = 4 };
+enum class Kind : std::uint8_t { I2cWrite = 1, I2cRead = 2, JtagTdi = 3, JtagTms = 4, I2cCells = 5, JtagCells = 6 };
 // Word 1: the frame's byte count in bits 7-0. Bits 8-16 belong to the
 // console's length patch and bits 17-31 are not used: the master ignores 8-31.
 constexpr std::uint32_t kCountMask = 0xFF;
@@ -34,7 +34,29 @@ constexpr std::uint8_t kData = 0x01;    // SDA (1 = released) or TDI
 constexpr std::uint8_t kTms = 0x02;     // TMS
 constexpr std::uint8_t kSample = 0x04;  // sample SDA or TDO into the receiver FIFO
 constexpr std::uint8_t kRelease = 0x08; // the master lets SDA go (I2C)
-constexpr std::uint8_t kReservedBits = 0x30;
+constexpr std::uint8_t kReservedBits = 0x30; // zero in the console's four kinds
+// Bits of a bit cell that only cell frames (kinds 05 and 06) use.
+constexpr std::uint8_t kEndGroup = 0x10; // E: with S, the sample closes its group
+constexpr std::uint8_t kNoClock = 0x20;  // N: JTAG only, TMS and TDI set, no TCK pulse
+
+// Length word of a cell frame: replies (receiver FIFO words the frame gives)
+// in bits 7-0, the cell count in bits 26-17; 8-16 stay the console's.
+constexpr std::uint32_t kRepliesMask = 0xFF;
+constexpr int kCellCountShift = 17;
+constexpr std::uint32_t kCellCountMask = 0x3FF;
+constexpr std::uint32_t kCellFrameUnusedBits = 0xF8000000;
+constexpr int kMaxReplies = 255;
+constexpr int kMaxGroupSamples = 16; // a group closes at its 16th sample
+
+// Receiver FIFO word of a cell frame's sample group: tag in bits 31-24, the
+// number of samples (1-16) in bits 20-16, the samples in bits 15-0: I2C
+// most significant first (the last sample in bit 0), JTAG least
+// significant first (the first sample in bit 0).
+constexpr std::uint32_t kI2cCellsWordTag = 0x1E000000;
+constexpr std::uint32_t kJtagCellsWordTag = 0x7E000000;
+constexpr int kSampleCountShift = 16;
+constexpr std::uint32_t kSampleCountMask = 0x1F;
+constexpr std::uint32_t kSamplesMask = 0xFFFF;
 
 constexpr int kI2cSlotCells = 9;  // 8 data bits and the acknowledge
 constexpr int kJtagByteCells = 8; // LSB first
