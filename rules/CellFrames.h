@@ -1,4 +1,4 @@
-// CellFrames.h: builder of cell frames (docs/frames.md, "Cell frames"): a
+// CellFrames.h: the builder of cell frames (docs/frames.md, "Cell frames"): a
 // job appends bus events, the builder cuts them into frames of at most 256
 // words, counts the replies each frame gives and reads them back as the
 // samples in bus order.
@@ -10,15 +10,35 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/bench/FrameFormat.h"
+#include "devices/DalvoFrame.h"
 
-namespace bench::frame {
+namespace frame {
+
+enum class CellKind : std::uint8_t { I2c = DALVO_FRAME_I2C_CELLS, Jtag = DALVO_FRAME_JTAG_CELLS };
+
+// The format's constants in the types the builder works in.
+constexpr int kHeaderWords = DALVO_FRAME_HEADER_WORDS;
+constexpr int kMaxWords = DALVO_FRAME_WORDS;
+constexpr int kCellsPerWord = DALVO_FRAME_CELLS_PER_WORD;
+constexpr int kI2cSlotCells = DALVO_FRAME_I2C_SLOT_CELLS;
+constexpr int kMaxReplies = DALVO_FRAME_MAX_REPLIES;
+constexpr int kGroupSamples = DALVO_FRAME_GROUP_SAMPLES;
+constexpr std::uint8_t kCellTypeMask = DALVO_CELL_TYPE_MASK;
+constexpr std::uint8_t kPad = DALVO_CELL_PAD;
+constexpr std::uint8_t kBit = DALVO_CELL_BIT;
+constexpr std::uint8_t kStart = DALVO_CELL_START;
+constexpr std::uint8_t kStop = DALVO_CELL_STOP;
+constexpr std::uint8_t kData = DALVO_CELL_DATA;
+constexpr std::uint8_t kTms = DALVO_CELL_TMS;
+constexpr std::uint8_t kSample = DALVO_CELL_SAMPLE;
+constexpr std::uint8_t kRelease = DALVO_CELL_RELEASE;
+constexpr std::uint8_t kEndGroup = DALVO_CELL_END_GROUP;
+constexpr std::uint8_t kNoClock = DALVO_CELL_NO_CLOCK;
 
 class CellFrames {
 public:
-    // `kind` is Kind::I2cCells or Kind::JtagCells; `maxWords` (3-256) bounds
-    // each frame, header included.
-    explicit CellFrames(Kind kind, int maxWords = kMaxWords)
+    // `maxWords` (3-256) bounds each frame, header included.
+    explicit CellFrames(CellKind kind, int maxWords = kMaxWords)
         : m_kind(kind), m_maxCells((std::min(std::max(maxWords, kHeaderWords + 1), kMaxWords) - kHeaderWords) * kCellsPerWord)
     {
     }
@@ -98,27 +118,27 @@ public:
         if (type != kBit && (cell & ~kCellTypeMask) != 0)
             return "START and STOP carry no flags";
         if (type != kBit)
-            return m_kind == Kind::I2cCells ? "" : "START and STOP belong to I2C";
+            return m_kind == CellKind::I2c ? "" : "START and STOP belong to I2C";
         if ((cell & kEndGroup) != 0 && (cell & kSample) == 0)
             return "E without S";
-        if (m_kind == Kind::I2cCells)
+        if (m_kind == CellKind::I2c)
             return (cell & (kTms | kNoClock)) != 0 ? "TMS and N belong to JTAG" : "";
         return (cell & kRelease) != 0 ? "R belongs to I2C" : "";
     }
 
     // Unpacks reply words into their samples in bus order (true = high),
     // appended to `out`. Returns "" or what is wrong with a word.
-    static std::string_view Samples(Kind kind, std::span<const std::uint32_t> replies, std::vector<bool> &out)
+    static std::string_view Samples(CellKind kind, std::span<const std::uint32_t> replies, std::vector<bool> &out)
     {
-        const std::uint32_t tag = kind == Kind::I2cCells ? kI2cCellsWordTag : kJtagCellsWordTag;
+        const std::uint32_t tag = kind == CellKind::I2c ? DALVO_RX_I2C_CELLS_TAG : DALVO_RX_JTAG_CELLS_TAG;
         for (std::uint32_t word : replies) {
-            const int n = int((word >> kSampleCountShift) & kSampleCountMask);
-            if ((word & 0xFF000000) != tag)
+            const int n = int((word >> DALVO_RX_SAMPLE_COUNT_SHIFT) & DALVO_RX_SAMPLE_COUNT_MASK);
+            if ((word & DALVO_RX_TAG_MASK) != tag)
                 return "a reply word without the cell frame's tag";
-            if (n < 1 || n > kMaxGroupSamples || (word & 0x00E00000) != 0 || (word & kSamplesMask) >> n != 0)
+            if (n < 1 || n > kGroupSamples || (word & 0x00E00000) != 0 || (word & DALVO_RX_SAMPLES_MASK) >> n != 0)
                 return "a reply word with a wrong sample count";
             for (int i = 0; i < n; ++i)
-                out.push_back(((word >> (kind == Kind::I2cCells ? n - 1 - i : i)) & 1) != 0);
+                out.push_back(((word >> (kind == CellKind::I2c ? n - 1 - i : i)) & 1) != 0);
         }
         return {};
     }
@@ -132,7 +152,7 @@ private:
         {
             if ((cell & kCellTypeMask) != kBit || (cell & kSample) == 0)
                 return false;
-            if (++samples < kMaxGroupSamples && (cell & kEndGroup) == 0)
+            if (++samples < kGroupSamples && (cell & kEndGroup) == 0)
                 return false;
             samples = 0;
             return true;
@@ -177,8 +197,9 @@ private:
         }
         const int payload = (m_frameCells + kCellsPerWord - 1) / kCellsPerWord;
         std::vector<std::uint32_t> words(std::size_t(kHeaderWords + payload), 0);
-        words[0] = (kSignature << 24) | (std::uint32_t(m_kind) << 16) | std::uint32_t(payload);
-        words[1] = std::uint32_t(m_frameReplies) | std::uint32_t(m_frameCells) << kCellCountShift;
+        words[0] = DALVO_FRAME_SIGNATURE << DALVO_FRAME_SIGNATURE_SHIFT | std::uint32_t(m_kind) << DALVO_FRAME_KIND_SHIFT |
+                   std::uint32_t(payload);
+        words[1] = std::uint32_t(m_frameReplies) | std::uint32_t(m_frameCells) << DALVO_FRAME_CELLS_SHIFT;
         for (int i = 0; i < m_frameCells; ++i)
             words[std::size_t(kHeaderWords + i / kCellsPerWord)] |= std::uint32_t{m_cells[std::size_t(i)]}
                                                                      << (8 * (i % kCellsPerWord));
@@ -188,7 +209,7 @@ private:
         m_frameReplies = 0;
     }
 
-    Kind m_kind;
+    CellKind m_kind;
     int m_maxCells;
     std::vector<std::uint8_t> m_cells; // of the frame being built
     int m_frameCells = 0;
@@ -198,4 +219,4 @@ private:
     std::vector<int> m_replySamples;
 };
 
-} // namespace bench::frame
+} // namespace frame
