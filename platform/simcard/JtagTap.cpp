@@ -1,11 +1,17 @@
-// JtagTap.cpp: the TAP controller. Each call is one TCK period: TDO shows
-// the register's low bit while shifting (high otherwise), and the rising
-// edge captures, shifts or moves the state as the standard says.
+// JtagTap.cpp: the TAP controller and the chain. Each call is one TCK
+// period: TDO shows the register's low bit while shifting (high otherwise),
+// and the rising edge captures, shifts or moves the state as the standard
+// says.
 #include "platform/simcard/JtagTap.h"
 
 namespace bench {
 
 using State = JtagTap::State;
+
+JtagTap::JtagTap(std::optional<std::uint32_t> idcode, int irLength) : m_idcode(idcode), m_irLength(irLength)
+{
+    TestReset();
+}
 
 State JtagTap::Next(State state, bool tms)
 {
@@ -30,13 +36,20 @@ State JtagTap::Next(State state, bool tms)
     return State::TestLogicReset;
 }
 
+bool JtagTap::Tdo() const
+{
+    if (m_state == State::ShiftDr)
+        return (m_dr & 1) != 0;
+    return m_state == State::ShiftIr ? (m_ir & 1) != 0 : true;
+}
+
 bool JtagTap::Clock(bool tms, bool tdi)
 {
-    bool tdo = true;
+    const bool tdo = Tdo();
     switch (m_state) {
     case State::CaptureDr:
-        if (m_instruction == kIdcodeInstruction) {
-            m_dr = kIdcode;
+        if (m_instruction == kIdcodeInstruction && m_idcode) {
+            m_dr = *m_idcode;
             m_drLength = 32;
         } else {
             m_dr = 0;
@@ -44,15 +57,13 @@ bool JtagTap::Clock(bool tms, bool tdi)
         }
         break;
     case State::ShiftDr:
-        tdo = (m_dr & 1) != 0;
         m_dr = (m_dr >> 1) | (std::uint32_t(tdi) << (m_drLength - 1));
         break;
     case State::CaptureIr:
         m_ir = kIrCapture;
         break;
     case State::ShiftIr:
-        tdo = (m_ir & 1) != 0;
-        m_ir = std::uint8_t((m_ir >> 1) | (tdi ? 0x8 : 0));
+        m_ir = (m_ir >> 1) | (std::uint32_t(tdi) << (m_irLength - 1));
         break;
     default:
         break;
@@ -61,14 +72,31 @@ bool JtagTap::Clock(bool tms, bool tdi)
     if (m_state == State::UpdateIr)
         m_instruction = m_ir;
     else if (m_state == State::TestLogicReset)
-        m_instruction = kIdcodeInstruction;
+        TestReset();
     return tdo;
 }
 
 void JtagTap::TestReset()
 {
     m_state = State::TestLogicReset;
-    m_instruction = kIdcodeInstruction;
+    // Without an IDCODE register the reset selects BYPASS.
+    m_instruction = m_idcode ? kIdcodeInstruction : ~0u >> (32 - m_irLength);
+}
+
+// TDO before the edge does not depend on this clock's TDI, so each TAP
+// takes the TDO of the one before it (nearer TDI) in the same clock.
+bool JtagChain::Clock(bool tms, bool tdi)
+{
+    bool level = tdi;
+    for (auto tap = m_taps.rbegin(); tap != m_taps.rend(); ++tap)
+        level = tap->Clock(tms, level);
+    return m_taps.empty() ? true : level;
+}
+
+void JtagChain::TestReset()
+{
+    for (JtagTap &tap : m_taps)
+        tap.TestReset();
 }
 
 } // namespace bench
