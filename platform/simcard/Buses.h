@@ -8,6 +8,9 @@
 
 namespace bench {
 
+class StateReader;
+class StateWriter;
+
 // A device on the I2C bus. For each clock the bus first asks every device
 // which level it drives, then clocks them all with the resulting level.
 // START and STOP carry their bus time (nanoseconds of the bench's clock),
@@ -22,6 +25,9 @@ public:
     virtual void Idle() = 0; // back to waiting for a START (a master reset)
     // False: the card's buses are instant and so is the device.
     virtual void SetTimed(bool) {}
+    // The device's state in the card's state file, times relative to `base`.
+    virtual void Save(StateWriter &out, std::int64_t base) const = 0;
+    virtual bool Load(StateReader &in, std::int64_t base) = 0;
 };
 
 class I2cBus {
@@ -52,6 +58,8 @@ public:
     virtual bool Clock(bool tms, bool tdi) = 0;
     virtual bool Tdo() const = 0;
     virtual void TestReset() = 0; // TRST: back to Test-Logic-Reset
+    virtual void Save(StateWriter &out) const = 0;
+    virtual bool Load(StateReader &in) = 0;
 };
 
 class JtagPort {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/simcard/StateText.h"
+
 namespace bench {
 
 namespace {
@@ -87,5 +89,39 @@ void I2cEeprom::Stopped(std::int64_t at)
 }
 
 void I2cEeprom::Cut() { std::fill(m_pending.begin(), m_pending.end(), -1); }
+
+void I2cEeprom::SaveOwn(StateWriter &out, std::int64_t base) const
+{
+    out.Line("eeprom").Number(m_address).Number(m_pageBase).Number(m_pointer).Number(m_block);
+    out.Number(m_addressBytesTaken).Number(m_wordAddress).Number(m_readyAt - base);
+    out.Line("pending");
+    for (std::int16_t byte : m_pending)
+        out.Number(byte);
+    out.Line("memory").Bytes(m_memory);
+}
+
+bool I2cEeprom::LoadOwn(StateReader &in, std::int64_t base)
+{
+    int address = 0;
+    std::int64_t readyAt = 0;
+    const std::int64_t last = m_type.bytes - 1;
+    if (!in.Line("eeprom") || !in.Number(address, 0, 127))
+        return false;
+    if (address != m_address)
+        return in.Fail("the EEPROM sits at another address");
+    if (!in.Number(m_pageBase, 0, last) || !in.Number(m_pointer, 0, last) ||
+        !in.Number(m_block, 0, m_type.Addresses() - 1) || !in.Number(m_addressBytesTaken, 0, m_type.addressBytes) ||
+        !in.Number(m_wordAddress, 0, 0xFFFF) || !in.Number(readyAt, -m_type.writeCycleNs * 1000, m_type.writeCycleNs))
+        return false;
+    if (m_pageBase % m_type.pageBytes != 0)
+        return in.Fail("the EEPROM's page does not start at a page");
+    m_readyAt = base + readyAt;
+    if (!in.Line("pending"))
+        return false;
+    for (std::int16_t &byte : m_pending)
+        if (!in.Number(byte, -1, 255))
+            return false;
+    return in.Line("memory") && in.Bytes(m_memory, m_type.bytes, true);
+}
 
 } // namespace bench

@@ -46,6 +46,8 @@ private:
     std::uint8_t NextRead() override;
     void Stopped(std::int64_t at) override;
     void Cut() override;
+    void SaveOwn(StateWriter &out, std::int64_t base) const override;
+    bool LoadOwn(StateReader &in, std::int64_t base) override;
 
     const EepromType &m_type;
     std::uint8_t m_address;

@@ -1,6 +1,8 @@
 // I2cTarget.cpp: an I2C device's protocol, one clock at a time.
 #include "platform/simcard/I2cTarget.h"
 
+#include "platform/simcard/StateText.h"
+
 namespace bench {
 
 void I2cTarget::Start(std::int64_t at)
@@ -77,6 +79,24 @@ void I2cTarget::Clock(bool sda)
             m_out = NextRead();
     }
     m_acknowledge = false;
+}
+
+void I2cTarget::Save(StateWriter &out, std::int64_t base) const
+{
+    out.Line("i2c-protocol").Number(int(m_phase)).Number(m_bit).Number(m_shift).Number(m_acknowledge);
+    out.Number(m_reading).Number(m_out).Number(m_startAt - base);
+    SaveOwn(out, base);
+}
+
+bool I2cTarget::Load(StateReader &in, std::int64_t base)
+{
+    std::int64_t startAt = 0;
+    if (!in.Line("i2c-protocol") || !in.Number(m_phase, 0, int(Phase::Read)) || !in.Number(m_bit, 0, 8) ||
+        !in.Number(m_shift, 0, 255) || !in.Bool(m_acknowledge) || !in.Bool(m_reading) || !in.Number(m_out, 0, 255) ||
+        !in.Number(startAt, INT32_MIN * 1'000'000'000LL, INT32_MAX * 1'000'000'000LL))
+        return false;
+    m_startAt = base + startAt;
+    return LoadOwn(in, base);
 }
 
 } // namespace bench

@@ -16,6 +16,8 @@ public:
     bool Drives() const final;
     void Clock(bool sda) final;
     void Idle() final;
+    void Save(StateWriter &out, std::int64_t base) const final;
+    bool Load(StateReader &in, std::int64_t base) final;
 
 protected:
     // The address byte's 7-bit address and direction: true to acknowledge
@@ -29,6 +31,9 @@ protected:
     // a repeated START or a master reset cuts it (Cut).
     virtual void Stopped(std::int64_t at) = 0;
     virtual void Cut() = 0;
+    // The state of the device's own, after the protocol's.
+    virtual void SaveOwn(StateWriter &out, std::int64_t base) const = 0;
+    virtual bool LoadOwn(StateReader &in, std::int64_t base) = 0;
 
 private:
     enum class Phase : std::uint8_t { Idle, Address, Write, Read };

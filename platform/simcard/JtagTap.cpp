@@ -4,6 +4,8 @@
 // says.
 #include "platform/simcard/JtagTap.h"
 
+#include "platform/simcard/StateText.h"
+
 namespace bench {
 
 using State = JtagTap::State;
@@ -83,6 +85,25 @@ void JtagTap::TestReset()
     m_instruction = m_idcode ? kIdcodeInstruction : ~0u >> (32 - m_irLength);
 }
 
+void JtagTap::Save(StateWriter &out) const
+{
+    out.Line("tap").Number(int(m_state)).Hex(m_instruction).Hex(m_ir).Hex(m_dr).Number(m_drLength);
+}
+
+bool JtagTap::Load(StateReader &in)
+{
+    if (!in.Line("tap") || !in.Number(m_state, 0, int(State::UpdateIr)) || !in.Hex(m_instruction) || !in.Hex(m_ir) ||
+        !in.Hex(m_dr))
+        return false;
+    if (!in.Number(m_drLength, 1, 32))
+        return false;
+    const std::uint32_t irMask = ~0u >> (32 - m_irLength);
+    if ((m_instruction & ~irMask) != 0 || (m_ir & ~irMask) != 0 || (m_drLength != 1 && m_drLength != 32) ||
+        (m_drLength == 1 && m_dr > 1))
+        return in.Fail("a TAP's registers do not fit their lengths");
+    return true;
+}
+
 // TDO before the edge does not depend on this clock's TDI, so each TAP
 // takes the TDO of the one before it (nearer TDI) in the same clock.
 bool JtagChain::Clock(bool tms, bool tdi)
@@ -97,6 +118,20 @@ void JtagChain::TestReset()
 {
     for (JtagTap &tap : m_taps)
         tap.TestReset();
+}
+
+void JtagChain::Save(StateWriter &out) const
+{
+    for (const JtagTap &tap : m_taps)
+        tap.Save(out);
+}
+
+bool JtagChain::Load(StateReader &in)
+{
+    for (JtagTap &tap : m_taps)
+        if (!tap.Load(in))
+            return false;
+    return true;
 }
 
 } // namespace bench

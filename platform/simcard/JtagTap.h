@@ -34,6 +34,8 @@ public:
     bool Clock(bool tms, bool tdi) override;
     bool Tdo() const override;
     void TestReset() override;
+    void Save(StateWriter &out) const override;
+    bool Load(StateReader &in) override;
 
     std::optional<std::uint32_t> Idcode() const { return m_idcode; }
     int IrLength() const { return m_irLength; }
@@ -60,6 +62,8 @@ public:
     bool Clock(bool tms, bool tdi) override;
     bool Tdo() const override { return m_taps.empty() || m_taps.front().Tdo(); }
     void TestReset() override;
+    void Save(StateWriter &out) const override;
+    bool Load(StateReader &in) override;
     const std::vector<JtagTap> &Taps() const { return m_taps; }
     std::vector<JtagTap> &Taps() { return m_taps; }
 

@@ -4,6 +4,8 @@
 // read only); a read gives the register from the pointer, over and over.
 #include "platform/simcard/Lm75.h"
 
+#include "platform/simcard/StateText.h"
+
 namespace bench {
 
 bool Lm75::Addressed(std::uint8_t address, bool, std::int64_t)
@@ -39,6 +41,27 @@ std::uint8_t Lm75::NextRead()
     if (m_pointer == kConfiguration)
         return std::uint8_t(value);
     return at % 2 == 0 ? std::uint8_t(value >> 8) : std::uint8_t(value);
+}
+
+void Lm75::SaveOwn(StateWriter &out, std::int64_t) const
+{
+    out.Line("lm75").Number(m_address);
+    for (std::uint16_t value : m_registers)
+        out.Number(value);
+    out.Number(m_pointer).Number(m_byte).Number(m_pointerSet);
+}
+
+bool Lm75::LoadOwn(StateReader &in, std::int64_t)
+{
+    int address = 0;
+    if (!in.Line("lm75") || !in.Number(address, 0, 127))
+        return false;
+    if (address != m_address)
+        return in.Fail("the sensor sits at another address");
+    for (std::uint16_t &value : m_registers)
+        if (!in.Number(value, 0, 0xFFFF))
+            return false;
+    return in.Number(m_pointer, 0, kOvertemperature) && in.Number(m_byte, 0, 1'000'000'000) && in.Bool(m_pointerSet);
 }
 
 } // namespace bench

@@ -31,6 +31,8 @@ private:
     std::uint8_t NextRead() override;
     void Stopped(std::int64_t) override {}
     void Cut() override {}
+    void SaveOwn(StateWriter &out, std::int64_t base) const override;
+    bool LoadOwn(StateReader &in, std::int64_t base) override;
 
     std::uint8_t m_address;
     std::array<std::uint16_t, 4> m_registers{kTemperatureValue, 0, kHysteresisValue, kOvertemperatureValue};

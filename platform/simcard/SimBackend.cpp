@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <unistd.h>
 
 #include "platform/simcard/SimBackend.h"
 
 #include "platform/simcard/BusDevices.h"
+#include "platform/simcard/CardState.h"
 #include "platform/simcard/JtagTap.h"
 #include "platform/simcard/SimCard.h"
 #include "platform/simcard/SimCardRegisters.h"
@@ -33,6 +35,19 @@ std::uint32_t Position(std::uint32_t bus, std::uint32_t slot) { return (bus << 8
 class SimBackend final : public Backend {
 public:
     std::map<std::uint32_t, std::unique_ptr<SimCard>> cards;
+
+    // The bench ends (the process, or a bench made in its place): each card
+    // with a state file leaves its state there.
+    ~SimBackend() override
+    {
+        for (auto &[position, card] : cards) {
+            if (card->stateLock < 0)
+                continue;
+            const std::string error = SaveCardState(*card);
+            if (!error.empty())
+                std::fprintf(stderr, "mastertest: %s\n", error.c_str());
+        }
+    }
 
     std::uint32_t ConfigRead(std::uint32_t bus, std::uint32_t slot, std::uint32_t offset, PlxStatus &status) override
     {
@@ -326,6 +341,15 @@ std::unique_ptr<Backend> MakeSimBackend(std::optional<std::string_view> argument
             std::snprintf(where, sizeof where, "%02x/%02x", unsigned(card->bus), unsigned(card->slot));
             error = std::string("card position ") + where + " is given twice";
             return nullptr;
+        }
+        if (!card->statePath.empty()) {
+            error = OpenCardState(*card);
+            if (!error.empty()) {
+                if (card->stateLock >= 0)
+                    ::close(card->stateLock);
+                card->stateLock = -1;
+                return nullptr;
+            }
         }
         backend->cards.emplace(position, std::move(card));
         if (comma == std::string_view::npos)

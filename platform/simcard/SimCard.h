@@ -61,6 +61,7 @@ struct SimCard final : Card {
     BusTime time;
     // The file the card's state is loaded from and saved to (+state=FILE).
     std::string statePath;
+    int stateLock = -1; // the lock held on it while the bench lives
     // BAR0, the bridge's local configuration registers.
     std::array<std::uint32_t, regs::bridge::kBarSize / 4> bridge{};
 

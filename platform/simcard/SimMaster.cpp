@@ -211,7 +211,8 @@ void SimMaster::RunCell(int cell, std::int64_t at)
         RunFreeCell(bits, at);
         break;
     }
-    if (cell % frame::kCellsPerWord == frame::kCellsPerWord - 1 || cell + 1 == m_decoded.cellCount)
+    if ((cell % frame::kCellsPerWord == frame::kCellsPerWord - 1 || cell + 1 == m_decoded.cellCount) &&
+        !m_emitter.Empty())
         m_emitter.Pop();
 }
 

@@ -18,6 +18,9 @@
 
 namespace bench {
 
+class StateReader;
+class StateWriter;
+
 // Receiver FIFO words of the frame engine.
 constexpr std::uint32_t kI2cWordTag = DALVO_RX_I2C_TAG;   // | ninth bit << 8 | the 8 data bits
 constexpr std::uint32_t kJtagWordTag = DALVO_RX_JTAG_TAG; // | TDO bits, first cell in bit 0
@@ -75,6 +78,12 @@ public:
     bool Preload(std::span<const std::uint32_t> words);
     void RaiseFlags(std::uint32_t flags) { m_flags |= flags; }
 
+
+    // The master's part of the card's state file (its registers, FIFOs,
+    // buffers, the frame running and its buses' devices), times relative
+    // to `base`. Load checks every value: false, with the reason in `in`.
+    void Save(StateWriter &out, std::int64_t base) const;
+    bool Load(StateReader &in, std::int64_t base);
 
 private:
     // The frame being run: how far it got and what its cells gathered.
