@@ -66,7 +66,15 @@ struct MasterState {
 };
 std::optional<MasterState> InspectMaster(std::uint32_t bus, std::uint32_t slot, int master);
 
-// The 256 bytes of the EEPROM behind master 1 of a simulated card.
+// Bus time for tests: the clock of every simulated card stands still from
+// FreezeBusTime until ReleaseBusTime, and AdvanceBusTime moves it (a card
+// given +timed then runs exactly what that time allows, without a sleep).
+// ResetForTests releases it.
+void FreezeBusTime();
+void AdvanceBusTime(std::int64_t nanoseconds);
+void ReleaseBusTime();
+
+// The memory of the first EEPROM behind master 1 of a simulated card.
 std::optional<std::vector<std::uint8_t>> EepromContent(std::uint32_t bus, std::uint32_t slot);
 
 } // namespace bench

@@ -25,6 +25,7 @@ std::string Configure(std::string_view value) { return Runtime::Get().Configure(
 
 void ResetForTests()
 {
+    ReleaseBusTime();
     Configure("");
     EnableJournal(false);
     ClearJournal();
@@ -83,13 +84,17 @@ std::optional<MasterState> InspectMaster(std::uint32_t bus, std::uint32_t slot, 
                        Copy(sim->TmsBuffer().View())};
 }
 
+void FreezeBusTime() { BusTime::Freeze(); }
+void AdvanceBusTime(std::int64_t nanoseconds) { BusTime::Advance(nanoseconds); }
+void ReleaseBusTime() { BusTime::Release(); }
+
 std::optional<std::vector<std::uint8_t>> EepromContent(std::uint32_t bus, std::uint32_t slot)
 {
     SimMaster *sim = MasterAt(bus, slot, 1);
-    const auto *eeprom = sim != nullptr ? dynamic_cast<const I2cEeprom *>(sim->I2c().Device(0)) : nullptr;
-    if (eeprom == nullptr)
-        return std::nullopt;
-    return Copy(eeprom->Memory());
+    for (std::size_t i = 0; sim != nullptr && i < sim->I2c().Devices(); ++i)
+        if (const auto *eeprom = dynamic_cast<const I2cEeprom *>(sim->I2c().Device(i)))
+            return Copy(eeprom->Memory());
+    return std::nullopt;
 }
 
 } // namespace bench
