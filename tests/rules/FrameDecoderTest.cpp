@@ -117,7 +117,7 @@ TEST(FrameDecoder, WordsThatStartNoFrameAreSkippedAsTheMasterSkipsThem)
     } rows[] = {
         {{}, "no words"},
         {{0x12345678, 0xDB010001}, "words 0-1: no frame header, skipped (BUS_ERROR)"},
-        {{0xDA050000}, "word 0: no frame header, skipped (BUS_ERROR)"}, // unknown kind
+        {{0xDA070000}, "word 0: no frame header, skipped (BUS_ERROR)"}, // unknown kind
         {{0xDA0100FF}, "word 0: no frame header, skipped (BUS_ERROR)"}, // payload above 254
         {{0xDA040000, 0x00010100}, "words 0-1: JTAG TMS, 0 bytes: no clock; length patch 0x10100"},
         {{0, 0xDA040000, 0x00000000, 0x7}, "word 0: idle (zero) | words 1-2: JTAG TMS, 0 bytes: no clock | "
