@@ -1,10 +1,12 @@
 // CellFrames.h: builder of cell frames (docs/frames.md, "Cell frames"): a
-// job appends bus events, the builder cuts them into frames of at most 256
-// words, counts the replies each frame gives and reads them back as the
-// samples in bus order.
+// bus job appends bus events, the builder cuts them into frames of at most
+// 256 words, counts the replies each frame gives and reads them back as the
+// samples in bus order. The format's constants come from the frame format
+// header the simulated master decodes by.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -12,14 +14,18 @@
 
 #include "platform/bench/FrameFormat.h"
 
-namespace bench::frame {
+namespace ops {
+
+// The frame format, as the master decodes it.
+namespace frame = bench::frame;
+
 
 class CellFrames {
 public:
-    // `kind` is Kind::I2cCells or Kind::JtagCells; `maxWords` (3-256) bounds
+    // `kind` is frame::Kind::I2cCells or frame::Kind::JtagCells; `maxWords` (3-256) bounds
     // each frame, header included.
-    explicit CellFrames(Kind kind, int maxWords = kMaxWords)
-        : m_kind(kind), m_maxCells((std::min(std::max(maxWords, kHeaderWords + 1), kMaxWords) - kHeaderWords) * kCellsPerWord)
+    explicit CellFrames(frame::Kind kind, int maxWords = frame::kMaxWords)
+        : m_kind(kind), m_maxCells((std::min(std::max(maxWords, frame::kHeaderWords + 1), frame::kMaxWords) - frame::kHeaderWords) * frame::kCellsPerWord)
     {
     }
 
@@ -30,9 +36,9 @@ public:
     {
         if (int(cells.size()) > m_maxCells || !CellsFit(cells))
             return false;
-        if (RepliesAfter(Group{}, 0, cells) > kMaxReplies)
+        if (RepliesAfter(Group{}, 0, cells) > frame::kMaxReplies)
             return false;
-        if (m_frameCells + int(cells.size()) > m_maxCells || RepliesAfter(m_group, m_frameReplies, cells) > kMaxReplies)
+        if (m_frameCells + int(cells.size()) > m_maxCells || RepliesAfter(m_group, m_frameReplies, cells) > frame::kMaxReplies)
             Cut();
         for (std::uint8_t cell : cells)
             Put(cell);
@@ -44,37 +50,43 @@ public:
     // acknowledge slot released and sampled alone (reply `1E01000a`, a = 1
     // for NACK). A byte the master reads: eight released, sampled cells
     // (one reply of 8 samples, the byte), then its ACK or NACK.
-    bool I2cStart() { return Append(kStart); }
-    bool I2cStop() { return Append(kStop); }
-    bool I2cWriteByte(std::uint8_t byte)
+    bool I2cStart() { return Append(frame::kStart); }
+    bool I2cStop() { return Append(frame::kStop); }
+    bool I2cWriteByte(std::uint8_t byte) { return Append(I2cWriteCells(byte)); }
+    bool I2cReadByte(bool ack) { return Append(I2cReadCells(ack)); }
+    // The nine cells of those slots, for a job that keeps several together.
+    using I2cSlot = std::array<std::uint8_t, frame::kI2cSlotCells>;
+    static I2cSlot I2cWriteCells(std::uint8_t byte)
     {
-        std::uint8_t cells[kI2cSlotCells];
+        I2cSlot cells;
         for (int bit = 0; bit < 8; ++bit)
-            cells[bit] = std::uint8_t(kBit | ((byte >> (7 - bit)) & 1));
-        cells[8] = kBit | kRelease | kSample | kData | kEndGroup;
-        return Append(cells);
+            cells[bit] = std::uint8_t(frame::kBit | ((byte >> (7 - bit)) & 1));
+        cells[8] = frame::kBit | frame::kRelease | frame::kSample | frame::kData | frame::kEndGroup;
+        return cells;
     }
-    bool I2cReadByte(bool ack)
+    static I2cSlot I2cReadCells(bool ack)
     {
-        std::uint8_t cells[kI2cSlotCells];
+        I2cSlot cells;
         for (int bit = 0; bit < 8; ++bit)
-            cells[bit] = kBit | kRelease | kSample | kData | (bit == 7 ? kEndGroup : 0);
-        cells[8] = std::uint8_t(kBit | (ack ? 0 : kData));
-        return Append(cells);
+            cells[bit] = frame::kBit | frame::kRelease | frame::kSample | frame::kData | (bit == 7 ? frame::kEndGroup : 0);
+        cells[8] = std::uint8_t(frame::kBit | (ack ? 0 : frame::kData));
+        return cells;
     }
 
     // JTAG helpers: one TCK cycle with TMS and TDI, TDO sampled before the
     // rising edge when `sample`; or TDO sampled with no clock.
     bool JtagClock(bool tms, bool tdi, bool sample, bool endGroup = false)
     {
-        return Append(std::uint8_t(kBit | (tms ? kTms : 0) | (tdi ? kData : 0) | (sample ? kSample : 0) |
-                                   (sample && endGroup ? kEndGroup : 0)));
+        return Append(std::uint8_t(frame::kBit | (tms ? frame::kTms : 0) | (tdi ? frame::kData : 0) | (sample ? frame::kSample : 0) |
+                                   (sample && endGroup ? frame::kEndGroup : 0)));
     }
     bool JtagSampleTdo(bool tms, bool tdi, bool endGroup = false)
     {
-        return Append(std::uint8_t(kBit | kNoClock | kSample | (tms ? kTms : 0) | (tdi ? kData : 0) |
-                                   (endGroup ? kEndGroup : 0)));
+        return Append(std::uint8_t(frame::kBit | frame::kNoClock | frame::kSample | (tms ? frame::kTms : 0) | (tdi ? frame::kData : 0) |
+                                   (endGroup ? frame::kEndGroup : 0)));
     }
+
+    frame::Kind CellKind() const { return m_kind; }
 
     // Ends the frame being built (its open group closes). The frames so far,
     // each whole, in order; the builder starts afresh.
@@ -92,33 +104,33 @@ public:
     // The cell this builder's kind refuses, or "" for a cell it takes.
     std::string_view CellFault(std::uint8_t cell) const
     {
-        const std::uint8_t type = cell & kCellTypeMask;
-        if (type == kPad)
+        const std::uint8_t type = cell & frame::kCellTypeMask;
+        if (type == frame::kPad)
             return "a pad is no event";
-        if (type != kBit && (cell & ~kCellTypeMask) != 0)
+        if (type != frame::kBit && (cell & ~frame::kCellTypeMask) != 0)
             return "START and STOP carry no flags";
-        if (type != kBit)
-            return m_kind == Kind::I2cCells ? "" : "START and STOP belong to I2C";
-        if ((cell & kEndGroup) != 0 && (cell & kSample) == 0)
+        if (type != frame::kBit)
+            return m_kind == frame::Kind::I2cCells ? "" : "START and STOP belong to I2C";
+        if ((cell & frame::kEndGroup) != 0 && (cell & frame::kSample) == 0)
             return "E without S";
-        if (m_kind == Kind::I2cCells)
-            return (cell & (kTms | kNoClock)) != 0 ? "TMS and N belong to JTAG" : "";
-        return (cell & kRelease) != 0 ? "R belongs to I2C" : "";
+        if (m_kind == frame::Kind::I2cCells)
+            return (cell & (frame::kTms | frame::kNoClock)) != 0 ? "TMS and N belong to JTAG" : "";
+        return (cell & frame::kRelease) != 0 ? "R belongs to I2C" : "";
     }
 
     // Unpacks reply words into their samples in bus order (true = high),
     // appended to `out`. Returns "" or what is wrong with a word.
-    static std::string_view Samples(Kind kind, std::span<const std::uint32_t> replies, std::vector<bool> &out)
+    static std::string_view Samples(frame::Kind kind, std::span<const std::uint32_t> replies, std::vector<bool> &out)
     {
-        const std::uint32_t tag = kind == Kind::I2cCells ? kI2cCellsWordTag : kJtagCellsWordTag;
+        const std::uint32_t tag = kind == frame::Kind::I2cCells ? frame::kI2cCellsWordTag : frame::kJtagCellsWordTag;
         for (std::uint32_t word : replies) {
-            const int n = int((word >> kSampleCountShift) & kSampleCountMask);
+            const int n = int((word >> frame::kSampleCountShift) & frame::kSampleCountMask);
             if ((word & 0xFF000000) != tag)
                 return "a reply word without the cell frame's tag";
-            if (n < 1 || n > kMaxGroupSamples || (word & 0x00E00000) != 0 || (word & kSamplesMask) >> n != 0)
+            if (n < 1 || n > frame::kMaxGroupSamples || (word & 0x00E00000) != 0 || (word & frame::kSamplesMask) >> n != 0)
                 return "a reply word with a wrong sample count";
             for (int i = 0; i < n; ++i)
-                out.push_back(((word >> (kind == Kind::I2cCells ? n - 1 - i : i)) & 1) != 0);
+                out.push_back(((word >> (kind == frame::Kind::I2cCells ? n - 1 - i : i)) & 1) != 0);
         }
         return {};
     }
@@ -130,9 +142,9 @@ private:
         // Takes one cell; true when it closes the group (a reply).
         bool Take(std::uint8_t cell)
         {
-            if ((cell & kCellTypeMask) != kBit || (cell & kSample) == 0)
+            if ((cell & frame::kCellTypeMask) != frame::kBit || (cell & frame::kSample) == 0)
                 return false;
-            if (++samples < kMaxGroupSamples && (cell & kEndGroup) == 0)
+            if (++samples < frame::kMaxGroupSamples && (cell & frame::kEndGroup) == 0)
                 return false;
             samples = 0;
             return true;
@@ -175,20 +187,20 @@ private:
             ++m_frameReplies;
             m_group.samples = 0;
         }
-        const int payload = (m_frameCells + kCellsPerWord - 1) / kCellsPerWord;
-        std::vector<std::uint32_t> words(std::size_t(kHeaderWords + payload), 0);
-        words[0] = (kSignature << 24) | (std::uint32_t(m_kind) << 16) | std::uint32_t(payload);
-        words[1] = std::uint32_t(m_frameReplies) | std::uint32_t(m_frameCells) << kCellCountShift;
+        const int payload = (m_frameCells + frame::kCellsPerWord - 1) / frame::kCellsPerWord;
+        std::vector<std::uint32_t> words(std::size_t(frame::kHeaderWords + payload), 0);
+        words[0] = (frame::kSignature << 24) | (std::uint32_t(m_kind) << 16) | std::uint32_t(payload);
+        words[1] = std::uint32_t(m_frameReplies) | std::uint32_t(m_frameCells) << frame::kCellCountShift;
         for (int i = 0; i < m_frameCells; ++i)
-            words[std::size_t(kHeaderWords + i / kCellsPerWord)] |= std::uint32_t{m_cells[std::size_t(i)]}
-                                                                     << (8 * (i % kCellsPerWord));
+            words[std::size_t(frame::kHeaderWords + i / frame::kCellsPerWord)] |= std::uint32_t{m_cells[std::size_t(i)]}
+                                                                     << (8 * (i % frame::kCellsPerWord));
         m_frames.push_back(std::move(words));
         m_cells.clear();
         m_frameCells = 0;
         m_frameReplies = 0;
     }
 
-    Kind m_kind;
+    frame::Kind m_kind;
     int m_maxCells;
     std::vector<std::uint8_t> m_cells; // of the frame being built
     int m_frameCells = 0;
@@ -198,4 +210,4 @@ private:
     std::vector<int> m_replySamples;
 };
 
-} // namespace bench::frame
+} // namespace ops
