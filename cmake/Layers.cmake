@@ -6,9 +6,12 @@
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/layer-check.cpp
      CONTENT "// layer-check.cpp: empty; the objects come from the library checked.\n")
 
-# mastertest_check_layer(TARGET): links the whole of the static library
-# TARGET, with only the libraries it states, into a throw-away shared object
-# that may leave no symbol undefined. A call into a folder TARGET does not
+# mastertest_check_layer(TARGET [WITH OBJECTS...]): links the whole of the
+# static library TARGET, with only the libraries it states, into a
+# throw-away shared object that may leave no symbol undefined. An object
+# library (the platform's folders, which make one shared object together)
+# is linked with the object libraries it states, named after WITH, as
+# linking passes on no objects of its own. A call into a folder TARGET does not
 # state (frames/ calling master/, say) fails this link, even where the
 # console's own link would have found the symbol anyway. Sanitizer and fuzzer
 # builds skip it: they leave their runtimes' symbols to the executable, and
@@ -16,11 +19,17 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/layer-check.cpp
 # the dialog's type information, which app/ holds (the subsystems' own
 # tests link app/ too).
 function(mastertest_check_layer target)
+  cmake_parse_arguments(PARSE_ARGV 1 LAYER "" "" "WITH")
   if(MASTERTEST_SANITIZE OR MASTERTEST_BUILD_FUZZERS)
     return()
   endif()
   add_library(${target}_layer_check SHARED ${CMAKE_BINARY_DIR}/layer-check.cpp)
-  target_link_libraries(${target}_layer_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}>")
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "OBJECT_LIBRARY")
+    target_link_libraries(${target}_layer_check PRIVATE ${target} ${LAYER_WITH})
+  else()
+    target_link_libraries(${target}_layer_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}>")
+  endif()
   target_link_options(${target}_layer_check PRIVATE -Wl,--no-undefined)
   set_target_properties(${target}_layer_check PROPERTIES AUTOMOC OFF
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/layer-check)

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz/FuzzCheck.h"
-#include "platform/bench/ResourceWindow.h"
+#include "platform/machine/ResourceWindow.h"
 
 namespace {
 

@@ -14,7 +14,8 @@
 #include <tuple>
 
 #include "fuzz/FuzzCheck.h"
-#include "platform/bench/Backend.h"
+#include "platform/bench/Backends.h"
+#include "platform/simcard/SimCard.h"
 
 namespace {
 
@@ -26,8 +27,11 @@ std::map<std::uint32_t, CardFacts> CardsOf(bench::Backend &backend)
     std::map<std::uint32_t, CardFacts> cards;
     for (std::uint32_t bus = 0; bus <= bench::kMaxBus; ++bus)
         for (std::uint32_t slot = 0; slot <= bench::kMaxSlot; ++slot)
-            if (const bench::Card *card = backend.Find(bus, slot))
-                cards[bus << 8 | slot] = {card->vendorId, card->deviceId, card->faults, card->eepromImage};
+            if (bench::Card *card = backend.Find(bus, slot)) {
+                const bench::SimCard *sim = bench::Simulated(card);
+                cards[bus << 8 | slot] = {card->vendorId, card->deviceId, card->faults,
+                                          sim != nullptr ? sim->eepromImage : std::string()};
+            }
     return cards;
 }
 

@@ -14,7 +14,8 @@
 #include "devices/Dalvo.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
-#include "platform/bench/FrameFormat.h"
+#include "platform/dalvo/FrameEncoder.h"
+#include "platform/simcard/FrameCells.h"
 #include "rules/FrameDecoder.h"
 
 namespace {
@@ -65,9 +66,9 @@ void CheckI2cRead(const std::uint8_t *data, std::size_t size)
 {
     if (size < 2)
         return;
-    const std::uint32_t count = data[1] % (bench::frame::kMaxI2cReadBytes + 1);
-    std::array<std::uint32_t, bench::frame::kMaxWords> words{};
-    const int written = bench::frame::EncodeI2cRead(data[0], count, words);
+    const std::uint32_t count = data[1] % (DALVO_FRAME_MAX_I2C_READ_BYTES + 1);
+    std::array<std::uint32_t, DALVO_FRAME_WORDS> words{};
+    const int written = dalvo::EncodeI2cRead(data[0], count, words);
     const auto items = decoder::DecodeFrameWords(std::span(words.data(), std::size_t(written)));
     FUZZ_CHECK(items.size() == 1 && items[0].frame.Ok() && items[0].frame.ReadCount() == int(count) &&
                    items[0].frame.Bytes() == std::vector<std::uint8_t>{data[0]},

@@ -14,9 +14,10 @@
 #include "devices/Dalvo.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
-#include "platform/bench/BusDevices.h"
-#include "platform/bench/FrameFormat.h"
-#include "platform/bench/SimMaster.h"
+#include "platform/dalvo/FrameEncoder.h"
+#include "platform/simcard/BusDevices.h"
+#include "platform/simcard/FrameCells.h"
+#include "platform/simcard/SimMaster.h"
 
 namespace frame = bench::frame;
 
@@ -121,7 +122,7 @@ void CheckConversion(Conversion convert, frame::Kind kind, int maxBytes, const s
     const int32_t written = convert(data, words.get(), count);
 
     const std::uint32_t n = std::uint32_t(std::min<int32_t>(count, maxBytes));
-    const std::uint32_t expected = kind == frame::Kind::I2cWrite ? frame::I2cWriteWords(n) : frame::JtagWords(n);
+    const std::uint32_t expected = kind == frame::Kind::I2cWrite ? DALVO_FRAME_I2C_WRITE_WORDS(n) : DALVO_FRAME_JTAG_WORDS(n);
     FUZZ_CHECK(written >= 0 && std::uint32_t(written) == expected && written <= DALVO_FRAME_WORDS,
                "%u bytes give %d words, %u expected", n, written, expected);
     for (int i = written; i < DALVO_FRAME_WORDS; ++i)
@@ -142,9 +143,9 @@ void CheckI2cRead(const std::uint8_t *data, std::size_t size)
     const std::uint8_t address = data[0];
     const std::uint32_t count = data[1] | (size > 2 ? std::uint32_t(data[2]) << 8 : 0);
     std::array<std::uint32_t, frame::kMaxWords> words{};
-    const int written = frame::EncodeI2cRead(address, count, words);
+    const int written = dalvo::EncodeI2cRead(address, count, words);
     const std::uint32_t n = std::min<std::uint32_t>(count, frame::kMaxI2cReadBytes);
-    FUZZ_CHECK(written >= 0 && std::uint32_t(written) == frame::I2cReadWords(n),
+    FUZZ_CHECK(written >= 0 && std::uint32_t(written) == DALVO_FRAME_I2C_READ_WORDS(n),
                "I2C read of %u bytes gives %d words", n, written);
     auto decoded = std::make_unique<frame::Decoded>();
     FUZZ_CHECK(frame::Decode(std::span(words.data(), std::size_t(written)), *decoded).empty() &&

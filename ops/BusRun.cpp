@@ -23,7 +23,7 @@ std::string CallFailed(const char *call, PlxStatus status)
 
 int RepliesOf(const std::vector<std::uint32_t> &frame)
 {
-    return frame.size() > 1 ? int(frame[1] & frame::kRepliesMask) : 0;
+    return frame.size() > 1 ? int(frame[1] & DALVO_FRAME_REPLIES_MASK) : 0;
 }
 
 // Runs the frames, reading every reply word into `replies`.
@@ -112,7 +112,7 @@ std::string RunFrames(const BusMaster &master, const std::vector<std::vector<std
 
 } // namespace
 
-std::string RunCells(const BusMaster &master, CellFrames &cells, std::vector<bool> &samples)
+std::string RunCells(const BusMaster &master, frame::CellFrames &cells, std::vector<bool> &samples)
 {
     if (master.descriptor == nullptr)
         return "no master";
@@ -123,9 +123,9 @@ std::string RunCells(const BusMaster &master, CellFrames &cells, std::vector<boo
     if (!error.empty())
         return error;
     for (std::size_t i = 0; i < replies.size(); ++i)
-        if (i >= wanted.size() || int((replies[i] >> frame::kSampleCountShift) & frame::kSampleCountMask) != wanted[i])
+        if (i >= wanted.size() || int((replies[i] >> DALVO_RX_SAMPLE_COUNT_SHIFT) & DALVO_RX_SAMPLE_COUNT_MASK) != wanted[i])
             return "reply word " + std::to_string(i + 1) + " does not hold the samples its frame took";
-    return std::string(CellFrames::Samples(cells.CellKind(), replies, samples));
+    return std::string(frame::CellFrames::Samples(cells.Kind(), replies, samples));
 }
 
 std::uint8_t ByteOfSamples(const std::vector<bool> &samples, std::size_t at)

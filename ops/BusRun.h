@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "devices/Dalvo.h"
-#include "ops/CellFrames.h"
+#include "rules/CellFrames.h"
 
 namespace ops {
 
@@ -40,7 +40,7 @@ constexpr std::uint32_t kTckClockHz = 1000000;
 // sampled levels, in bus order, appended to `samples`. Returns "" or what
 // went wrong: a device call refused, a receiver FIFO that held words before
 // the job, a bus that stalls, replies that do not match the frames.
-std::string RunCells(const BusMaster &master, CellFrames &cells, std::vector<bool> &samples);
+std::string RunCells(const BusMaster &master, frame::CellFrames &cells, std::vector<bool> &samples);
 
 // Eight samples, most significant first, as a byte.
 std::uint8_t ByteOfSamples(const std::vector<bool> &samples, std::size_t at);

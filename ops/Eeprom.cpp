@@ -33,7 +33,7 @@ std::uint8_t DeviceAddress(const Eeprom &eeprom, std::uint32_t offset)
 }
 
 // START, the device address with W, the memory address bytes.
-void AddressCells(const Eeprom &eeprom, std::uint32_t offset, CellFrames &cells)
+void AddressCells(const Eeprom &eeprom, std::uint32_t offset, frame::CellFrames &cells)
 {
     cells.I2cStart();
     cells.I2cWriteByte(std::uint8_t(DeviceAddress(eeprom, offset) << 1));
@@ -62,7 +62,7 @@ std::string ReadBlock(const Eeprom &eeprom, std::uint32_t offset, std::uint32_t 
     const std::size_t header = 1 + std::size_t(eeprom.type->addressBytes) + 1; // their acknowledges
     for (std::uint32_t done = 0; done < count;) {
         const std::uint32_t piece = std::min(kReadPiece, count - done);
-        CellFrames cells(frame::Kind::I2cCells);
+        frame::CellFrames cells(frame::CellKind::I2c);
         if (done == 0) {
             AddressCells(eeprom, offset, cells);
             cells.I2cStart();
@@ -95,7 +95,7 @@ std::string PollWriteCycle(const Eeprom &eeprom, std::uint32_t offset)
 {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        CellFrames cells(frame::Kind::I2cCells);
+        frame::CellFrames cells(frame::CellKind::I2c);
         cells.I2cStart();
         cells.I2cWriteByte(std::uint8_t(DeviceAddress(eeprom, offset) << 1));
         cells.I2cStop();
@@ -152,7 +152,7 @@ std::string WriteEeprom(const Eeprom &eeprom, std::span<const std::uint8_t> imag
     const std::uint32_t size = std::uint32_t(image.size());
     for (std::uint32_t offset = 0; offset < size;) {
         const std::uint32_t count = std::min(eeprom.type->page, size - offset);
-        CellFrames cells(frame::Kind::I2cCells);
+        frame::CellFrames cells(frame::CellKind::I2c);
         AddressCells(eeprom, offset, cells);
         for (std::uint32_t b = 0; b < count; ++b)
             cells.I2cWriteByte(image[offset + b]);

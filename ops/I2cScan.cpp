@@ -17,15 +17,15 @@ bool ProbesByReading(std::uint8_t address)
 
 I2cScanResult ScanI2c(const BusMaster &master)
 {
-    CellFrames cells(frame::Kind::I2cCells);
+    frame::CellFrames cells(frame::CellKind::I2c);
     for (int address = kFirstScanAddress; address <= kLastScanAddress; ++address) {
         const bool read = ProbesByReading(std::uint8_t(address));
         // One probe stays in one frame: its START, address, byte and STOP.
         std::vector<std::uint8_t> probe{frame::kStart};
-        const auto addressSlot = CellFrames::I2cWriteCells(std::uint8_t(address << 1 | (read ? 1 : 0)));
+        const auto addressSlot = frame::CellFrames::I2cWriteCells(std::uint8_t(address << 1 | (read ? 1 : 0)));
         probe.insert(probe.end(), addressSlot.begin(), addressSlot.end());
         if (read) {
-            const auto byteSlot = CellFrames::I2cReadCells(false);
+            const auto byteSlot = frame::CellFrames::I2cReadCells(false);
             probe.insert(probe.end(), byteSlot.begin(), byteSlot.end());
         }
         probe.push_back(frame::kStop);

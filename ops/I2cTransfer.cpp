@@ -98,7 +98,7 @@ I2cTransferResult TransferI2c(const BusMaster &master, std::vector<I2cMessage> &
     I2cTransferResult result;
     for (std::size_t m = 0; m < messages.size(); ++m) {
         I2cMessage &message = messages[m];
-        CellFrames cells(frame::Kind::I2cCells);
+        frame::CellFrames cells(frame::CellKind::I2c);
         cells.I2cStart();
         cells.I2cWriteByte(std::uint8_t(message.address << 1 | (message.read ? 1 : 0)));
         for (std::uint32_t b = 0; b < message.length; ++b) {
@@ -133,7 +133,7 @@ I2cTransferResult TransferI2c(const BusMaster &master, std::vector<I2cMessage> &
             result.nackMessage = m + 1;
             result.nackByte = nack - 1;
             if (!last) {
-                CellFrames stop(frame::Kind::I2cCells);
+                frame::CellFrames stop(frame::CellKind::I2c);
                 stop.I2cStop();
                 std::vector<bool> none;
                 result.error = RunCells(master, stop, none);

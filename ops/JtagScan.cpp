@@ -6,7 +6,7 @@ namespace ops {
 namespace {
 
 // TMS sequences from Test-Logic-Reset, one clock each.
-void Clocks(CellFrames &cells, std::initializer_list<int> tms)
+void Clocks(frame::CellFrames &cells, std::initializer_list<int> tms)
 {
     for (int bit : tms)
         cells.JtagClock(bit != 0, true, false);
@@ -14,7 +14,7 @@ void Clocks(CellFrames &cells, std::initializer_list<int> tms)
 
 // Shifts `bits` clocks of TDI `tdi`, sampling TDO each; TMS high on the
 // last when `exit`.
-void Shift(CellFrames &cells, int bits, bool tdi, bool exit)
+void Shift(frame::CellFrames &cells, int bits, bool tdi, bool exit)
 {
     for (int i = 0; i < bits; ++i)
         cells.JtagClock(exit && i + 1 == bits, tdi, true);
@@ -55,7 +55,7 @@ JtagScanResult ScanJtag(const BusMaster &master)
     // the capture pattern, and the ones push them out after irTotal clocks.
     // Ones stay in every IR: BYPASS on every TAP once Update-IR passes.
     // Then the BYPASS registers, one bit a TAP, measured the same way.
-    CellFrames cells(frame::Kind::JtagCells);
+    frame::CellFrames cells(frame::CellKind::Jtag);
     Clocks(cells, {1, 1, 1, 1, 1, 0, 1, 1, 0, 0}); // Test-Logic-Reset, Run-Test/Idle, ... Shift-IR
     Shift(cells, kMaxChainBits, false, false);
     Shift(cells, kMaxChainBits, true, true);    // Exit1-IR
@@ -82,7 +82,7 @@ JtagScanResult ScanJtag(const BusMaster &master)
 
     // IDCODEs: after a reset each TAP's DR is its IDCODE (first bit 1) or
     // its BYPASS (one bit, 0).
-    CellFrames idcodes(frame::Kind::JtagCells);
+    frame::CellFrames idcodes(frame::CellKind::Jtag);
     Clocks(idcodes, {1, 1, 1, 1, 1, 0, 1, 0, 0}); // Test-Logic-Reset, ... Shift-DR
     Shift(idcodes, 32 * *chain, true, true);
     Clocks(idcodes, {1, 1, 1, 1, 1, 1});

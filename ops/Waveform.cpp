@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 
+#include "devices/DalvoFrame.h"
 #include "ops/BusRun.h"
 
 namespace ops {
@@ -14,14 +15,14 @@ namespace {
 
 constexpr int kQuarters = 4; // per cell
 
-bool IsI2c(frame::Kind kind)
+bool IsI2c(std::uint32_t kind)
 {
-    return kind == frame::Kind::I2cWrite || kind == frame::Kind::I2cRead || kind == frame::Kind::I2cCells;
+    return kind == DALVO_FRAME_I2C_WRITE || kind == DALVO_FRAME_I2C_READ || kind == DALVO_FRAME_I2C_CELLS;
 }
 
 // One frame's cells with, per cell, the level its sample gave ('x' none).
 struct FrameCells {
-    frame::Kind kind = frame::Kind::I2cWrite;
+    std::uint32_t kind = DALVO_FRAME_I2C_WRITE;
     std::vector<std::uint8_t> cells;
 };
 
@@ -29,15 +30,16 @@ struct FrameCells {
 bool ReadFrame(std::span<const std::uint32_t> words, std::size_t at, FrameCells &out, std::size_t &length)
 {
     const std::uint32_t header = words[at];
-    const std::uint32_t kind = (header >> 16) & 0xFF;
-    const std::uint32_t payload = header & 0xFFFF;
-    if ((header >> 24) != frame::kSignature || kind < 1 || kind > 6 || payload > std::uint32_t(frame::kMaxPayloadWords) ||
+    const std::uint32_t kind = (header >> DALVO_FRAME_KIND_SHIFT) & DALVO_FRAME_KIND_MASK;
+    const std::uint32_t payload = header & DALVO_FRAME_PAYLOAD_MASK;
+    if ((header >> DALVO_FRAME_SIGNATURE_SHIFT) != DALVO_FRAME_SIGNATURE || kind < DALVO_FRAME_I2C_WRITE ||
+        kind > DALVO_FRAME_JTAG_CELLS || payload > DALVO_FRAME_MAX_PAYLOAD_WORDS ||
         at + frame::kHeaderWords + payload > words.size())
         return false;
-    out.kind = frame::Kind(kind);
+    out.kind = kind;
     out.cells.clear();
-    const bool cellFrame = out.kind == frame::Kind::I2cCells || out.kind == frame::Kind::JtagCells;
-    const std::uint32_t counted = (words[at + 1] >> frame::kCellCountShift) & frame::kCellCountMask;
+    const bool cellFrame = out.kind == DALVO_FRAME_I2C_CELLS || out.kind == DALVO_FRAME_JTAG_CELLS;
+    const std::uint32_t counted = (words[at + 1] >> DALVO_FRAME_CELLS_SHIFT) & DALVO_FRAME_CELLS_MASK;
     for (std::uint32_t i = 0; i < payload * frame::kCellsPerWord; ++i) {
         const std::uint8_t cell = std::uint8_t(words[at + frame::kHeaderWords + i / 4] >> (8 * (i % 4)));
         if (cellFrame ? i >= counted : cell == frame::kPad)
@@ -66,16 +68,16 @@ std::vector<char> SampleLevels(const FrameCells &frame, std::deque<std::uint32_t
         replies.pop_front();
         return true;
     };
-    if (frame.kind == frame::Kind::I2cCells || frame.kind == frame::Kind::JtagCells) {
-        const bool i2c = frame.kind == frame::Kind::I2cCells;
+    if (frame.kind == DALVO_FRAME_I2C_CELLS || frame.kind == DALVO_FRAME_JTAG_CELLS) {
+        const bool i2c = frame.kind == DALVO_FRAME_I2C_CELLS;
         std::deque<char> queue;
         for (std::size_t i = 0; i < n; ++i) {
             if (!Sampled(frame.cells[i]))
                 continue;
             std::uint32_t word = 0;
-            if (queue.empty() && take(0xFF000000, i2c ? frame::kI2cCellsWordTag : frame::kJtagCellsWordTag, word)) {
-                const int count = int((word >> frame::kSampleCountShift) & frame::kSampleCountMask);
-                for (int s = 0; s < count && s < frame::kMaxGroupSamples; ++s)
+            if (queue.empty() && take(DALVO_RX_TAG_MASK, i2c ? DALVO_RX_I2C_CELLS_TAG : DALVO_RX_JTAG_CELLS_TAG, word)) {
+                const int count = int((word >> DALVO_RX_SAMPLE_COUNT_SHIFT) & DALVO_RX_SAMPLE_COUNT_MASK);
+                for (int s = 0; s < count && s < frame::kGroupSamples; ++s)
                     queue.push_back(((word >> (i2c ? count - 1 - s : s)) & 1) != 0 ? '1' : '0');
             }
             if (!queue.empty()) {
@@ -87,14 +89,14 @@ std::vector<char> SampleLevels(const FrameCells &frame, std::deque<std::uint32_t
     }
     // The console's kinds: one word per I2C slot or JTAG byte that samples.
     const bool i2c = IsI2c(frame.kind);
-    const std::size_t group = i2c ? frame::kI2cSlotCells : frame::kJtagByteCells;
-    std::size_t first = i2c ? 1 : 0; // an I2C frame starts with START
-    for (std::size_t start = first; start < n; start += group) {
+    const std::size_t group = i2c ? frame::kI2cSlotCells : DALVO_FRAME_JTAG_BYTE_CELLS;
+    // An I2C frame of the console starts with START.
+    for (std::size_t start = i2c ? 1 : 0; start < n; start += group) {
         bool any = false;
         for (std::size_t i = start; i < start + group && i < n; ++i)
             any = any || Sampled(frame.cells[i]);
         std::uint32_t word = 0;
-        if (!any || !take(i2c ? 0xFFFFFE00 : 0xFFFFFF00, i2c ? 0x1C000000 : 0x7D000000, word))
+        if (!any || !take(i2c ? DALVO_RX_I2C_TAG_MASK : DALVO_RX_JTAG_TAG_MASK, i2c ? DALVO_RX_I2C_TAG : DALVO_RX_JTAG_TAG, word))
             continue;
         for (std::size_t i = start; i < start + group && i < n; ++i) {
             const std::size_t bit = i - start;

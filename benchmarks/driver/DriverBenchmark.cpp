@@ -25,8 +25,8 @@
 #include "devices/Dalvo.h"
 #include "devices/PlxApi.h"
 #include "platform/bench/Bench.h"
-#include "platform/bench/BridgeRegisters.h"
-#include "platform/bench/MasterRegisters.h"
+#include "platform/registers/BridgeRegisters.h"
+#include "platform/registers/MasterRegisters.h"
 
 namespace {
 

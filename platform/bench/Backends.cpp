@@ -1,7 +1,10 @@
 // Backends.cpp: the table of backends and the choice of one by name.
-#include "platform/bench/Backend.h"
+#include "platform/bench/Backends.h"
 
 #include <array>
+
+#include "platform/machine/MachineBackends.h"
+#include "platform/simcard/SimBackend.h"
 
 namespace bench {
 

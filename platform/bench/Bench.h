@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/bench/RegisterWindow.h"
+#include "platform/card/RegisterWindow.h"
+#include "platform/record/Call.h"
 
 namespace bench {
 
@@ -29,18 +30,8 @@ std::string Configure(std::string_view value);
 // other's cards, calls or callbacks.
 void ResetForTests();
 
-// One device call as the libraries saw it.
-struct Call {
-    std::string function;             // "VizuvaduridEmitterFIFOWrite"
-    std::vector<std::string> args;    // each argument as the trace writes it, after the call
-    std::vector<std::vector<std::uint32_t>> arrays; // each byte or word array argument, by value, after the call
-    std::int64_t result = 0;          // status code or word count
-    std::string line;                 // "FUNCTION(ARG, ...) = RESULT", the trace line without its time
-};
-
 // The in-memory journal: off until a test turns it on; it keeps the last
 // kJournalCapacity calls and counts the calls it had to drop.
-constexpr std::size_t kJournalCapacity = 65536;
 void EnableJournal(bool on);
 std::vector<Call> Journal();
 std::uint64_t JournalDropped();

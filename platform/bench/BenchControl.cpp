@@ -1,8 +1,9 @@
 // BenchControl.cpp: the test control of Bench.h over the shared bench.
 #include "platform/bench/Bench.h"
 
-#include "platform/bench/I2cEeprom.h"
 #include "platform/bench/Runtime.h"
+#include "platform/simcard/I2cEeprom.h"
+#include "platform/simcard/SimCard.h"
 
 namespace bench {
 
@@ -10,8 +11,8 @@ namespace {
 
 SimMaster *MasterAt(std::uint32_t bus, std::uint32_t slot, int master)
 {
-    Card *card = Runtime::Get().FindCard(bus, slot);
-    if (card == nullptr || !card->simulated || master < 1 || master > kMastersPerCard)
+    SimCard *card = Simulated(Runtime::Get().FindCard(bus, slot));
+    if (card == nullptr || master < 1 || master > kMastersPerCard)
         return nullptr;
     return &card->Master(master);
 }
@@ -29,10 +30,10 @@ void ResetForTests()
     ClearJournal();
 }
 
-void EnableJournal(bool on) { Runtime::Get().EnableJournal(on); }
-std::vector<Call> Journal() { return Runtime::Get().Journal(); }
-std::uint64_t JournalDropped() { return Runtime::Get().JournalDropped(); }
-void ClearJournal() { Runtime::Get().ClearJournal(); }
+void EnableJournal(bool on) { Runtime::Get().Calls().EnableJournal(on); }
+std::vector<Call> Journal() { return Runtime::Get().Calls().Journal(); }
+std::uint64_t JournalDropped() { return Runtime::Get().Calls().JournalDropped(); }
+void ClearJournal() { Runtime::Get().Calls().ClearJournal(); }
 
 void AfterEmitterWrite(std::uint64_t k, std::function<void()> callback)
 {

@@ -2,8 +2,8 @@
 // I2C buffer selects the EEPROM at 0xA0/0xA1, mode 0 of the JTAG buffers
 // replaces their content; `option` must be 0 (docs/frames.md). A buffer is
 // written through its window in the master's block, then its length.
-#include "platform/bench/CallLine.h"
-#include "platform/bench/FrameFormat.h"
+#include "platform/record/CallLine.h"
+#include "platform/dalvo/FrameEncoder.h"
 #include "platform/bench/Runtime.h"
 #include "platform/dalvo/MasterAccess.h"
 
@@ -63,14 +63,14 @@ PlxStatus StoreBytes(const char *function, BufferRef *ref, int32_t mode, int32_t
     if (result == PLX_STATUS_OK)
         result = StoreBuffer(master, window, length, bytes, count);
     Runtime &runtime = Runtime::Get();
-    if (runtime.Recording()) {
-        CallLine line(function);
+    if (runtime.Calls().Recording()) {
+        CallLine line(runtime.Calls(), function);
         line.Text(BufferRefName(ref)).Signed(mode);
         if (usable)
             line.Bytes(bytes, count);
         else
             line.Text(bytes == nullptr ? "null" : "[not read]");
-        runtime.Record(line.Signed(count).Status(result));
+        runtime.Calls().Record(line.Signed(count).Status(result));
     }
     return result;
 }
@@ -87,20 +87,20 @@ PlxStatus I2cBufferRead(BufferRef *ref, int32_t mode, uint32_t *words, uint32_t 
     PlxStatus result = Admit(ref, words != nullptr, words == nullptr, mode, DALVO_I2C_MODE_EEPROM, master);
     int written = 0;
     if (result == PLX_STATUS_OK) {
-        written = bench::frame::EncodeI2cRead(kEepromReadAddress, count, std::span<std::uint32_t, DALVO_FRAME_WORDS>(words, DALVO_FRAME_WORDS));
+        written = dalvo::EncodeI2cRead(kEepromReadAddress, count, dalvo::FrameWords(words, DALVO_FRAME_WORDS));
         // A read of more bytes than a frame holds is cut to the largest that fits.
-        if (count > std::uint32_t(bench::frame::kMaxI2cReadBytes))
+        if (count > std::uint32_t(DALVO_FRAME_MAX_I2C_READ_BYTES))
             result = PLX_STATUS_INVALID_ARG;
     }
     Runtime &runtime = Runtime::Get();
-    if (runtime.Recording()) {
-        CallLine line("I2cBufferRead");
+    if (runtime.Calls().Recording()) {
+        CallLine line(runtime.Calls(), "I2cBufferRead");
         line.Text(BufferRefName(ref)).Signed(mode);
         if (words != nullptr)
             line.Words(words, written);
         else
             line.Text("null");
-        runtime.Record(line.Number(count).Status(result));
+        runtime.Calls().Record(line.Number(count).Status(result));
     }
     return result;
 }

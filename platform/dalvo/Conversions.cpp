@@ -2,15 +2,13 @@
 // frame words (docs/frames.md). They need no card.
 #include <algorithm>
 
-#include "platform/bench/CallLine.h"
-#include "platform/bench/FrameFormat.h"
 #include "platform/bench/Runtime.h"
-
-namespace frame = bench::frame;
+#include "platform/dalvo/FrameEncoder.h"
+#include "platform/record/CallLine.h"
 
 namespace {
 
-using Encoder = int (*)(std::span<const std::uint8_t>, frame::Words);
+using Encoder = int (*)(std::span<const std::uint8_t>, dalvo::FrameWords);
 
 int32_t Convert(const char *function, Encoder encode, int maxBytes, const uint8_t *bytes, uint32_t *words,
                 int32_t count)
@@ -20,10 +18,10 @@ int32_t Convert(const char *function, Encoder encode, int maxBytes, const uint8_
     const int32_t used = std::clamp(count, 0, maxBytes);
     // An empty list may come without bytes.
     if ((bytes != nullptr || count == 0) && words != nullptr && count >= 0)
-        written = encode(std::span(bytes, std::size_t(used)), frame::Words(words, frame::kMaxWords));
+        written = encode(std::span(bytes, std::size_t(used)), dalvo::FrameWords(words, DALVO_FRAME_WORDS));
     bench::Runtime &runtime = bench::Runtime::Get();
-    if (runtime.Recording()) {
-        bench::CallLine line(function);
+    if (runtime.Calls().Recording()) {
+        bench::CallLine line(runtime.Calls(), function);
         if ((bytes != nullptr || count == 0) && count >= 0)
             line.Bytes(bytes, used);
         else
@@ -32,19 +30,19 @@ int32_t Convert(const char *function, Encoder encode, int maxBytes, const uint8_
             line.Words(words, written);
         else
             line.Text("null");
-        runtime.Record(line.Signed(count).Count(written));
+        runtime.Calls().Record(line.Signed(count).Count(written));
     }
     return written;
 }
 
-int EncodeTdi(std::span<const std::uint8_t> bytes, frame::Words words)
+int EncodeTdi(std::span<const std::uint8_t> bytes, dalvo::FrameWords words)
 {
-    return frame::EncodeJtag(frame::Kind::JtagTdi, bytes, words);
+    return dalvo::EncodeJtag(DALVO_FRAME_JTAG_TDI, bytes, words);
 }
 
-int EncodeTms(std::span<const std::uint8_t> bytes, frame::Words words)
+int EncodeTms(std::span<const std::uint8_t> bytes, dalvo::FrameWords words)
 {
-    return frame::EncodeJtag(frame::Kind::JtagTms, bytes, words);
+    return dalvo::EncodeJtag(DALVO_FRAME_JTAG_TMS, bytes, words);
 }
 
 } // namespace
@@ -53,17 +51,17 @@ extern "C" {
 
 int32_t I2ctoDalvo(const uint8_t *bytes, uint32_t *words, int32_t count)
 {
-    return Convert("I2ctoDalvo", &frame::EncodeI2cWrite, frame::kMaxI2cWriteBytes, bytes, words, count);
+    return Convert("I2ctoDalvo", &dalvo::EncodeI2cWrite, DALVO_FRAME_MAX_I2C_WRITE_BYTES, bytes, words, count);
 }
 
 int32_t TditoDalvo(const uint8_t *bytes, uint32_t *words, int32_t count)
 {
-    return Convert("TditoDalvo", &EncodeTdi, frame::kMaxJtagBytes, bytes, words, count);
+    return Convert("TditoDalvo", &EncodeTdi, DALVO_FRAME_MAX_JTAG_BYTES, bytes, words, count);
 }
 
 int32_t TmstoDalvo(const uint8_t *bytes, uint32_t *words, int32_t count)
 {
-    return Convert("TmstoDalvo", &EncodeTms, frame::kMaxJtagBytes, bytes, words, count);
+    return Convert("TmstoDalvo", &EncodeTms, DALVO_FRAME_MAX_JTAG_BYTES, bytes, words, count);
 }
 
 } // extern "C"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "devices/Dalvo.h"
-#include "platform/bench/MasterRegisters.h"
+#include "platform/registers/MasterRegisters.h"
 
 namespace dalvo {
 

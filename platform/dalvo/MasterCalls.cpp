@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/bench/CallLine.h"
+#include "platform/record/CallLine.h"
 #include "platform/bench/Runtime.h"
 #include "platform/dalvo/MasterAccess.h"
 
@@ -71,8 +71,8 @@ PlxStatus VizuvaduridInit(MasterDescriptor *master, int32_t masterNumber, PlxDev
             *master = MasterDescriptor{};
     }
     Runtime &runtime = Runtime::Get();
-    if (runtime.Recording())
-        runtime.Record(CallLine("VizuvaduridInit")
+    if (runtime.Calls().Recording())
+        runtime.Calls().Record(CallLine(runtime.Calls(), "VizuvaduridInit")
                            .Text(DescriptorName(master))
                            .Signed(masterNumber)
                            .Text(runtime.HandleName(device))
@@ -87,8 +87,8 @@ PlxStatus VizuvaduridReset(MasterDescriptor *master)
     if (result == PLX_STATUS_OK)
         result = ResetMaster(target);
     Runtime &runtime = Runtime::Get();
-    if (runtime.Recording())
-        runtime.Record(CallLine("VizuvaduridReset").Text(DescriptorName(master)).Status(result));
+    if (runtime.Calls().Recording())
+        runtime.Calls().Record(CallLine(runtime.Calls(), "VizuvaduridReset").Text(DescriptorName(master)).Status(result));
     return result;
 }
 
@@ -112,14 +112,14 @@ PlxStatus VizuvaduridEmitterFIFOWrite(MasterDescriptor *master, const uint32_t *
                                                                                   DALVO_EMITTER_FIFO_WORDS))
         result = PLX_STATUS_FIFO_FULL;
     Runtime &runtime = Runtime::Get();
-    if (runtime.Recording()) {
-        CallLine line("VizuvaduridEmitterFIFOWrite");
+    if (runtime.Calls().Recording()) {
+        CallLine line(runtime.Calls(), "VizuvaduridEmitterFIFOWrite");
         line.Text(DescriptorName(master));
         if (usable)
             line.Words(words, count);
         else
             line.Text(words == nullptr ? "null" : "[not read]");
-        runtime.Record(line.Signed(count).Status(result));
+        runtime.Calls().Record(line.Signed(count).Status(result));
     }
     runtime.NoteEmitterWrite();
     return result;
@@ -146,14 +146,14 @@ PlxStatus VizuvaduridReceiverFIFORead(MasterDescriptor *master, uint32_t *words,
         result = PLX_STATUS_NULL_PARAM;
     }
     Runtime &runtime = Runtime::Get();
-    if (runtime.Recording()) {
-        CallLine line("VizuvaduridReceiverFIFORead");
+    if (runtime.Calls().Recording()) {
+        CallLine line(runtime.Calls(), "VizuvaduridReceiverFIFORead");
         line.Text(DescriptorName(master));
         if (usable)
             line.Words(words, count);
         else
             line.Text(words == nullptr ? "null" : "[not written]");
-        runtime.Record(line.Signed(count).Status(result));
+        runtime.Calls().Record(line.Signed(count).Status(result));
     }
     return result;
 }
@@ -171,14 +171,14 @@ PlxStatus VizuvaduridStatusRead(MasterDescriptor *master, uint32_t *status)
         *status = result == PLX_STATUS_OK || result == PLX_STATUS_CARD_GONE ? value : 0;
     }
     Runtime &runtime = Runtime::Get();
-    if (runtime.Recording()) {
-        CallLine line("VizuvaduridStatusRead");
+    if (runtime.Calls().Recording()) {
+        CallLine line(runtime.Calls(), "VizuvaduridStatusRead");
         line.Text(DescriptorName(master));
         if (status != nullptr)
             line.Number(*status);
         else
             line.Text("null");
-        runtime.Record(line.Status(result));
+        runtime.Calls().Record(line.Status(result));
     }
     return result;
 }
@@ -195,8 +195,8 @@ PlxStatus VizuvaduridCtrlWrite(MasterDescriptor *master, uint32_t value)
     if (result == PLX_STATUS_OK)
         result = dalvo::ReadStatus(target, status);
     Runtime &runtime = Runtime::Get();
-    if (runtime.Recording())
-        runtime.Record(CallLine("VizuvaduridCtrlWrite").Text(DescriptorName(master)).Number(value).Status(result));
+    if (runtime.Calls().Recording())
+        runtime.Calls().Record(CallLine(runtime.Calls(), "VizuvaduridCtrlWrite").Text(DescriptorName(master)).Number(value).Status(result));
     return result;
 }
 

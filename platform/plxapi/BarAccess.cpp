@@ -47,8 +47,8 @@ PlxStatus AdmitPort(PlxDeviceHandle handle, std::uint32_t bar, std::uint32_t off
 void Trace(bool write, std::uint32_t bar, std::uint32_t offset, std::span<const std::uint32_t> values)
 {
     Runtime &runtime = Runtime::Get();
-    if (runtime.TracingRegisters())
-        runtime.RecordAccesses(write, bar, offset, values);
+    if (runtime.Calls().TracingRegisters())
+        runtime.Calls().RecordAccesses(write, bar, offset, values);
 }
 
 } // namespace

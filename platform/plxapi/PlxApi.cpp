@@ -7,10 +7,10 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/bench/BridgeRegisters.h"
-#include "platform/bench/CallLine.h"
+#include "platform/registers/BridgeRegisters.h"
+#include "platform/record/CallLine.h"
 #include "platform/bench/Runtime.h"
-#include "platform/bench/Status.h"
+#include "platform/card/Status.h"
 
 using bench::CallLine;
 using bench::Runtime;
@@ -61,7 +61,7 @@ extern "C" {
 
 const char *PlxStatusText(PlxStatus status) { return bench::StatusText(status); }
 
-void PlxSetCallObserver(PlxCallObserver observer, void *context) { Runtime::Get().SetObserver(observer, context); }
+void PlxSetCallObserver(PlxCallObserver observer, void *context) { Runtime::Get().Calls().SetObserver(observer, context); }
 
 uint32_t PlxPciConfigRegisterRead(uint32_t bus, uint32_t slot, uint32_t offset, PlxStatus *status)
 {
@@ -72,8 +72,8 @@ uint32_t PlxPciConfigRegisterRead(uint32_t bus, uint32_t slot, uint32_t offset, 
         value = runtime.Bus().ConfigRead(bus, slot, offset, result);
     if (status != nullptr)
         *status = result;
-    if (runtime.Recording())
-        runtime.Record(CallLine("PlxPciConfigRegisterRead")
+    if (runtime.Calls().Recording())
+        runtime.Calls().Record(CallLine(runtime.Calls(), "PlxPciConfigRegisterRead")
                            .Number(bus)
                            .Number(slot)
                            .Number(offset)
@@ -97,8 +97,8 @@ PlxStatus PlxPciDeviceOpen(DeviceLocation *location, PlxDeviceHandle *handle)
             *handle = runtime.Register(*card);
         }
     }
-    if (runtime.Recording())
-        runtime.Record(CallLine("PlxPciDeviceOpen")
+    if (runtime.Calls().Recording())
+        runtime.Calls().Record(CallLine(runtime.Calls(), "PlxPciDeviceOpen")
                            .Location(location)
                            .Text(handle != nullptr ? runtime.HandleName(*handle) : "null")
                            .Status(result));
@@ -109,8 +109,8 @@ PlxStatus PlxPciBoardReset(PlxDeviceHandle handle)
 {
     Runtime &runtime = Runtime::Get();
     const PlxStatus result = BoardReset(handle);
-    if (runtime.Recording())
-        runtime.Record(CallLine("PlxPciBoardReset").Text(runtime.HandleName(handle)).Status(result));
+    if (runtime.Calls().Recording())
+        runtime.Calls().Record(CallLine(runtime.Calls(), "PlxPciBoardReset").Text(runtime.HandleName(handle)).Status(result));
     return result;
 }
 

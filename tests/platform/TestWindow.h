@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/bench/RegisterWindow.h"
+#include "platform/card/RegisterWindow.h"
 
 struct Access {
     bool write;

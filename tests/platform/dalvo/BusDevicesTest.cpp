@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/bench/FrameFormat.h"
+#include "platform/simcard/FrameCells.h"
 #include "tests/platform/dalvo/OpenMaster.h"
 
 namespace {

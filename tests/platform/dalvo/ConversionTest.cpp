@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "devices/Dalvo.h"
-#include "platform/bench/FrameFormat.h"
+#include "platform/simcard/FrameCells.h"
 #include "tests/platform/dalvo/OpenMaster.h"
 
 namespace frame = bench::frame;

@@ -10,7 +10,7 @@
 
 #include "devices/Dalvo.h"
 #include "platform/bench/Bench.h"
-#include "platform/bench/MasterRegisters.h"
+#include "platform/registers/MasterRegisters.h"
 #include "tests/platform/TestWindow.h"
 
 namespace {

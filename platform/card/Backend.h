@@ -1,0 +1,29 @@
+// Backend.h: what the PCI library reaches through: the simulated bench,
+// this machine's sysfs, or a dump file. Each backend is one file named after
+// what it reaches; the table of backends (platform/bench/Backends.h) gives
+// the accepted MASTERTEST_BENCH forms.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "devices/PlxApi.h"
+#include "platform/card/Card.h"
+
+namespace bench {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Bus and slot are in range (checked by the caller); offset is a
+    // multiple of 4 below 256.
+    virtual std::uint32_t ConfigRead(std::uint32_t bus, std::uint32_t slot, std::uint32_t offset,
+                                     PlxStatus &status) = 0;
+    // The card at bus/slot, opened, with its register window when one can
+    // be reached; the backend keeps it.
+    virtual PlxStatus Open(std::uint32_t bus, std::uint32_t slot, Card *&card) = 0;
+    // A card of this backend, opened or not (bench control), or null.
+    virtual Card *Find(std::uint32_t bus, std::uint32_t slot) = 0;
+};
+
+} // namespace bench

@@ -1,0 +1,41 @@
+// Card.cpp: cards and the fault names.
+#include "platform/card/Card.h"
+
+#include <array>
+
+namespace bench {
+
+namespace {
+
+constexpr std::array<FaultInfo, 3> kFaults{{
+    {"open", kFaultOpen, "its open fails (OPEN_FAILED)"},
+    {"reset", kFaultReset, "its reset fails (IO_ERROR)"},
+    {"config", kFaultConfig, "its configuration reads fail (0xFFFFFFFF, IO_ERROR)"},
+}};
+
+} // namespace
+
+std::span<const FaultInfo> Faults() { return kFaults; }
+
+unsigned FaultNamed(std::string_view name)
+{
+    for (const FaultInfo &info : kFaults)
+        if (info.name == name)
+            return info.fault;
+    return 0;
+}
+
+Card::Card(std::uint32_t bus_, std::uint32_t slot_, std::uint32_t vendorId_, std::uint32_t deviceId_, bool simulated_)
+    : bus(bus_), slot(slot_), vendorId(vendorId_), deviceId(deviceId_), simulated(simulated_)
+{
+}
+
+// "card@00:0A"; written by hand, as it is part of every traced master call.
+std::string Card::Name() const
+{
+    constexpr char kHexDigits[] = "0123456789ABCDEF";
+    return {'c', 'a', 'r', 'd', '@', kHexDigits[(bus >> 4) & 0xF], kHexDigits[bus & 0xF], ':',
+            kHexDigits[(slot >> 4) & 0xF], kHexDigits[slot & 0xF]};
+}
+
+} // namespace bench

@@ -1,0 +1,40 @@
+// DumpBackend.cpp: a PCI bus read from a dump file in `lspci -xxx` text,
+// through libpci's dump method: each device's configuration bytes as the
+// dump gives them, function 0 of domain 0. A position the dump does not
+// list reads all ones, bytes beyond a device's lines fail. A dump holds no
+// BARs: its cards open without a register window.
+#include "platform/machine/MachineBackends.h"
+#include "platform/machine/PciBusBackend.h"
+
+namespace bench {
+
+namespace {
+
+class DumpBackend final : public PciBusBackend {
+public:
+    using PciBusBackend::PciBusBackend;
+
+protected:
+    bool Readable(std::uint32_t, std::uint32_t) override { return true; }
+    void FirstOpen(Card &, pci_dev *) override {}
+};
+
+} // namespace
+
+std::unique_ptr<Backend> MakeDumpBackend(std::optional<std::string_view> argument, std::string &error)
+{
+    if (!argument || argument->empty()) {
+        error = "\"dump\" needs a file after a colon: dump:FILE";
+        return nullptr;
+    }
+    if (argument->find('\0') != std::string_view::npos) {
+        error = "the file of \"dump:\" holds a NUL character";
+        return nullptr;
+    }
+    auto pci = PciAccess::Dump(std::string(*argument), error);
+    if (!pci)
+        return nullptr;
+    return std::make_unique<DumpBackend>(std::move(pci));
+}
+
+} // namespace bench

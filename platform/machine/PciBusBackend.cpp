@@ -1,0 +1,48 @@
+// PciBusBackend.cpp: configuration reads and the cards of a bus reached
+// through libpci.
+#include "platform/machine/PciBusBackend.h"
+
+namespace bench {
+
+std::uint32_t PciBusBackend::ConfigRead(std::uint32_t bus, std::uint32_t slot, std::uint32_t offset,
+                                        PlxStatus &status)
+{
+    pci_dev *device = m_pci->Device(bus, slot);
+    if (device == nullptr) {
+        status = PLX_STATUS_NO_DEVICE;
+        return 0xFFFFFFFF;
+    }
+    std::uint32_t value = 0;
+    // Beyond what the method gives (64 bytes to an unprivileged reader of
+    // sysfs, a dump's lines) the read fails.
+    if (!Readable(bus, slot) || !m_pci->Read32(device, offset, value)) {
+        status = PLX_STATUS_IO_ERROR;
+        return 0xFFFFFFFF;
+    }
+    status = PLX_STATUS_OK;
+    return value;
+}
+
+PlxStatus PciBusBackend::Open(std::uint32_t bus, std::uint32_t slot, Card *&opened)
+{
+    PlxStatus status = PLX_STATUS_OK;
+    const std::uint32_t ids = ConfigRead(bus, slot, 0, status);
+    if (status != PLX_STATUS_OK)
+        return status;
+    auto &card = m_cards[(bus << 8) | slot];
+    if (!card) {
+        card = std::make_unique<Card>(bus, slot, ids & 0xFFFF, ids >> 16, false);
+        FirstOpen(*card, m_pci->Device(bus, slot));
+    }
+    card->opened = true;
+    opened = card.get();
+    return PLX_STATUS_OK;
+}
+
+Card *PciBusBackend::Find(std::uint32_t bus, std::uint32_t slot)
+{
+    const auto found = m_cards.find((bus << 8) | slot);
+    return found != m_cards.end() ? found->second.get() : nullptr;
+}
+
+} // namespace bench

@@ -1,0 +1,231 @@
+// ResourceWindow.cpp: BARs of a real card reached through sysfs resource
+// files.
+#include "platform/machine/ResourceWindow.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <endian.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace bench {
+
+namespace {
+
+// The flag bit of a `resource` line for an I/O BAR (the kernel's
+// IORESOURCE_IO).
+constexpr std::uint64_t kResourceIo = 0x100;
+
+std::string Hex(std::uint64_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%" PRIX64, value);
+    return text;
+}
+
+std::string Refusal(const std::string &path, int error)
+{
+    std::string text = path + ": " + std::strerror(error);
+    if (error == EACCES || error == EPERM)
+        text += "; " + RightsAdvice();
+    // The kernel's lockdown refuses mappings of PCI regions with EPERM.
+    if (error == EPERM)
+        text += "; a kernel in lockdown refuses it to root too";
+    return text;
+}
+
+// Why a file that OpenRegularFile refused cannot be used.
+std::string OpenFailure(const std::string &path, const RegularFile &file)
+{
+    return file.error != 0 ? Refusal(path, file.error) : path + ": " + file.Failure();
+}
+
+// The register at `offset`, as one volatile 32-bit word. The port loops
+// below take it into a local first: a store through it could otherwise be
+// taken to change the window's own fields, which would be read again for
+// every word.
+volatile std::uint32_t *Register(volatile std::uint8_t *registers, std::uint32_t offset)
+{
+    return reinterpret_cast<volatile std::uint32_t *>(registers + offset);
+}
+
+} // namespace
+
+std::string RightsAdvice()
+{
+    return "run the console as root, or install the udev rule 70-mastertest-9030.rules and join the group "
+           "plugdev (docs/real-card.md)";
+}
+
+bool ParseBarTable(std::string_view text, BarTable &bars, std::string &error)
+{
+    bars = {};
+    for (std::size_t index = 0; index < bars.size() && !text.empty(); ++index) {
+        const std::size_t end = text.find('\n');
+        const std::string line(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        unsigned long long start = 0, last = 0, flags = 0;
+        int used = 0;
+        if (line.find('\0') != std::string::npos ||
+            std::sscanf(line.c_str(), "%llx %llx %llx%n", &start, &last, &flags, &used) != 3 ||
+            std::size_t(used) != line.size()) {
+            error = "malformed line " + std::to_string(index + 1);
+            bars = {};
+            return false;
+        }
+        BarRegion &bar = bars[index];
+        bar.start = start;
+        bar.size = last > start ? last - start + 1 : 0;
+        bar.io = (flags & kResourceIo) != 0;
+    }
+    return true;
+}
+
+bool ReadBarTable(const std::string &path, BarTable &bars, std::string &error)
+{
+    const RegularFile file = OpenRegularFile(path, O_RDONLY);
+    if (!file.fd) {
+        error = OpenFailure(path, file);
+        return false;
+    }
+    // Seven lines of 57 characters for a device; a bridge has a few more.
+    std::string text(4096, '\0');
+    std::size_t length = 0;
+    while (length < text.size()) {
+        const ssize_t got = ::read(file.fd.Get(), text.data() + length, text.size() - length);
+        if (got < 0) {
+            error = Refusal(path, errno);
+            return false;
+        }
+        if (got == 0)
+            break;
+        length += std::size_t(got);
+    }
+    text.resize(length);
+    if (!ParseBarTable(text, bars, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+ResourceWindow::ResourceWindow(const std::string &deviceFolder, const BarTable &bars, std::vector<std::string> &notes)
+{
+    const long page = ::sysconf(_SC_PAGESIZE);
+    for (std::uint32_t index = 0; index < kBarCount; ++index) {
+        const BarRegion &bar = bars[index];
+        if (bar.size == 0)
+            continue;
+        const std::string path = deviceFolder + "/resource" + std::to_string(index);
+        if (bar.size > 0xFFFFFFFFu) {
+            notes.push_back(path + ": the BAR's " + Hex(bar.size) + " bytes are beyond the window's 32-bit offsets");
+            continue;
+        }
+        RegularFile file = OpenRegularFile(path, O_RDWR);
+        if (!file.fd) {
+            notes.push_back(OpenFailure(path, file));
+            continue;
+        }
+        // The kernel gives a resource file the BAR's length; a shorter file
+        // (a fixture) would fault beyond its end.
+        if (std::uint64_t(file.size) < bar.size) {
+            notes.push_back(path + " holds " + Hex(std::uint64_t(file.size)) + " bytes, fewer than the BAR's " +
+                            Hex(bar.size));
+            continue;
+        }
+        Reached &reached = m_bars[index];
+        if (bar.io) {
+            reached.ioFile = std::move(file.fd);
+            reached.size = std::uint32_t(bar.size);
+            continue;
+        }
+        // The kernel maps whole pages from the one that holds the BAR's
+        // start: a BAR smaller than a page (the bridge's 128 bytes) may
+        // start inside it.
+        const std::size_t inPage = std::size_t(bar.start % std::uint64_t(page));
+        const std::size_t length = (inPage + std::size_t(bar.size) + std::size_t(page) - 1) / std::size_t(page) *
+                                   std::size_t(page);
+        void *mapping = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd.Get(), 0);
+        if (mapping == MAP_FAILED) {
+            notes.push_back(Refusal(path, errno));
+            continue;
+        }
+        reached.mapping = mapping;
+        reached.mappingLength = length;
+        reached.registers = static_cast<volatile std::uint8_t *>(mapping) + inPage;
+        reached.size = std::uint32_t(bar.size);
+    }
+}
+
+ResourceWindow::~ResourceWindow()
+{
+    for (Reached &reached : m_bars)
+        if (reached.mapping != nullptr)
+            ::munmap(reached.mapping, reached.mappingLength);
+}
+
+bool ResourceWindow::ReachesAny() const
+{
+    for (const Reached &reached : m_bars)
+        if (reached.size != 0)
+            return true;
+    return false;
+}
+
+std::uint32_t ResourceWindow::BarSize(std::uint32_t bar) const { return bar < kBarCount ? m_bars[bar].size : 0; }
+
+PlxStatus ResourceWindow::Read32(std::uint32_t bar, std::uint32_t offset, std::uint32_t &value)
+{
+    return ReadPort32(bar, offset, std::span<std::uint32_t>(&value, 1));
+}
+
+PlxStatus ResourceWindow::Write32(std::uint32_t bar, std::uint32_t offset, std::uint32_t value)
+{
+    return WritePort32(bar, offset, std::span<const std::uint32_t>(&value, 1));
+}
+
+PlxStatus ResourceWindow::ReadPort32(std::uint32_t bar, std::uint32_t offset, std::span<std::uint32_t> words)
+{
+    if (!Inside(bar, offset)) {
+        std::fill(words.begin(), words.end(), 0xFFFFFFFFu);
+        return PLX_STATUS_INVALID_ARG;
+    }
+    const Reached &reached = m_bars[bar];
+    if (reached.registers != nullptr) {
+        volatile std::uint32_t *const port = Register(reached.registers, offset);
+        for (std::uint32_t &word : words)
+            word = le32toh(*port);
+        return PLX_STATUS_OK;
+    }
+    for (std::uint32_t &word : words) {
+        std::uint32_t value = 0;
+        if (::pread(reached.ioFile.Get(), &value, sizeof value, off_t(offset)) != ssize_t(sizeof value)) {
+            std::fill(words.begin(), words.end(), 0xFFFFFFFFu);
+            return PLX_STATUS_IO_ERROR;
+        }
+        word = value;
+    }
+    return PLX_STATUS_OK;
+}
+
+PlxStatus ResourceWindow::WritePort32(std::uint32_t bar, std::uint32_t offset, std::span<const std::uint32_t> words)
+{
+    if (!Inside(bar, offset))
+        return PLX_STATUS_INVALID_ARG;
+    const Reached &reached = m_bars[bar];
+    if (reached.registers != nullptr) {
+        volatile std::uint32_t *const port = Register(reached.registers, offset);
+        for (const std::uint32_t word : words)
+            *port = htole32(word);
+        return PLX_STATUS_OK;
+    }
+    for (const std::uint32_t word : words)
+        if (::pwrite(reached.ioFile.Get(), &word, sizeof word, off_t(offset)) != ssize_t(sizeof word))
+            return PLX_STATUS_IO_ERROR;
+    return PLX_STATUS_OK;
+}
+
+} // namespace bench

@@ -1,0 +1,76 @@
+// ResourceWindow.h: the register window of a real card through the files
+// Linux gives each PCI device: `resource` (where each BAR sits, how long it
+// is) and `resourceN` (the BAR itself). A memory BAR is mapped and reached
+// with volatile 32-bit loads and stores; an I/O BAR is read and written with
+// 4-byte pread/pwrite, which the kernel turns into port accesses.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/card/RegisterWindow.h"
+#include "platform/machine/RegularFile.h"
+
+namespace bench {
+
+constexpr int kBarCount = 6;
+
+// One of the first six lines of a `resource` file.
+struct BarRegion {
+    std::uint64_t start = 0;
+    std::uint64_t size = 0; // 0: the device has no such BAR
+    bool io = false;        // an I/O BAR; otherwise memory
+};
+using BarTable = std::array<BarRegion, kBarCount>;
+
+// The table from the text of a `resource` file: lines "START END FLAGS" in
+// hexadecimal, the first six for the BARs (fewer lines: the rest absent),
+// any later ones (the ROM, a bridge's windows) not read. false and the
+// number of the first malformed line in `error`.
+bool ParseBarTable(std::string_view text, BarTable &bars, std::string &error);
+// The same from the file at `path`; also false when it cannot be read or is
+// not a regular file.
+bool ReadBarTable(const std::string &path, BarTable &bars, std::string &error);
+
+class ResourceWindow final : public RegisterWindow {
+public:
+    // Reaches every BAR of `bars` with a size through `deviceFolder`/resourceN.
+    // A BAR that cannot be reached reads as size 0 and its reason is added to
+    // `notes` (one short sentence each, naming the file).
+    ResourceWindow(const std::string &deviceFolder, const BarTable &bars, std::vector<std::string> &notes);
+    ResourceWindow(const ResourceWindow &) = delete;
+    ResourceWindow &operator=(const ResourceWindow &) = delete;
+    ~ResourceWindow() override;
+
+    // Whether any BAR was reached.
+    bool ReachesAny() const;
+
+    std::uint32_t BarSize(std::uint32_t bar) const override;
+    PlxStatus Read32(std::uint32_t bar, std::uint32_t offset, std::uint32_t &value) override;
+    PlxStatus Write32(std::uint32_t bar, std::uint32_t offset, std::uint32_t value) override;
+    PlxStatus ReadPort32(std::uint32_t bar, std::uint32_t offset, std::span<std::uint32_t> words) override;
+    PlxStatus WritePort32(std::uint32_t bar, std::uint32_t offset, std::span<const std::uint32_t> words) override;
+
+private:
+    struct Reached {
+        std::uint32_t size = 0;                    // 0: not reached
+        void *mapping = nullptr;                   // a memory BAR's mapping
+        std::size_t mappingLength = 0;
+        volatile std::uint8_t *registers = nullptr; // where the BAR starts inside it
+        FileDescriptor ioFile;                      // an I/O BAR's file
+    };
+    bool Inside(std::uint32_t bar, std::uint32_t offset) const
+    {
+        return bar < kBarCount && offset % 4 == 0 && std::uint64_t(offset) + 4 <= m_bars[bar].size;
+    }
+
+    std::array<Reached, kBarCount> m_bars;
+};
+
+// What an operator can do about a refused open or mapping (EACCES, EPERM).
+std::string RightsAdvice();
+
+} // namespace bench

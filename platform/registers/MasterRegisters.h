@@ -1,0 +1,53 @@
+// MasterRegisters.h: the register block of one Vizuvadurid master in BAR2
+// (docs/registers.md, "BAR2"): named offsets and bits for the driver and
+// the simulated card alike.
+#pragma once
+
+#include <cstdint>
+
+#include "devices/Dalvo.h"
+#include "platform/registers/BridgeRegisters.h"
+
+namespace regs::master {
+
+constexpr std::uint32_t kBar = 2;
+constexpr std::uint32_t kBarSize = 0x2000; // local address space 0: four blocks
+constexpr std::uint32_t kBlockSize = 0x800;
+
+// Byte offset of master m's block (m = 1..4) in BAR2.
+constexpr std::uint32_t Block(int master) { return std::uint32_t(master - 1) * kBlockSize; }
+
+// Offsets inside a block.
+constexpr std::uint32_t kEmitterPort = 0x000;  // W: one word into the emitter FIFO
+constexpr std::uint32_t kReceiverPort = 0x100; // R: the oldest word of the receiver FIFO, taken out
+constexpr std::uint32_t kStatus = 0x200;       // R: DALVO_STATUS_* flags and the two FIFO levels; bits 31-30 read 0
+constexpr std::uint32_t kControl = 0x204;      // R/W: DALVO_CTRL_* bits
+constexpr std::uint32_t kCommand = 0x208;      // W: commands; R: commands still running
+constexpr std::uint32_t kLost = 0x20C;         // R/clear: words lost by the FIFOs since the last read
+constexpr std::uint32_t kI2cLength = 0x210;    // R/W: bytes the I2C buffer holds
+constexpr std::uint32_t kTdiLength = 0x214;    // R/W: bytes the TDI buffer holds
+constexpr std::uint32_t kTmsLength = 0x218;    // R/W: bytes the TMS buffer holds
+constexpr std::uint32_t kI2cWindow = 0x300;    // R/W: the I2C buffer, four bytes a word
+constexpr std::uint32_t kTdiWindow = 0x400;    // R/W: the TDI buffer
+constexpr std::uint32_t kTmsWindow = 0x500;    // R/W: the TMS buffer
+constexpr std::uint32_t kWindowBytes = 0x100;  // each window: 256 bytes, 64 words
+
+// COMMAND bits.
+constexpr std::uint32_t kCommandReset = 1u << 0; // master reset; reads 1 until it is done
+
+// LOST fields, each counting up to 0x7FFF and staying there.
+constexpr std::uint32_t kLostReceivedShift = 0; // words the full receiver FIFO could not take
+constexpr std::uint32_t kLostRefusedShift = 16; // words the full emitter FIFO refused
+constexpr std::uint32_t kLostMax = 0x7FFF;
+
+// Level fields of STATUS.
+constexpr std::uint32_t ReceiverLevel(std::uint32_t status)
+{
+    return (status >> DALVO_STATUS_RX_LEVEL_SHIFT) & DALVO_STATUS_LEVEL_MASK;
+}
+constexpr std::uint32_t EmitterLevel(std::uint32_t status)
+{
+    return (status >> DALVO_STATUS_TX_LEVEL_SHIFT) & DALVO_STATUS_LEVEL_MASK;
+}
+
+} // namespace regs::master
