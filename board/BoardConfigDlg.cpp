@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdio>
 
-#include "app/MasterTestDlg.h"
+#include "dialog/MasterTestDlg.h"
 #include "board/BoardConfigIds.h"
 #include "board/BoardConfigTemplate.h"
 #include "board/MemoryMap.h"
@@ -139,5 +139,5 @@ void CBoardConfigDlg::OnChangePlxRegBase()
 
 void CMasterTestDlg::OnBoardConfig()
 {
-    m_configDlg.DoModal();
+    m_configDlg->DoModal();
 }

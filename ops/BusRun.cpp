@@ -30,7 +30,7 @@ int RepliesOf(const std::vector<std::uint32_t> &frame)
 std::string RunFrames(const BusMaster &master, const std::vector<std::vector<std::uint32_t>> &frames,
                       std::vector<std::uint32_t> &replies)
 {
-    MasterDescriptor *descriptor = master.descriptor;
+    MasterDescriptor *descriptor = master.target.master;
     std::uint32_t status = 0;
     PlxStatus result = VizuvaduridStatusRead(descriptor, &status);
     if (result != PLX_STATUS_OK)
@@ -114,7 +114,7 @@ std::string RunFrames(const BusMaster &master, const std::vector<std::vector<std
 
 std::string RunCells(const BusMaster &master, frame::CellFrames &cells, std::vector<bool> &samples)
 {
-    if (master.descriptor == nullptr)
+    if (master.target.master == nullptr)
         return "no master";
     const auto frames = cells.Take();
     const std::vector<int> wanted = cells.ReplySamples();

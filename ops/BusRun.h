@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devices/Dalvo.h"
+#include "ops/Cards.h"
 #include "rules/CellFrames.h"
 
 namespace ops {
@@ -25,7 +26,7 @@ struct BusTrace {
 
 // The master a job runs on.
 struct BusMaster {
-    MasterDescriptor *descriptor = nullptr;
+    MasterRef target;
     // Given every frame's words and replies as they pass, when set.
     BusTrace *trace = nullptr;
     // A bus that makes no progress for this long fails the job.

@@ -24,9 +24,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 #include "app/MasterTestApp.h"
-#include "app/MasterTestDlg.h"
+#include "dialog/MasterTestDlg.h"
 #include "benchmarks/support/BenchmarkFigures.h"
 #include "platform/dialogs/WinApp.h"
 

@@ -42,8 +42,8 @@
 #include <vector>
 
 #include "app/BusLog.h"
-#include "app/ControlIds.h"
-#include "app/MasterTestDlg.h"
+#include "dialog/ControlIds.h"
+#include "dialog/MasterTestDlg.h"
 #include "benchmarks/fifo_loop/AllocationCount.h"
 #include "benchmarks/support/BenchmarkFigures.h"
 #include "board/Boards.h"

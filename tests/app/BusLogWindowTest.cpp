@@ -18,7 +18,7 @@
 
 #include "app/BusLog.h"
 #include "app/BusLogWindow.h"
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 #include "app/MasterTestApp.h"
 #include "tests/support/MainDialogFixture.h"
 

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 #include "app/MasterTestApp.h"
 #include "tests/support/MainDialogFixture.h"
 

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 #include "app/MasterTestApp.h"
 #include "tests/support/MainDialogFixture.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 #include "board/Boards.h"
 #include "tests/board/BoardDialogFixture.h"
 

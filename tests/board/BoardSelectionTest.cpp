@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 #include "board/Boards.h"
 #include "tests/board/BoardDialogFixture.h"
 #include "tests/board/MemoryMapExpectations.h"

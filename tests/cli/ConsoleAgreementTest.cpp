@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 #include "cli/CommandLine.h"
 #include "tests/cli/ToolRun.h"
 #include "tests/support/MainDialogFixture.h"

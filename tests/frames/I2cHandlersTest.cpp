@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 #include "devices/Dalvo.h"
 #include "frames/BufferRef.h"
 #include "frames/FrameWords.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 #include "devices/Dalvo.h"
 #include "frames/FrameWords.h"
 #include "rules/HexText.h"

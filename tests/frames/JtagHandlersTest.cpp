@@ -2,7 +2,7 @@
 // through the bench journal, frame word 1 and the frame text.
 #include <gtest/gtest.h>
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 #include "devices/Dalvo.h"
 #include "frames/BufferRef.h"
 #include "frames/FrameWords.h"

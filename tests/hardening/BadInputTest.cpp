@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 #include "devices/Dalvo.h"
 #include "frames/FrameWords.h"
 #include "tests/support/MainDialogFixture.h"

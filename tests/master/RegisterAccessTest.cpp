@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 #include "board/Boards.h"
 #include "devices/Dalvo.h"
 #include "tests/master/MasterDialogFixture.h"
