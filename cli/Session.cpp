@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "cli/BusJobCommands.h"
 #include "cli/Json.h"
 #include "cli/Output.h"
 #include "ops/Frames.h"
@@ -136,6 +137,10 @@ int Session::Execute(const Command &command, std::string_view where)
     case Verb::Tms: return BuildFrame(command, needsCard ? &target : nullptr, where);
     case Verb::ExpectRead: return ExpectRead(command, target, where);
     case Verb::ExpectStatus: return ExpectStatus(command, target, where);
+    case Verb::I2cScan:
+    case Verb::I2cTransfer:
+    case Verb::Eeprom:
+    case Verb::JtagScan: return RunBusJob(command, target.master, where);
     case Verb::List:
     case Verb::Run: break;
     }
