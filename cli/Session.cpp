@@ -317,7 +317,9 @@ int Session::BuildFrame(const Command &command, const Target *target, std::strin
     }
     if (sendStatus != PLX_STATUS_OK)
         return DeviceFailure(where, "VizuvaduridEmitterFIFOWrite", sendStatus);
-    return kExitDone;
+    // What comes back stays in the receiver FIFO for a later read: the
+    // waveform shows the levels the frame drives, its samples unknown.
+    return command.send ? WriteVcd(command, frame, {}, where) : kExitDone;
 }
 
 int Session::ExpectRead(const Command &command, const Target &target, std::string_view where)
