@@ -89,6 +89,22 @@ FrameFileSave Failed(std::string reason, bool targetChanged = false)
     return {false, std::move(reason), targetChanged};
 }
 
+// Whether the user may write over the existing file `target`: the system
+// must allow it to the effective user (root passes every permission bit),
+// and the file must carry at least one write bit, so that a file made
+// read-only with chmod a-w stays so for root too. False, with the reason
+// in errno (EACCES, EROFS).
+bool MayWrite(const std::string &target, const struct stat &info)
+{
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return false;
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        errno = EACCES;
+        return false;
+    }
+    return true;
+}
+
 // Writes `text` from the start of the open regular file `fd` without
 // emptying it first, so that a failure never leaves less than was there:
 // the new length is reserved first (posix_fallocate) and nothing is
@@ -201,6 +217,8 @@ FrameFileSave SaveTextFile(const std::string &path, const std::string &text)
     const bool exists = stat(target.c_str(), &info) == 0;
     if (exists && S_ISDIR(info.st_mode))
         return Failed(Reason("cannot open", EISDIR));
+    if (exists && !MayWrite(target, info))
+        return Failed(Reason("cannot write the file", errno));
     if (exists && !S_ISREG(info.st_mode))
         return WriteInPlace(target, text, false);
 
@@ -209,7 +227,7 @@ FrameFileSave SaveTextFile(const std::string &path, const std::string &text)
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        if (exists && access(target.c_str(), W_OK) == 0)
+        if (exists)
             return WriteInPlace(target, text, true);
         return Failed(Reason("cannot create a file in " + folder, error));
     }

@@ -23,6 +23,10 @@ struct FrameFileSave {
 
 // Writes `count` words of `words`, each as eight upper-case digits and a LF,
 // to the file `path` names (through symbolic links, to the file they name).
+// An existing file the user may not write is refused ("cannot write the
+// file: Permission denied") and left as it was: one the system does not let
+// the effective user write, or one without any write bit, which root too
+// is refused (a file made read-only with chmod a-w stays so).
 // A regular file is written as a new file beside it, closed, then renamed
 // over it, keeping its permission bits (and its owner where allowed); a new
 // file gets 0666 less the umask, as fopen would give it. Where the folder

@@ -1,14 +1,18 @@
 // HelpWindowTest.cpp: F1 on the real main dialog opens the help window
-// beside it (non-modal, owned by the dialog, one at a time), Escape or Close
-// shut only the help window, and its text tells what the manual page tells.
+// beside it (non-modal, owned by the dialog, one at a time) at the manual's
+// quick start, Escape or Close shut only the help window, and its text
+// tells what the manual page tells.
 #include <QPushButton>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 
 #include <string>
@@ -114,6 +118,58 @@ TEST_F(HelpWindowTest, F1AgainBringsBackTheOpenWindowInsteadOfOpeningAnother)
     EXPECT_TRUE(help->isVisible());
 }
 
+// A new help window shows the quick start as its first line, the reference
+// a scroll away above and below; brought back, it keeps where its reader
+// scrolled to.
+TEST_F(HelpWindowTest, OpensAtTheQuickStart)
+{
+    StartConsole();
+    QWidget *help = OpenHelp();
+    ASSERT_NE(help, nullptr);
+    auto *text = help->findChild<QTextBrowser *>("HelpText");
+    // The first block the text shows, at least in part, from its top.
+    const auto firstLine = [text] {
+        const int top = text->verticalScrollBar()->value();
+        QTextBlock block = text->document()->begin();
+        while (block.next().isValid() &&
+               text->document()->documentLayout()->blockBoundingRect(block).bottom() <= top)
+            block = block.next();
+        return block;
+    };
+
+    EXPECT_EQ(firstLine().text(), "QUICK START");
+    EXPECT_GT(firstLine().blockFormat().headingLevel(), 0);
+    EXPECT_GT(text->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(HelpText(help).startsWith("NAME"));
+    EXPECT_TRUE(HelpText(help).contains("DESCRIPTION"));
+
+    text->verticalScrollBar()->setValue(0);
+    help->hide();
+    PressF1(ids::kExit);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(text->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(firstLine().text(), "NAME");
+}
+
+// The manual's tagged paragraphs (options, keys, files, exit codes) show
+// as bullets "term: text", with no line of their own left for the ": ".
+TEST_F(HelpWindowTest, ShowsTaggedParagraphsAsBullets)
+{
+    StartConsole();
+    QWidget *help = OpenHelp();
+    ASSERT_NE(help, nullptr);
+    const QTextDocument *document = help->findChild<QTextBrowser *>("HelpText")->document();
+    for (const char *item : {"--help, -h: prints the usage", "--version: prints the version", "Escape: closes the console",
+                             "sim:CARD,CARD...: simulated cards", "Frame files: \"Save dalvo file\" writes",
+                             "3: there is no display"}) {
+        const QTextBlock block = document->find(QString::fromUtf8(item)).block();
+        ASSERT_TRUE(block.isValid()) << item;
+        EXPECT_NE(block.textList(), nullptr) << item;
+        EXPECT_TRUE(block.text().startsWith(QString::fromUtf8(item))) << item;
+    }
+    EXPECT_FALSE(document->toPlainText().contains(QRegularExpression("(^|\\n): "))) << "a line starts with \": \"";
+}
+
 // Escape and the Close button shut the help window, never the console.
 class HelpClosedBy : public HelpWindowTest, public testing::WithParamInterface<const char *> {};
 
@@ -182,6 +238,20 @@ QString ManPageText()
     return text.simplified();
 }
 
+// The man page gives options, keys, files and exit codes as tagged
+// paragraphs (.TP, the term on its own line), never as bullets.
+TEST(ManPageTest, TagsItsOptionsKeysFilesAndExitCodes)
+{
+    QFile file(qEnvironmentVariable("MASTERTEST_BUILD_DIR") + "/man/mastertest.1");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << file.fileName().toStdString();
+    const QString page = QString::fromUtf8(file.readAll());
+    for (const char *tag : {".TP\n\\fB--help\\fP, \\fB-h\\fP\nprints", ".TP\n\\fB--version\\fP\nprints",
+                            ".TP\n\\fBEscape\\fP\ncloses", ".TP\n\\fIplx-i2c.txt\\fP\nthe start-up",
+                            ".TP\nFrame files\n", ".TP\n\\fB3\\fP\nthere is no display"})
+        EXPECT_TRUE(page.contains(QString::fromUtf8(tag))) << tag;
+    EXPECT_FALSE(page.contains("\\(bu")) << "a bullet list";
+}
+
 // What F1 shows and what `man mastertest` shows tell the same facts.
 class HelpAndManPageTell : public HelpWindowTest, public testing::WithParamInterface<const char *> {};
 
@@ -207,6 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "exit code 2", "MASTERTEST_TRACE", "T FUNCTION(ARG, ...) = RESULT", "microseconds",
                     "card@BB:SS", "card@BB:SS/mN", "reported once on the standard error", "no display",
                     "bench.md", "trace.md", "registers.md", "MASTERTEST_TRACE_REGISTERS",
-                    "T W32 bar2+0x0000 = 0x1C0001A0"));
+                    "T W32 bar2+0x0000 = 0x1C0001A0", "QUICK START", "Cycle completed",
+                    "401: ACK, receiver 4 words, emitter 0 words", "cannot write the file: Permission denied",
+                    "chmod a-w"));
 
 } // namespace

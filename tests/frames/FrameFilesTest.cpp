@@ -203,6 +203,8 @@ TEST_F(FrameFilesTest, ASaveThatFailsSaysWhyAndKeepsTheFrame)
     Start();
     TypeThreeWordFrame();
     std::ofstream(dir_ / "plain") << "not a folder";
+    std::ofstream(dir_ / "read-only.txt") << "OLD\n";
+    fs::permissions(dir_ / "read-only.txt", fs::perms(0444));
     const struct {
         std::string path;
         std::string message;
@@ -212,6 +214,9 @@ TEST_F(FrameFilesTest, ASaveThatFailsSaysWhyAndKeepsTheFrame)
         {(dir_ / "plain" / "frame.txt").string(),
          "Save dalvo file: " + (dir_ / "plain" / "frame.txt").string() + ": cannot create a file in " +
              (dir_ / "plain").string() + ": Not a directory. The frame was not saved; the file was left as it was."},
+        {(dir_ / "read-only.txt").string(),
+         "Save dalvo file: " + (dir_ / "read-only.txt").string() +
+             ": cannot write the file: Permission denied. The frame was not saved; the file was left as it was."},
     };
     for (const auto &c : cases) {
         boxes_.Clear();
@@ -222,6 +227,7 @@ TEST_F(FrameFilesTest, ASaveThatFailsSaysWhyAndKeepsTheFrame)
         EXPECT_FALSE(dialog_->HasEnded());
     }
     EXPECT_EQ(ReadAll(dir_ / "plain"), "not a folder");
+    EXPECT_EQ(ReadAll(dir_ / "read-only.txt"), "OLD\n");
 }
 
 // A save that fails half-way (the file size limit stands in for a full
@@ -283,7 +289,7 @@ TEST_F(FrameFilesTest, AReadOnlyFolderKeepsTheOldFileOrWritesInPlace)
         std::_Exit(0);
     };
     EXPECT_EXIT(saveAsOrdinaryUser(), testing::ExitedWithCode(0),
-                "boxes=1 \\[Save dalvo file: .*/locked.txt: cannot create a file in .*: Permission denied. The frame "
+                "boxes=1 \\[Save dalvo file: .*/locked.txt: cannot write the file: Permission denied. The frame "
                 "was not saved; the file was left as it was.\\] locked=OLD\n writable=00000001\n0000ABCD\nFFFFFFFF\n");
 }
 

@@ -354,6 +354,54 @@ TEST_F(FrameFileSaveTest, WithoutAReservationAFailedWriteCutsNothing)
     EXPECT_EQ(ReadAll(file), kSaved);
 }
 
+// A save over an existing file the user may not write is refused with the
+// reason, and the file keeps its content, its mode and its inode, though
+// the folder would take a new file. For root, which passes every
+// permission bit, "may not write" is a file without any write bit.
+TEST_F(FrameFileSaveTest, AFileTheUserMayNotWriteIsRefusedAndLeftAsItWas)
+{
+    const struct {
+        const char *name;
+        mode_t mode;
+        bool asOrdinaryUser; // a child drops root (or is the ordinary user already)
+        bool saved;
+    } cases[] = {
+        {"no-write-bit.txt", 0444, false, false},
+        {"execute-only.txt", 0111, false, false},
+        {"owner-writes.txt", 0644, true, false}, // owned by whoever runs the suite
+        {"all-write.txt", 0666, true, true},
+        {"others-write.txt", 0446, false, true}, // one write bit: root may write
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir_ / c.name;
+        WriteAll(file, kOld);
+        ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+        struct stat before {};
+        ASSERT_EQ(stat(file.c_str(), &before), 0);
+        if (c.asOrdinaryUser && geteuid() != 0)
+            continue; // the file's owner may write it: the case needs another user
+        const auto save = [&] {
+            if (c.asOrdinaryUser && !BecomeOrdinaryUser())
+                std::_Exit(2);
+            Report(SaveFrameFile(file.string(), kWords, 3));
+            std::_Exit(0);
+        };
+        EXPECT_EXIT(save(), testing::ExitedWithCode(0),
+                    c.saved ? "ok=1 changed=1 space=not asked reason=\n"
+                            : "ok=0 changed=0 space=not asked reason=cannot write the file: Permission denied\n");
+        struct stat after {};
+        ASSERT_EQ(stat(file.c_str(), &after), 0);
+        EXPECT_EQ(ReadAll(file), c.saved ? kSaved : kOld);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (!c.saved) {
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+        }
+    }
+    ExpectFolderHolds({"no-write-bit.txt", "execute-only.txt", "owner-writes.txt", "all-write.txt",
+                       "others-write.txt"});
+}
+
 // A folder that takes no new file: the save writes the writable file in
 // place; a file that is not writable either stays as it was.
 TEST_F(FrameFileSaveTest, AReadOnlyFolderIsWrittenInPlaceWhenTheFileAllowsIt)
@@ -377,7 +425,7 @@ TEST_F(FrameFileSaveTest, AReadOnlyFolderIsWrittenInPlaceWhenTheFileAllowsIt)
         std::_Exit(0);
     };
     EXPECT_EXIT(saveUnprivileged(), testing::ExitedWithCode(0),
-        "inPlace=1/1 refused=0 \\[cannot create a file in .*: Permission denied\\] fresh=0 \\[cannot create a file "
+        "inPlace=1/1 refused=0 \\[cannot write the file: Permission denied\\] fresh=0 \\[cannot create a file "
         "in .*: Permission denied\\]");
     EXPECT_EQ(ReadAll(writable), kSaved);
     EXPECT_EQ(ReadAll(locked), kOld);
