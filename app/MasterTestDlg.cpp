@@ -6,10 +6,10 @@
 #include <array>
 #include <cstdio>
 
-#include "dialog/ControlIds.h"
 #include "app/MainTemplate.h"
 #include "board/BoardConfigDlg.h"
 #include "board/Boards.h"
+#include "dialog/ControlIds.h"
 #include "dialog/StatusLine.h"
 #include "ops/LoopPacer.h"
 

@@ -7,10 +7,10 @@
 #include <array>
 #include <cstdio>
 
-#include "dialog/MasterTestDlg.h"
 #include "board/BoardConfigIds.h"
 #include "board/BoardConfigTemplate.h"
 #include "board/MemoryMap.h"
+#include "dialog/MasterTestDlg.h"
 #include "rules/HexValue.h"
 
 using dlg::Notification;

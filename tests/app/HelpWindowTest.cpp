@@ -17,8 +17,8 @@
 
 #include <string>
 
-#include "dialog/ControlIds.h"
 #include "app/MasterTestApp.h"
+#include "dialog/ControlIds.h"
 #include "tests/support/MainDialogFixture.h"
 
 namespace {

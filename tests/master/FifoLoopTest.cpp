@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "dialog/ControlIds.h"
 #include "board/Boards.h"
+#include "dialog/ControlIds.h"
 #include "frames/FrameWords.h"
 #include "master/FifoLoop.h"
 #include "ops/LoopPacer.h"
