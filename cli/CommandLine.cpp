@@ -225,7 +225,7 @@ std::string OptionName(unsigned option)
 }
 
 // The words as the argument vector getopt_long takes, the program name
-// first; getopt_long may not write through it, the vector owns the copies.
+// first, pointing into copies it owns (so it is not copied itself).
 class ArgumentVector {
 public:
     explicit ArgumentVector(std::span<const std::string> args)
@@ -236,6 +236,8 @@ public:
             m_pointers.push_back(word.data());
         m_pointers.push_back(nullptr);
     }
+    ArgumentVector(const ArgumentVector &) = delete;
+    ArgumentVector &operator=(const ArgumentVector &) = delete;
     int Count() const { return static_cast<int>(m_words.size()); }
     char **Data() { return m_pointers.data(); }
     const std::string &operator[](int i) const { return m_words[std::size_t(i)]; }
@@ -263,6 +265,13 @@ public:
 
     CommandLine Parse()
     {
+        // getopt_long reads C strings: a word with a NUL in it would be cut
+        // there, and read as another word.
+        for (int i = 1; i < m_argv.Count(); ++i)
+            if (m_argv[i].find('\0') != std::string::npos) {
+                Error("a word holds a NUL character");
+                return m_result;
+            }
         RestartGetopt();
         bool midWord = false; // getopt_long is inside a word of short options
         for (;;) {

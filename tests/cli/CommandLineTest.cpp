@@ -121,6 +121,7 @@ TEST(CommandLine, TakesEveryFormOfAnOptionAsGetoptLongDoes)
         {{"expect", "read", "1C0000A0", "-0x"}, "error: expect read: \"-0x\" is not a hexadecimal word"},
         {{"i2c", "0x"}, "error: i2c: \"0x\" is not a hexadecimal byte (00 to FF)"},
         {{"expect"}, "error: expect \"\": expect read or expect status"},
+        {{"run", std::string("a\0b", 3)}, "error: a word holds a NUL character"},
     };
     for (const auto &row : rows)
         EXPECT_EQ(Summary(Parse(row.words)), row.gives) << testing::PrintToString(row.words);
