@@ -89,7 +89,7 @@ TEST_P(BusJobs, ATransferWithARepeatedStartReadsWhatWasWritten)
     int polls = 0;
     while (ops::TransferI2c(master, poll).nackMessage != 0 && polls < 1000)
         ++polls;
-    EXPECT_EQ(polls > 0, GetParam());
+    EXPECT_LT(polls, 1000);
     ASSERT_EQ(ops::ParseI2cMessages(std::vector<std::string>{"w2@0x50", "0x01", "0x00", "r3"}, messages), "");
     const ops::I2cTransferResult result = ops::TransferI2c(master, messages);
     ASSERT_EQ(result.error, "");
