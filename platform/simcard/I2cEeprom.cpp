@@ -10,6 +10,7 @@ namespace bench {
 namespace {
 
 constexpr std::int64_t kWriteCycleNs = 5'000'000; // 5 ms, the data sheets' maximum
+constexpr std::int64_t kFarTime = std::int64_t(1) << 60;         // bounds a time in the state file
 
 constexpr EepromType kTypes[] = {
     {"24c01", 128, 8, 1, kWriteCycleNs},     {"24c02", 256, 8, 1, kWriteCycleNs},
@@ -111,7 +112,7 @@ bool I2cEeprom::LoadOwn(StateReader &in, std::int64_t base)
         return in.Fail("the EEPROM sits at another address");
     if (!in.Number(m_pageBase, 0, last) || !in.Number(m_pointer, 0, last) ||
         !in.Number(m_block, 0, m_type.Addresses() - 1) || !in.Number(m_addressBytesTaken, 0, m_type.addressBytes) ||
-        !in.Number(m_wordAddress, 0, 0xFFFF) || !in.Number(readyAt, -m_type.writeCycleNs * 1000, m_type.writeCycleNs))
+        !in.Number(m_wordAddress, 0, 0xFFFF) || !in.Number(readyAt, -kFarTime, m_type.writeCycleNs))
         return false;
     if (m_pageBase % m_type.pageBytes != 0)
         return in.Fail("the EEPROM's page does not start at a page");

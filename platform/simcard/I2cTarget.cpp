@@ -93,7 +93,7 @@ bool I2cTarget::Load(StateReader &in, std::int64_t base)
     std::int64_t startAt = 0;
     if (!in.Line("i2c-protocol") || !in.Number(m_phase, 0, int(Phase::Read)) || !in.Number(m_bit, 0, 8) ||
         !in.Number(m_shift, 0, 255) || !in.Bool(m_acknowledge) || !in.Bool(m_reading) || !in.Number(m_out, 0, 255) ||
-        !in.Number(startAt, INT32_MIN * 1'000'000'000LL, INT32_MAX * 1'000'000'000LL))
+        !in.Number(startAt, -(std::int64_t(1) << 60), std::int64_t(1) << 60))
         return false;
     m_startAt = base + startAt;
     return LoadOwn(in, base);
