@@ -111,7 +111,6 @@ public:
         m_frames.clear();
         return frames;
     }
-    frame::CellKind Kind() const { return m_kind; }
     // Samples of each reply word, in order, over every frame built so far
     // (Take keeps them): what the master's replies must show.
     const std::vector<int> &ReplySamples() const { return m_replySamples; }
