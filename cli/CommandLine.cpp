@@ -67,8 +67,9 @@ constexpr VerbInfo kVerbs[] = {
      kMaster | kLoops | kMs | kResetEach | kDecode, "the FIFO write loop with a frame file (or words on standard input)",
      "Reads a frame file (or, with -, hexadecimal words from standard input) and\n"
      "writes its words to the master's emitter FIFO once a loop, as \"Dalvo FIFO\n"
-     "write\" does; ends with \"Cycle completed   (Reset button)\", or on Ctrl+C with\n"
-     "\"Interrupt : n loop(s) completed.\". A progress line shows on a terminal.\n"
+     "write\" does, and ends with the console's closing text: the cycle completed, or\n"
+     "on Ctrl+C the interrupt with the loops completed. A progress line shows on a\n"
+     "terminal.\n"
      "  --loops N      loops to run, 1 to 1000000 (default 1)\n"
      "  --ms M         ms/loop, 1 to 5000 (default 100): each write comes M ms after\n"
      "                 the previous one\n"

@@ -3,11 +3,13 @@
 // which gives a card its register model.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <unistd.h>
 
 #include "platform/simcard/SimBackend.h"
@@ -32,21 +34,47 @@ constexpr std::uint32_t kHighestAddress = 0x77;
 
 std::uint32_t Position(std::uint32_t bus, std::uint32_t slot) { return (bus << 8) | slot; }
 
+// Each card with a state file leaves its state there once: when its bench
+// is replaced or destroyed, or when the process ends (the default bench
+// lives until then and is never destroyed).
+void SaveStates(std::map<std::uint32_t, std::unique_ptr<SimCard>> &cards)
+{
+    for (auto &[position, card] : cards) {
+        if (card->stateLock < 0)
+            continue;
+        const std::string error = SaveCardState(*card);
+        if (!error.empty())
+            std::fprintf(stderr, "mastertest: %s\n", error.c_str());
+    }
+}
+
+class SimBackend;
+
+// The benches whose cards keep a state file, for the save at exit. Never
+// destroyed: the exit handler runs while static objects go.
+std::set<SimBackend *> &BenchesWithState()
+{
+    static auto *benches = new std::set<SimBackend *>;
+    return *benches;
+}
+
+void SaveStatesAtExit();
+
 class SimBackend final : public Backend {
 public:
     std::map<std::uint32_t, std::unique_ptr<SimCard>> cards;
 
-    // The bench ends (the process, or a bench made in its place): each card
-    // with a state file leaves its state there.
     ~SimBackend() override
     {
-        for (auto &[position, card] : cards) {
-            if (card->stateLock < 0)
-                continue;
-            const std::string error = SaveCardState(*card);
-            if (!error.empty())
-                std::fprintf(stderr, "mastertest: %s\n", error.c_str());
-        }
+        BenchesWithState().erase(this);
+        SaveStates(cards);
+    }
+
+    void KeepStateAtExit()
+    {
+        static const bool registered = std::atexit(&SaveStatesAtExit) == 0;
+        (void)registered;
+        BenchesWithState().insert(this);
     }
 
     std::uint32_t ConfigRead(std::uint32_t bus, std::uint32_t slot, std::uint32_t offset, PlxStatus &status) override
@@ -86,6 +114,13 @@ public:
         return found != cards.end() ? found->second.get() : nullptr;
     }
 };
+
+void SaveStatesAtExit()
+{
+    for (SimBackend *bench : BenchesWithState())
+        SaveStates(bench->cards);
+    BenchesWithState().clear();
+}
 
 // Reads a hexadecimal number of 1 to `maxDigits` digits from the front of
 // `text` and removes it.
@@ -351,6 +386,8 @@ std::unique_ptr<Backend> MakeSimBackend(std::optional<std::string_view> argument
                 return nullptr;
             }
         }
+        if (!card->statePath.empty())
+            backend->KeepStateAtExit();
         backend->cards.emplace(position, std::move(card));
         if (comma == std::string_view::npos)
             break;
