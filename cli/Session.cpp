@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "cli/BusJobCommands.h"
 #include "cli/Json.h"
 #include "cli/Output.h"
 #include "ops/Frames.h"
@@ -142,6 +143,10 @@ int Session::Execute(const Command &command, std::string_view where)
     case Verb::Tms: return BuildFrame(command, needsCard ? &target : nullptr, where);
     case Verb::ExpectRead: return ExpectRead(command, target, where);
     case Verb::ExpectStatus: return ExpectStatus(command, target, where);
+    case Verb::I2cScan:
+    case Verb::I2cTransfer:
+    case Verb::Eeprom:
+    case Verb::JtagScan: return RunBusJob(command, target.master, where);
     case Verb::List:
     case Verb::Run: break;
     }
@@ -318,7 +323,9 @@ int Session::BuildFrame(const Command &command, const Target *target, std::strin
     }
     if (sendStatus != PLX_STATUS_OK)
         return DeviceFailure(where, "VizuvaduridEmitterFIFOWrite", sendStatus);
-    return kExitDone;
+    // What comes back stays in the receiver FIFO for a later read: the
+    // waveform shows the levels the frame drives, its samples unknown.
+    return command.send ? WriteVcd(command, frame, {}, where) : kExitDone;
 }
 
 int Session::ExpectRead(const Command &command, const Target &target, std::string_view where)

@@ -16,7 +16,6 @@ class SimMaster;
 
 class SimCardRegisters final : public RegisterWindow {
 public:
-    // The bridge starts as the card's EEPROM sets it up.
     explicit SimCardRegisters(SimCard &card);
 
     std::uint32_t BarSize(std::uint32_t bar) const override;
