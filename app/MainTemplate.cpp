@@ -2,7 +2,7 @@
 // template order (which is also the tab order).
 #include "app/MainTemplate.h"
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 
 namespace {
 

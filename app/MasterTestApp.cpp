@@ -10,7 +10,7 @@
 
 #include "app/BusLogWindow.h"
 #include "app/HelpWindow.h"
-#include "app/MasterTestDlg.h"
+#include "dialog/MasterTestDlg.h"
 
 CMasterTestApp theApp;
 

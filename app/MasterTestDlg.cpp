@@ -1,16 +1,17 @@
 // MasterTestDlg.cpp: the main dialog's construction, its exchange list and
 // event map, start-up, Exit, and the small handlers that serve the exchange
 // and the frame editor.
-#include "app/MasterTestDlg.h"
+#include "dialog/MasterTestDlg.h"
 
 #include <array>
 #include <cstdio>
 
-#include "app/ControlIds.h"
 #include "app/MainTemplate.h"
-#include "app/StatusLine.h"
+#include "board/BoardConfigDlg.h"
 #include "board/Boards.h"
-#include "master/LoopPacer.h"
+#include "dialog/ControlIds.h"
+#include "dialog/StatusLine.h"
+#include "ops/LoopPacer.h"
 
 using dlg::Notification;
 
@@ -57,14 +58,18 @@ constexpr std::array<dlg::EventEntry<CMasterTestDlg>, 27> kEventMap{{
 
 } // namespace
 
-CMasterTestDlg::CMasterTestDlg() : dlg::Dialog(kMainDialogTemplate) {}
+CMasterTestDlg::CMasterTestDlg()
+    : dlg::Dialog(kMainDialogTemplate),
+      m_configDlg(new CBoardConfigDlg, [](CBoardConfigDlg *dialog) { delete dialog; })
+{
+}
 
-bool CMasterTestDlg::OnNotify(int id, Notification code)
+bool CMasterTestDlg::RouteNotification(int id, Notification code)
 {
     return dlg::RouteNotification<CMasterTestDlg>(*this, kEventMap, id, code);
 }
 
-void CMasterTestDlg::DoDataExchange(dlg::DataExchange &dx)
+void CMasterTestDlg::ExchangeData(dlg::DataExchange &dx)
 {
     dlg::DDX_Control(dx, ids::kFrameEdit, m_frameEdit);
     dlg::DDX_Control(dx, ids::kLoopSpin, m_loopSpin);
@@ -86,7 +91,7 @@ void CMasterTestDlg::DoDataExchange(dlg::DataExchange &dx)
     dlg::DDX_Text(dx, ids::kJtagText, m_jtagText);
 }
 
-BOOL CMasterTestDlg::OnInitDialog()
+BOOL CMasterTestDlg::InitDialog()
 {
     dlg::Dialog::OnInitDialog();
 
@@ -129,7 +134,7 @@ void CMasterTestDlg::DisableControlsWithoutBoard()
         GetDlgItem(id).EnableWindow(false);
 }
 
-void CMasterTestDlg::OnOK()
+void CMasterTestDlg::Exit()
 {
     dlg::Dialog::OnOK();
     OnStop();

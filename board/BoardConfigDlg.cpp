@@ -7,10 +7,10 @@
 #include <array>
 #include <cstdio>
 
-#include "app/MasterTestDlg.h"
 #include "board/BoardConfigIds.h"
 #include "board/BoardConfigTemplate.h"
 #include "board/MemoryMap.h"
+#include "dialog/MasterTestDlg.h"
 #include "rules/HexValue.h"
 
 using dlg::Notification;
@@ -139,5 +139,5 @@ void CBoardConfigDlg::OnChangePlxRegBase()
 
 void CMasterTestDlg::OnBoardConfig()
 {
-    m_configDlg.DoModal();
+    m_configDlg->DoModal();
 }

@@ -1,18 +1,22 @@
 // BoardSelection.cpp: the selected card: choosing it in the board combo box,
 // resetting it, and the one way device calls reach it.
-#include "app/MasterTestDlg.h"
 #include "board/Boards.h"
+#include "dialog/MasterTestDlg.h"
+#include "ops/MasterAccess.h"
 
 std::int32_t g_selectedBoard;
 
+std::optional<ops::MasterRef> SelectedMaster1()
+{
+    return ops::OpenedMaster(ConsoleCardSlots(), g_selectedBoard, 1);
+}
+
 std::optional<OpenCard> SelectedOpenCard()
 {
-    if (g_selectedBoard < 0 || g_selectedBoard >= kMaxOpenBoards)
+    const std::optional<ops::MasterRef> master = SelectedMaster1();
+    if (!master)
         return std::nullopt;
-    const PlxDeviceHandle handle = g_boardHandles[g_selectedBoard];
-    if (handle == nullptr)
-        return std::nullopt;
-    return OpenCard{handle, &g_masters[0][g_selectedBoard]};
+    return OpenCard{master->handle, master->master};
 }
 
 void CMasterTestDlg::OnCloseupBoardCombo()
@@ -33,6 +37,6 @@ void CMasterTestDlg::OnCloseupBoardCombo()
 void CMasterTestDlg::OnResetBoard()
 {
     // A card that was never opened has no handle to reset.
-    if (const std::optional<OpenCard> card = SelectedOpenCard())
-        PlxPciBoardReset(card->handle);
+    if (const std::optional<ops::MasterRef> master = SelectedMaster1())
+        ops::ResetCard(*master);
 }

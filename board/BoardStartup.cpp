@@ -1,14 +1,22 @@
-// BoardStartup.cpp: the start-up steps that list the cards found in the board
-// combo box and open them, with their four masters.
+// BoardStartup.cpp: the board table and the start-up steps that list the
+// cards found in the board combo box and open them, with their four masters.
 #include <cstdio>
 
-#include "app/ControlIds.h"
-#include "app/MasterTestDlg.h"
-#include "app/StatusLine.h"
 #include "board/Boards.h"
+#include "dialog/ControlIds.h"
+#include "dialog/MasterTestDlg.h"
+#include "dialog/StatusLine.h"
+#include "ops/Cards.h"
 
+BoardRecord g_boards[kMaxBoards];
+std::uint32_t g_boardCount;
 PlxDeviceHandle g_boardHandles[kMaxOpenBoards];
 MasterDescriptor g_masters[kMastersPerBoard][kMaxOpenBoards];
+
+ops::CardSlots ConsoleCardSlots()
+{
+    return ops::CardSlots{g_boardHandles, g_masters, nullptr};
+}
 
 void CMasterTestDlg::FillBoardCombo()
 {
@@ -25,28 +33,15 @@ void CMasterTestDlg::FillBoardCombo()
 
 void CMasterTestDlg::OpenBoards()
 {
-    // Only kMaxOpenBoards cards have room for a handle and descriptors; the
-    // others stay listed but unopened.
-    const std::uint32_t openable = g_boardCount < kMaxOpenBoards ? g_boardCount : kMaxOpenBoards;
-    DeviceLocation &location = g_boardConfig.location;
-    for (std::uint32_t i = 0; i < openable; ++i) {
-        SetLocation(location, g_boards[i]);
-        // A library that reports success without a handle counts as a failed
-        // open: no device call may get a null handle.
-        PlxDeviceHandle handle = nullptr;
-        if (PlxPciDeviceOpen(&location, &handle) != PLX_STATUS_OK || handle == nullptr)
-            continue;
-
-        // The library writes the IDs back from the card.
-        if (location.deviceId == kPlx9030DeviceId && location.vendorId == kPlxVendorId) {
+    ops::OpenSteps steps;
+    steps.resetMaster1 = true;
+    // The library writes the IDs back from the card.
+    steps.opened = [this](std::uint32_t, const DeviceLocation &location) {
+        if (ops::IsPlx9030(location)) {
             std::snprintf(g_textBuf, sizeof g_textBuf, "Vizuvadurid board opened (Reset button)");
             ShowStatusLine(*this);
             UpdateData(dlg::FALSE);
         }
-
-        g_boardHandles[i] = handle;
-        for (int m = 0; m < kMastersPerBoard; ++m)
-            VizuvaduridInit(&g_masters[m][i], m + 1, handle);
-        VizuvaduridReset(&g_masters[0][i]);
-    }
+    };
+    ops::OpenCards(g_boards, g_boardCount, g_boardConfig.location, ConsoleCardSlots(), steps);
 }

@@ -1,31 +1,28 @@
 // Boards.h: the cards found on the PCI buses, their handles and master
-// descriptors, the selected card and its memory map.
+// descriptors, the selected card and its memory map. The scan, the open and
+// the master they give are the operations core's (ops/Cards.h); these are
+// the console's globals they fill.
 //
-// The code: the board table and the scan in BoardScan.cpp, the handles, the
-// descriptors and SetLocation in BoardStartup.cpp, the selection and
-// SelectedOpenCard in BoardSelection.cpp, the reset for tests in
-// BoardStateReset.cpp.
+// The code: the board table, the handles and the descriptors in
+// BoardStartup.cpp, the selection and SelectedOpenCard in
+// BoardSelection.cpp, the reset for tests in BoardStateReset.cpp.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
 #include "board/MemoryMap.h"
-#include "board/PciIds.h"
 #include "devices/Dalvo.h"
 #include "devices/PlxApi.h"
+#include "ops/Cards.h"
+#include "ops/PciIds.h"
 
-constexpr int kMaxBoards = 32;      // records of the board table
-constexpr int kMaxOpenBoards = 4;   // cards that get a handle and descriptors
-constexpr int kMastersPerBoard = 4;
-
-struct BoardRecord {
-    char name[72]; // "Slot %.2x  Bus %.2x"
-    std::uint32_t deviceId;
-    std::uint32_t vendorId;
-    std::uint32_t busNumber;
-    std::uint32_t slotNumber;
-};
+using ops::BoardRecord;
+using ops::kMaxBoards;
+using ops::kMaxOpenBoards;
+using ops::kMastersPerBoard;
+using ops::ScanPciBoards;
+using ops::SetLocation;
 
 extern BoardRecord g_boards[kMaxBoards];
 extern std::uint32_t g_boardCount;
@@ -36,24 +33,21 @@ extern MasterDescriptor g_masters[kMastersPerBoard][kMaxOpenBoards];
 // Board index of the selected card; changed only by OnCloseupBoardCombo.
 extern std::int32_t g_selectedBoard;
 
-// Fills `table` (kMaxBoards records) from entry 0 with the PLX 9030 cards
-// of buses 0-3, slots 0-31; returns how many it wrote. A card found when the
-// table is full is not recorded.
-std::uint8_t ScanPciBoards(BoardRecord *table);
-
-// Copies the card's IDs, bus and slot into `location`, with an empty serial
-// number.
-void SetLocation(DeviceLocation &location, const BoardRecord &board);
+// The handles and descriptors above, as the operations core takes them.
+ops::CardSlots ConsoleCardSlots();
 
 // The selected card as the device calls need it. Every device call of the
 // console goes through SelectedOpenCard(): it gives nothing when the selected
 // card was never opened (no card found, open failed, index 4 or more), and
-// the call is then skipped.
+// the call is then skipped. The console works on master 1.
 struct OpenCard {
     PlxDeviceHandle handle;
     MasterDescriptor *master1;
 };
 std::optional<OpenCard> SelectedOpenCard();
+// Master 1 of the selected card as the operations take it; nothing when
+// SelectedOpenCard gives nothing.
+std::optional<ops::MasterRef> SelectedMaster1();
 
 // Puts every global of board/ back to its start value (the board table, the
 // handles and descriptors, the selection, the memory map and the entered

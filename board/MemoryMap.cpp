@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "board/PciIds.h"
+#include "ops/PciIds.h"
 
 BoardConfigRecord g_boardConfig;
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "master/LoopPacer.h"
+#include "ops/LoopPacer.h"
 #include "rules/HexScan.h"
 #include "rules/HexText.h"
 

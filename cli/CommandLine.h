@@ -32,6 +32,7 @@ constexpr std::uint32_t kMaxCtrlValue = 0xFF;
 struct Command {
     Verb verb = Verb::List;
     std::optional<CardPosition> card; // -s
+    std::uint32_t master = 1;
     bool json = false;                // --json
     bool decode = false;              // -d
     bool send = false;                // --send

@@ -6,9 +6,10 @@
 
 #include "cli/Json.h"
 #include "cli/Output.h"
+#include "ops/Frames.h"
+#include "ops/MasterAccess.h"
 #include "rules/Clamp.h"
 #include "rules/FrameDecoder.h"
-#include "rules/FrameLength.h"
 #include "rules/HexText.h"
 
 namespace cli {
@@ -46,54 +47,37 @@ ByteList ListOf(const Command &command)
 
 } // namespace
 
-std::string PositionOf(const CardEntry &card)
+std::string Session::PositionOf(std::uint32_t card) const
 {
-    return PositionText(card.record.busNumber, card.record.slotNumber);
+    const ops::BoardRecord &record = m_cards.Record(card);
+    return PositionText(record.busNumber, record.slotNumber);
 }
 
 void Session::Start()
 {
-    BoardRecord table[kMaxBoards] = {};
-    const int found = ScanPciBoards(table);
-    m_cards.resize(std::size_t(found));
-    for (int i = 0; i < found; ++i) {
-        CardEntry &card = m_cards[std::size_t(i)];
-        card.record = table[i];
-        if (i >= kMaxOpenBoards)
-            continue;
-        DeviceLocation location{};
-        SetLocation(location, card.record);
-        card.openTried = true;
-        PlxDeviceHandle handle = nullptr;
-        card.openStatus = PlxPciDeviceOpen(&location, &handle);
-        // A library that reports success without a handle counts as a
-        // failed open, as in the console.
-        if (card.openStatus != PLX_STATUS_OK || handle == nullptr)
-            continue;
-        card.handle = handle;
-        for (int m = 0; m < kMastersPerBoard; ++m)
-            VizuvaduridInit(&card.masters[m], m + 1, handle);
-    }
+    m_cards.Start();
 }
 
 int Session::SelectedIndex(const Command &command) const
 {
     if (!command.card)
-        return static_cast<int>(m_cards.size()) - 1; // the last found, as the console selects
-    for (std::size_t i = 0; i < m_cards.size(); ++i)
-        if (m_cards[i].record.busNumber == command.card->bus && m_cards[i].record.slotNumber == command.card->slot)
-            return static_cast<int>(i);
-    return -1;
+        return static_cast<int>(m_cards.Count()) - 1; // the last found, as the console selects
+    return m_cards.Find(command.card->bus, command.card->slot);
 }
 
 int Session::Select(const Command &command, std::string_view where, Target &target)
 {
+    if (!ops::ValidMasterNumber(command.master)) {
+        PrintError(where, "-m " + std::to_string(command.master) + ": a card has masters 1 to " +
+                              std::to_string(ops::kMastersPerBoard));
+        return kExitUsage;
+    }
     const int index = SelectedIndex(command);
     if (index < 0) {
         if (command.card) {
             std::string found;
-            for (const CardEntry &card : m_cards)
-                found += (found.empty() ? "" : ", ") + PositionOf(card);
+            for (std::uint32_t i = 0; i < m_cards.Count(); ++i)
+                found += (found.empty() ? "" : ", ") + PositionOf(i);
             PrintError(where, "-s " + PositionText(command.card->bus, command.card->slot) +
                                   ": no card there (found: " + (found.empty() ? "none" : found) + ")");
             return kExitUsage;
@@ -101,38 +85,32 @@ int Session::Select(const Command &command, std::string_view where, Target &targ
         PrintError(where, "no PLX 9030 card found");
         return kExitDevice;
     }
-    CardEntry &card = m_cards[std::size_t(index)];
+    const auto card = static_cast<std::uint32_t>(index);
     const std::string position = PositionOf(card);
-    if (!card.openTried) {
-        PrintError(where, "card " + position + " is not open: only the first " + std::to_string(kMaxOpenBoards) +
+    if (!ops::CardSet::OpenTried(card)) {
+        PrintError(where, "card " + position + " is not open: only the first " + std::to_string(ops::kMaxOpenBoards) +
                               " cards found are opened");
         return kExitDevice;
     }
-    if (card.handle == nullptr) {
-        PrintError(where, "card " + position + " is not open: " + StatusName(card.openStatus));
+    const std::optional<ops::MasterRef> master = m_cards.Master(index, command.master);
+    if (!master) {
+        PrintError(where, "card " + position + " is not open: " + StatusName(m_cards.OpenStatus(card)));
         return kExitDevice;
     }
-    target = Target{&card, card.handle, &card.masters[0]};
+    target = Target{card, *master};
     return kExitDone;
 }
 
 int Session::ReadStatusWord(const Target &target, std::string_view where, std::uint32_t &value)
 {
-    const PlxStatus status = VizuvaduridStatusRead(target.master1, &value);
+    const PlxStatus status = ops::ReadStatus(target.master, value);
     return status == PLX_STATUS_OK ? kExitDone : DeviceFailure(where, "VizuvaduridStatusRead", status);
 }
 
 int Session::ReadFifo(const Target &target, std::string_view where, std::span<std::uint32_t, DALVO_FIFO_READ_WORDS> words)
 {
-    const PlxStatus status = VizuvaduridReceiverFIFORead(target.master1, words.data(), DALVO_FIFO_READ_WORDS);
+    const PlxStatus status = ops::ReadReceiver(target.master, words);
     return status == PLX_STATUS_OK ? kExitDone : DeviceFailure(where, "VizuvaduridReceiverFIFORead", status);
-}
-
-BufferRef *Session::RefreshBufferRef(MasterDescriptor *master)
-{
-    m_bufferRef.option = 0;
-    m_bufferRef.master = master;
-    return &m_bufferRef;
 }
 
 int Session::Execute(const Command &command, std::string_view where)
@@ -169,24 +147,25 @@ int Session::List(const Command &command)
 {
     const int selected = SelectedIndex(command);
     std::vector<std::string> cards;
-    for (std::size_t i = 0; i < m_cards.size(); ++i) {
-        const CardEntry &card = m_cards[i];
-        const std::string position = PositionOf(card);
+    for (std::uint32_t i = 0; i < m_cards.Count(); ++i) {
+        const ops::BoardRecord &record = m_cards.Record(i);
+        const std::string position = PositionOf(i);
         char ids[16];
-        std::snprintf(ids, sizeof ids, "%04x:%04x", card.record.vendorId, card.record.deviceId);
-        const bool opened = card.handle != nullptr;
-        const std::string why = !card.openTried ? "only the first 4 cards found are opened"
-                                : opened        ? ""
-                                                : StatusName(card.openStatus);
+        std::snprintf(ids, sizeof ids, "%04x:%04x", record.vendorId, record.deviceId);
+        const bool opened = m_cards.Handle(i) != nullptr;
+        const std::string why = !ops::CardSet::OpenTried(i) ? "only the first " + std::to_string(ops::kMaxOpenBoards) +
+                                                                  " cards found are opened"
+                                : opened                     ? ""
+                                                             : StatusName(m_cards.OpenStatus(i));
         const bool isSelected = int(i) == selected;
         if (command.json) {
             JsonObject item;
             item.Text("position", position)
-                .Number("bus", card.record.busNumber)
-                .Number("slot", card.record.slotNumber)
+                .Number("bus", record.busNumber)
+                .Number("slot", record.slotNumber)
                 .Text("vendor", std::string(ids, 4))
                 .Text("device", std::string(ids + 5, 4))
-                .Text("name", card.record.name)
+                .Text("name", record.name)
                 .Bool("opened", opened)
                 .Bool("selected", isSelected);
             if (!why.empty())
@@ -204,11 +183,11 @@ int Session::List(const Command &command)
 
 int Session::Reset(const Command &command, const Target &target, std::string_view where)
 {
-    const PlxStatus status = PlxPciBoardReset(target.handle);
+    const PlxStatus status = ops::ResetCard(target.master);
     if (status != PLX_STATUS_OK)
         return DeviceFailure(where, "PlxPciBoardReset", status);
     if (command.json)
-        PrintJson(CommandObject(command).Text("card", PositionOf(*target.card)));
+        PrintJson(CommandObject(command).Text("card", PositionOf(target.card)));
     return kExitDone;
 }
 
@@ -262,7 +241,7 @@ int Session::Read(const Command &command, const Target &target, std::string_view
 
 int Session::Ctrl(const Command &command, const Target &target, std::string_view where)
 {
-    const PlxStatus status = VizuvaduridCtrlWrite(target.master1, command.value);
+    const PlxStatus status = ops::WriteControl(target.master, command.value);
     if (status != PLX_STATUS_OK)
         return DeviceFailure(where, "VizuvaduridCtrlWrite", status);
     if (command.json)
@@ -274,57 +253,36 @@ int Session::BuildFrame(const Command &command, const Target *target, std::strin
 {
     // As the console's buttons: the frame buffer cleared, the buffer call
     // (with --buffer, or the I2C read), the conversion, its length patch.
-    m_frame.fill(0);
-    ByteList list = ListOf(command);
-    std::int64_t words = 0;
-    PlxStatus bufferStatus = PLX_STATUS_OK;
-    const char *bufferCall = nullptr;
+    const ByteList list = ListOf(command);
+    const std::optional<ops::MasterRef> master =
+        target != nullptr ? std::optional<ops::MasterRef>(target->master) : std::nullopt;
+    ops::BuiltFrame built;
     switch (command.verb) {
     case Verb::I2c:
-        if (command.buffer) {
-            // The first entry stands for the frame's first byte: the data
-            // after it go to the buffer. An empty list writes nothing.
-            if (list.count == 0) {
-                PrintError(where, "i2c --buffer: no byte, so nothing is written to the I2C buffer");
-            } else {
-                bufferCall = "I2cBufferWrite";
-                bufferStatus = I2cBufferWrite(RefreshBufferRef(target->master1), DALVO_I2C_MODE_EEPROM,
-                                              list.bytes + 1, list.count - 1);
-                list.bytes[0] = DALVO_I2C_BUFFER_FRAME;
-            }
-        }
-        words = I2ctoDalvo(list.bytes, m_frame.data(), list.count);
-        ApplyI2cLengthPatch(m_frame, list.count);
+        built = command.buffer ? ops::BuildI2cBufferFrame(m_frame, list, master, m_bufferRef)
+                               : ops::BuildI2cFrame(m_frame, list);
+        if (built.buffer == ops::BufferCall::SkippedEmpty)
+            PrintError(where, "i2c --buffer: no byte, so nothing is written to the I2C buffer");
         break;
-    case Verb::I2cRead:
-        bufferCall = "I2cBufferRead";
-        bufferStatus =
-            I2cBufferRead(RefreshBufferRef(target->master1), DALVO_I2C_MODE_EEPROM, m_frame.data(), command.value);
-        words = I2cReadWordCount(command.value);
-        break;
+    case Verb::I2cRead: built = ops::ReadI2cBuffer(m_frame, *master, command.value, m_bufferRef); break;
     case Verb::Tdi:
     case Verb::Tms: {
-        const bool tdi = command.verb == Verb::Tdi;
-        if (command.buffer) {
-            bufferCall = tdi ? "JtagBufTDIWrite" : "JtagBufTMSWrite";
-            bufferStatus = (tdi ? &JtagBufTDIWrite : &JtagBufTMSWrite)(
-                RefreshBufferRef(target->master1), DALVO_JTAG_MODE_REPLACE, list.bytes, list.count);
-        }
-        words = (tdi ? &TditoDalvo : &TmstoDalvo)(list.bytes, m_frame.data(), list.count);
-        ApplyJtagLengthPatch(m_frame, list.count);
+        const ops::JtagLine line = command.verb == Verb::Tdi ? ops::JtagLine::Tdi : ops::JtagLine::Tms;
+        built = command.buffer ? ops::BuildJtagBufferFrame(m_frame, line, list, master, m_bufferRef)
+                               : ops::BuildJtagFrame(m_frame, line, list);
         break;
     }
     default: return kExitUsage;
     }
-    if (bufferCall != nullptr && bufferStatus != PLX_STATUS_OK)
-        return DeviceFailure(where, bufferCall, bufferStatus);
-    const ClampedCount count = ClampWordCount(words);
+    if (built.BufferFailed())
+        return DeviceFailure(where, built.bufferCallName, built.bufferStatus);
+    const ClampedCount count = built.words;
     if (count.Cut())
         PrintError(where, DescribeCut(count, VerbName(command.verb), "frame words"));
 
     PlxStatus sendStatus = PLX_STATUS_OK;
     if (command.send && count.kept >= 1)
-        sendStatus = VizuvaduridEmitterFIFOWrite(target->master1, m_frame.data(), count.kept);
+        sendStatus = ops::WriteFrame(target->master, {m_frame.data(), count.kept});
     const std::span<const std::uint32_t> frame(m_frame.data(), std::size_t(count.kept));
     if (command.json) {
         JsonObject object = CommandObject(command);

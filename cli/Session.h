@@ -1,7 +1,7 @@
 // Session.h: one run of mastertest-cli on the bench: the cards found and
 // opened as the console opens them at start-up, the card a command works
-// on, and the commands themselves, each making the device calls the
-// console's buttons make.
+// on and its master, and the commands themselves, each calling the
+// operation (ops/) that the console's button calls.
 #pragma once
 
 #include <array>
@@ -9,23 +9,14 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "board/Boards.h"
 #include "cli/CommandLine.h"
 #include "cli/Output.h"
 #include "devices/Dalvo.h"
 #include "devices/PlxApi.h"
+#include "ops/Cards.h"
 
 namespace cli {
-
-struct CardEntry {
-    BoardRecord record{};
-    bool openTried = false; // only the first kMaxOpenBoards cards are opened
-    PlxStatus openStatus = 0;
-    PlxDeviceHandle handle = nullptr;
-    MasterDescriptor masters[kMastersPerBoard] = {};
-};
 
 class Session {
 public:
@@ -40,14 +31,15 @@ public:
     int Execute(const Command &command, std::string_view where = {});
 
 private:
+    // The card a command works on, and its master -m N.
     struct Target {
-        const CardEntry *card;
-        PlxDeviceHandle handle;
-        MasterDescriptor *master1;
+        std::uint32_t card;
+        ops::MasterRef master;
     };
     // The card the command works on, or an exit status and its message.
     int Select(const Command &command, std::string_view where, Target &target);
     int SelectedIndex(const Command &command) const;
+    std::string PositionOf(std::uint32_t card) const;
 
     int List(const Command &command);
     int Reset(const Command &command, const Target &target, std::string_view where);
@@ -62,15 +54,11 @@ private:
     // The two reads, or the exit status of their failure.
     int ReadStatusWord(const Target &target, std::string_view where, std::uint32_t &value);
     int ReadFifo(const Target &target, std::string_view where, std::span<std::uint32_t, DALVO_FIFO_READ_WORDS> words);
-    BufferRef *RefreshBufferRef(MasterDescriptor *master);
 
-    std::vector<CardEntry> m_cards;
+    ops::CardSet m_cards;
     // The frame the buttons build, as the console's g_frameWords.
     std::array<std::uint32_t, DALVO_FRAME_WORDS> m_frame{};
     BufferRef m_bufferRef{};
 };
-
-// "00:0a.0".
-std::string PositionOf(const CardEntry &card);
 
 } // namespace cli

@@ -1,6 +1,6 @@
 // WriteLoop.cpp: mastertest-cli write: the frame read from a file or
-// standard input, then the console's FIFO write loop with its counts and
-// texts, Ctrl+C as its Stop, and a progress line on a terminal.
+// standard input, then the console's FIFO write loop (ops/FifoLoop.h) with
+// its counts and texts, Ctrl+C as its Stop, and a progress line on a terminal.
 #include <unistd.h>
 
 #include <csignal>
@@ -9,15 +9,13 @@
 
 #include "cli/Output.h"
 #include "cli/Session.h"
-#include "master/LoopPacer.h"
+#include "ops/FifoLoop.h"
 #include "rules/FrameDecoder.h"
 #include "rules/HexFile.h"
 
 namespace cli {
 
 namespace {
-
-constexpr const char *kCycleCompleted = "Cycle completed   (Reset button)";
 
 // Ctrl+C during a write loop: the loop sees it at its next check, as the
 // console's loop sees Stop.
@@ -85,6 +83,21 @@ private:
     std::int64_t m_lastMs = 0;
 };
 
+// The command's loop, steady as its options set it: the progress line is
+// its display, Ctrl+C its Stop.
+class ToolLoop : public ops::SteadyLoop {
+public:
+    ToolLoop(const Command &command, ops::MasterRef target, ops::FrameRef frame, Progress &progress)
+        : SteadyLoop(target, frame, command.loops, command.ms, command.resetEach), m_progress(progress)
+    {
+    }
+    void ShowLoop(std::uint32_t loop) override { m_progress.Show(loop); }
+    bool StopRequested() override { return s_interrupted != 0; }
+
+private:
+    Progress &m_progress;
+};
+
 // A frame file, or words on standard input, by the frame files' rule.
 struct FrameRead {
     std::array<std::uint32_t, DALVO_FRAME_WORDS> words{};
@@ -135,51 +148,24 @@ int Session::Write(const Command &command, const Target &target, std::string_vie
     // The console's loop: reset (when asked), the loop shown, the stop
     // check, the pause to ms/loop after the previous write, the write.
     const InterruptCatch interrupt;
-    const FineTimerSlack slack;
     Progress progress(command.loops);
-    LoopPacer pacer;
-    std::uint32_t failed = 0;
-    PlxStatus firstFailure = PLX_STATUS_OK;
-    const char *failedCall = nullptr;
-    auto note = [&](PlxStatus status, const char *call) {
-        if (status == PLX_STATUS_OK)
-            return;
-        if (failed++ == 0) {
-            firstFailure = status;
-            failedCall = call;
-        }
-    };
-    std::uint32_t loop = 1;
-    bool interrupted = false;
-    pacer.Start();
-    for (; loop <= command.loops; ++loop) {
-        if (command.resetEach)
-            note(PlxPciBoardReset(target.handle), "PlxPciBoardReset");
-        progress.Show(loop);
-        if (s_interrupted != 0) {
-            interrupted = true;
-            break;
-        }
-        pacer.Pause(command.ms);
-        note(VizuvaduridEmitterFIFOWrite(target.master1, frame.words.data(), frame.count),
-             "VizuvaduridEmitterFIFOWrite");
-        pacer.Start();
-    }
+    ToolLoop loop(command, target.master, {frame.words.data(), frame.count}, progress);
+    std::uint32_t loopIndex = 0;
+    const ops::LoopCounts counts = ops::RunFifoLoop(loop, loopIndex);
     progress.Clear();
-    const std::uint32_t completed = loop - 1;
     char text[64];
-    if (interrupted)
-        std::snprintf(text, sizeof text, "Interrupt : %d loop(s) completed.", static_cast<int>(completed));
+    if (counts.stopped)
+        ops::FormatInterruptText(text, sizeof text, static_cast<std::int32_t>(counts.completed));
     else
-        std::snprintf(text, sizeof text, "%s", kCycleCompleted);
+        std::snprintf(text, sizeof text, "%s", ops::kCycleCompletedText);
     if (command.json) {
         JsonObject object = CommandObject(command);
-        object.Text("card", PositionOf(*target.card))
+        object.Text("card", PositionOf(target.card))
             .Number("wordsPerBuffer", frame.count)
             .Number("loops", command.loops)
             .Number("msPerLoop", command.ms)
-            .Number("completed", completed)
-            .Number("failedCalls", failed)
+            .Number("completed", counts.completed)
+            .Number("failedCalls", counts.failedCalls)
             .Text("text", text);
         if (command.decode)
             object.Raw("decoded", JsonTexts(decoder::DescribeFrameWords(words)));
@@ -187,12 +173,12 @@ int Session::Write(const Command &command, const Target &target, std::string_vie
     } else {
         std::printf("%s\n", text);
     }
-    if (failed != 0) {
-        PrintError(where, std::to_string(failed) + " device call(s) of the run failed, the first " +
-                              std::string(failedCall) + ": " + StatusName(firstFailure));
+    if (counts.failedCalls != 0) {
+        PrintError(where, std::to_string(counts.failedCalls) + " device call(s) of the run failed, the first " +
+                              std::string(counts.firstFailedCall) + ": " + StatusName(counts.firstFailure));
         return kExitDevice;
     }
-    return interrupted ? kExitInterrupted : kExitDone;
+    return counts.stopped ? kExitInterrupted : kExitDone;
 }
 
 } // namespace cli

@@ -1,11 +1,11 @@
 // FrameBuild.h: what the I2C and JTAG handlers share: reading a byte list
-// from the dialog, and the conversions into the frame with their length
-// patches (rules/FrameLength.h).
+// from the dialog, and showing a frame the operations core built
+// (ops/Frames.h) with what its bound cut.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
+#include "ops/Frames.h"
 #include "rules/HexText.h"
 
 class CMasterTestDlg;
@@ -14,14 +14,6 @@ class CMasterTestDlg;
 // and tells the operator, naming `source`.
 void ReadByteListText(std::string_view text, ByteList &list, std::string_view source);
 
-// A conversion of the master library.
-using FrameConversion = std::int32_t (*)(const std::uint8_t *, std::uint32_t *, std::int32_t);
-
-// Converts `list` into g_frameWords with `convert` (which the caller cleared
-// it for), bounds the word count into m_wordsPerBuffer, applies the length
-// patch of its kind and puts the frame text into m_frameText.
-void BuildI2cFrame(CMasterTestDlg &dialog, const ByteList &list);
-void BuildJtagFrame(CMasterTestDlg &dialog, const ByteList &list, FrameConversion convert);
-
-// The first `count` words of g_frameWords as the frame text of a conversion.
-void ShowConvertedFrame(CMasterTestDlg &dialog, std::int64_t count, std::string_view source);
+// The frame's word count into m_wordsPerBuffer (a cut told, naming
+// `source`) and the first words of g_frameWords into m_frameText.
+void ShowBuiltFrame(CMasterTestDlg &dialog, const ops::BuiltFrame &frame, std::string_view source);

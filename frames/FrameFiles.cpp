@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MasterTestDlg.h"
+#include "dialog/MasterTestDlg.h"
 #include "frames/FrameFiles.h"
 #include "frames/FrameWords.h"
 #include "platform/dialogs/Services.h"

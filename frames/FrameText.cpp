@@ -1,5 +1,5 @@
 // FrameText.cpp: the frame editor's text read into the frame on every edit.
-#include "app/MasterTestDlg.h"
+#include "dialog/MasterTestDlg.h"
 #include "frames/FrameWords.h"
 
 bool g_frameTextCut = false;

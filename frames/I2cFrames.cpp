@@ -2,14 +2,13 @@
 // and the I2C buffer read, on master 1 of the selected card.
 #include <optional>
 
-#include "app/MasterTestDlg.h"
-#include "app/StatusLine.h"
 #include "board/Boards.h"
-#include "devices/Dalvo.h"
+#include "dialog/MasterTestDlg.h"
+#include "dialog/StatusLine.h"
 #include "frames/BufferRef.h"
 #include "frames/FrameBuild.h"
 #include "frames/FrameWords.h"
-#include "rules/FrameLength.h"
+#include "ops/Frames.h"
 
 namespace {
 
@@ -22,33 +21,26 @@ constexpr const char *kReadRefused = "Read I2C: the library refused the read";
 void CMasterTestDlg::OnI2cToFrame()
 {
     UpdateData(dlg::TRUE);
-    ClearFrameWords();
     ByteList list;
     ReadByteListText(m_i2cText, list, kI2cSource);
-    BuildI2cFrame(*this, list);
+    ShowBuiltFrame(*this, ops::BuildI2cFrame(g_frameWords, list), kI2cSource);
     UpdateData(dlg::FALSE);
 }
 
 void CMasterTestDlg::OnWriteI2cBuffer()
 {
     UpdateData(dlg::TRUE);
-    ClearFrameWords();
     ByteList list;
     ReadByteListText(m_i2cText, list, kI2cSource);
 
-    // The first entry stands for the frame's first byte; the data follow it.
     // An empty list has no data and no first byte: nothing is written, and
     // its frame is built as "--->" builds it.
-    if (list.count == 0) {
+    const ops::BuiltFrame frame = ops::BuildI2cBufferFrame(g_frameWords, list, SelectedMaster1(), g_bufferRef);
+    if (frame.buffer == ops::BufferCall::SkippedEmpty)
         ShowStatusLine(*this, kNoWriteEmpty);
-    } else {
-        if (const std::optional<OpenCard> card = SelectedOpenCard())
-            I2cBufferWrite(RefreshBufferRef(card->master1), DALVO_I2C_MODE_EEPROM, list.bytes + 1, list.count - 1);
-        else
-            ShowStatusLine(*this, kNoWriteBoard);
-        list.bytes[0] = DALVO_I2C_BUFFER_FRAME;
-    }
-    BuildI2cFrame(*this, list);
+    else if (frame.buffer == ops::BufferCall::SkippedNoCard)
+        ShowStatusLine(*this, kNoWriteBoard);
+    ShowBuiltFrame(*this, frame, kI2cSource);
     UpdateData(dlg::FALSE);
 }
 
@@ -56,19 +48,17 @@ void CMasterTestDlg::OnReadI2cBuffer()
 {
     // m_i2cReadCount follows its edit through the change handler: no exchange
     // first. Without a card nothing is read, and the frame stays as it was.
-    const std::optional<OpenCard> card = SelectedOpenCard();
-    if (!card) {
+    const std::optional<ops::MasterRef> master = SelectedMaster1();
+    if (!master) {
         ShowStatusLine(*this, kNoReadBoard);
         return;
     }
-    ClearFrameWords();
-    const PlxStatus status =
-        I2cBufferRead(RefreshBufferRef(card->master1), DALVO_I2C_MODE_EEPROM, g_frameWords, m_i2cReadCount);
+    const ops::BuiltFrame frame = ops::ReadI2cBuffer(g_frameWords, *master, m_i2cReadCount, g_bufferRef);
     // A read the library refuses (more bytes than a frame holds) still left
     // a frame in the buffer; the frame shows with its cut, and the status
     // line says the read itself did not go as asked.
-    if (status != PLX_STATUS_OK)
+    if (frame.BufferFailed())
         ShowStatusLine(*this, kReadRefused);
-    ShowConvertedFrame(*this, I2cReadWordCount(m_i2cReadCount), "Read I2C");
+    ShowBuiltFrame(*this, frame, "Read I2C");
     UpdateData(dlg::FALSE);
 }

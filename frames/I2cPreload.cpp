@@ -9,11 +9,12 @@
 #include <filesystem>
 #include <string>
 
-#include "app/MasterTestDlg.h"
+#include "dialog/MasterTestDlg.h"
 #include "frames/FrameBuild.h"
 #include "frames/FrameWords.h"
-#include "rules/HexFile.h"
+#include "ops/Frames.h"
 #include "platform/dialogs/Services.h"
+#include "rules/HexFile.h"
 
 namespace {
 
@@ -72,7 +73,6 @@ void CMasterTestDlg::PreloadI2cFrame()
                            ". Reading stopped there; numbers kept: " + std::to_string(list.count) + ".");
 
     m_i2cText = FormatByteList(list.bytes, list.count);
-    ClearFrameWords();
-    BuildI2cFrame(*this, list);
+    ShowBuiltFrame(*this, ops::BuildI2cFrame(g_frameWords, list), "I2C frame");
     UpdateData(dlg::FALSE);
 }

@@ -1,36 +1,30 @@
 // JtagFrames.cpp: the JTAG byte list into TDI and TMS frame words, and the
 // JTAG buffer writes, on master 1 of the selected card.
-#include <optional>
-
-#include "app/MasterTestDlg.h"
-#include "app/StatusLine.h"
 #include "board/Boards.h"
-#include "devices/Dalvo.h"
+#include "dialog/MasterTestDlg.h"
+#include "dialog/StatusLine.h"
 #include "frames/BufferRef.h"
 #include "frames/FrameBuild.h"
 #include "frames/FrameWords.h"
+#include "ops/Frames.h"
 
 namespace {
 
 constexpr const char *kJtagSource = "JTAG frame";
 
-using JtagBufferWrite = PlxStatus (*)(BufferRef *, std::int32_t, const std::uint8_t *, std::int32_t);
-
-// The JTAG text into a frame by `convert`; with `write`, the whole list
+// The JTAG text into a frame for `line`; with `writeBuffer`, the whole list
 // goes to that buffer of the master first, unchanged and with its count.
-void JtagToFrame(CMasterTestDlg &dialog, FrameConversion convert, JtagBufferWrite write)
+void JtagToFrame(CMasterTestDlg &dialog, ops::JtagLine line, bool writeBuffer)
 {
     dialog.UpdateData(dlg::TRUE);
-    ClearFrameWords();
     ByteList list;
     ReadByteListText(dialog.m_jtagText, list, kJtagSource);
-    if (write != nullptr) {
-        if (const std::optional<OpenCard> card = SelectedOpenCard())
-            write(RefreshBufferRef(card->master1), DALVO_JTAG_MODE_REPLACE, list.bytes, list.count);
-        else
-            ShowStatusLine(dialog, kNoWriteBoard);
-    }
-    BuildJtagFrame(dialog, list, convert);
+    const ops::BuiltFrame frame =
+        writeBuffer ? ops::BuildJtagBufferFrame(g_frameWords, line, list, SelectedMaster1(), g_bufferRef)
+                    : ops::BuildJtagFrame(g_frameWords, line, list);
+    if (frame.buffer == ops::BufferCall::SkippedNoCard)
+        ShowStatusLine(dialog, kNoWriteBoard);
+    ShowBuiltFrame(dialog, frame, kJtagSource);
     dialog.UpdateData(dlg::FALSE);
 }
 
@@ -38,20 +32,20 @@ void JtagToFrame(CMasterTestDlg &dialog, FrameConversion convert, JtagBufferWrit
 
 void CMasterTestDlg::OnTdiToFrame()
 {
-    JtagToFrame(*this, &TditoDalvo, nullptr);
+    JtagToFrame(*this, ops::JtagLine::Tdi, false);
 }
 
 void CMasterTestDlg::OnTmsToFrame()
 {
-    JtagToFrame(*this, &TmstoDalvo, nullptr);
+    JtagToFrame(*this, ops::JtagLine::Tms, false);
 }
 
 void CMasterTestDlg::OnWriteTdiBuffer()
 {
-    JtagToFrame(*this, &TditoDalvo, &JtagBufTDIWrite);
+    JtagToFrame(*this, ops::JtagLine::Tdi, true);
 }
 
 void CMasterTestDlg::OnWriteTmsBuffer()
 {
-    JtagToFrame(*this, &TmstoDalvo, &JtagBufTMSWrite);
+    JtagToFrame(*this, ops::JtagLine::Tms, true);
 }

@@ -8,7 +8,7 @@
 
 #include "cli/CommandLine.h"
 #include "fuzz/FuzzCheck.h"
-#include "master/LoopPacer.h"
+#include "ops/LoopPacer.h"
 #include "rules/HexText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

@@ -6,14 +6,12 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/ControlIds.h"
-#include "app/MasterTestDlg.h"
-#include "app/StatusLine.h"
 #include "board/Boards.h"
-#include "devices/Dalvo.h"
-#include "devices/PlxApi.h"
+#include "dialog/ControlIds.h"
+#include "dialog/MasterTestDlg.h"
+#include "dialog/StatusLine.h"
 #include "frames/FrameWords.h"
-#include "master/LoopPacer.h"
+#include "ops/FifoLoop.h"
 #include "platform/dialogs/InputPump.h"
 
 std::uint32_t g_loopIndex = 0;
@@ -26,34 +24,65 @@ constexpr const char *kNoRunWords = "No run: words/buffer must be 1 to 256";
 constexpr const char *kNoRunBoard = "No run: the selected board is not open";
 constexpr const char *kNoWriteWords = "No write: words/buffer must be 1 to 256";
 
-bool WordCountFits(int words)
-{
-    return words >= 1 && words <= kFrameWordCount;
-}
-
 // A run goes on: Escape and the close box then stop it.
 bool s_runInProgress = false;
-// The refusal the status line shows for the loop, or nullptr while writes go.
-const char *s_loopRefusalShown = nullptr;
-// The pause before each write: it ends ms/loop after the previous write.
-LoopPacer s_pacer;
 
-// What lives exactly as long as a run: the note that it goes on, the hold
-// on the dialog's input (one event per pump), the fine timer slack.
+// What lives exactly as long as a run: the note that it goes on and the
+// hold on the dialog's input (one event per pump).
 class RunScope {
 public:
-    explicit RunScope(dlg::Dialog &dialog) : m_hold(dialog)
-    {
-        s_runInProgress = true;
-        s_loopRefusalShown = nullptr;
-    }
+    explicit RunScope(dlg::Dialog &dialog) : m_hold(dialog) { s_runInProgress = true; }
     ~RunScope() { s_runInProgress = false; }
     RunScope(const RunScope &) = delete;
     RunScope &operator=(const RunScope &) = delete;
 
 private:
     dlg::InputHold m_hold;
-    FineTimerSlack m_slack;
+};
+
+// The loop as the dialog runs it: every setting is read again at each loop,
+// since a handler dispatched by the pump may change it during the run.
+class DialogLoop : public ops::FifoLoopHooks {
+public:
+    explicit DialogLoop(CMasterTestDlg &dialog) : m_dialog(dialog), m_currentLoop(dialog.GetDlgItem(ids::kCurrentLoop))
+    {
+    }
+
+    bool Continues(std::uint32_t loop) override { return static_cast<double>(loop) <= m_dialog.m_loopCount; }
+    bool ResetEachLoop() override { return m_dialog.m_resetEveryLoop != dlg::FALSE; }
+    std::optional<ops::MasterRef> Target() override { return SelectedMaster1(); }
+    ops::FrameRef Frame() override { return {g_frameWords, m_dialog.m_wordsPerBuffer}; }
+    std::uint32_t MsPerLoop() override { return g_loopDelayMs; }
+
+    void ShowLoop(std::uint32_t loop) override
+    {
+        const auto shown =
+            std::to_chars(g_textBuf, g_textBuf + sizeof g_textBuf - 1, static_cast<std::int32_t>(loop));
+        *shown.ptr = '\0';
+        m_currentLoop.SetWindowText(std::string_view(g_textBuf, shown.ptr));
+        m_dialog.PumpOneMessage();
+    }
+
+    bool StopRequested() override { return g_stopRequested == 1; }
+
+    // A loop that makes no write says why on the status line, once; "Reset"
+    // comes back with the next write.
+    void Refusal(ops::LoopRefusal refusal) override
+    {
+        const char *text = refusal == ops::LoopRefusal::NoCard      ? kNoWriteBoard
+                           : refusal == ops::LoopRefusal::WordCount ? kNoWriteWords
+                                                                    : nullptr;
+        if (text != m_refusalShown) {
+            ShowStatusLine(m_dialog, text != nullptr ? text : "Reset");
+            m_refusalShown = text;
+        }
+    }
+
+private:
+    CMasterTestDlg &m_dialog;
+    dlg::Wnd m_currentLoop;
+    // The refusal the status line shows for the loop, or nullptr while writes go.
+    const char *m_refusalShown = nullptr;
 };
 
 } // namespace
@@ -64,7 +93,7 @@ void CMasterTestDlg::OnFifoWrite()
 
     // A count outside the frame buffer never reaches the FIFO write, and a
     // card that was never opened is never written to.
-    if (!WordCountFits(m_wordsPerBuffer)) {
+    if (!ops::WordCountFits(m_wordsPerBuffer)) {
         ShowStatusLine(*this, kNoRunWords);
         return;
     }
@@ -80,60 +109,18 @@ void CMasterTestDlg::OnFifoWrite()
     ShowStatusLine(*this, "Reset");
     UpdateData(dlg::FALSE);
 
-    g_loopIndex = 1;
-    if (!(1.0 > m_loopCount)) {
+    {
         const RunScope run(*this);
-        s_pacer.Start();
-        const dlg::Wnd currentLoop = GetDlgItem(ids::kCurrentLoop);
-        do {
-            if (m_resetEveryLoop != dlg::FALSE) {
-                if (const std::optional<OpenCard> card = SelectedOpenCard())
-                    PlxPciBoardReset(card->handle);
-            }
-
-            const auto shown = std::to_chars(g_textBuf, g_textBuf + sizeof g_textBuf - 1,
-                                             static_cast<std::int32_t>(g_loopIndex));
-            *shown.ptr = '\0';
-            currentLoop.SetWindowText(std::string_view(g_textBuf, shown.ptr));
-
-            PumpOneMessage();
-            if (g_stopRequested == 1)
-                return;
-
-            WriteFrameOnce();
-            ++g_loopIndex;
-        } while (static_cast<double>(g_loopIndex) <= m_loopCount);
+        DialogLoop loop(*this);
+        if (ops::RunFifoLoop(loop, g_loopIndex).stopped)
+            return;
     }
 
-    std::snprintf(g_textBuf, sizeof g_textBuf, "Cycle completed   (Reset button)");
+    std::snprintf(g_textBuf, sizeof g_textBuf, "%s", ops::kCycleCompletedText);
     GetDlgItem(ids::kFifoWrite).EnableWindow(true);
     GetDlgItem(ids::kStop).EnableWindow(false);
     ShowStatusLine(*this);
     UpdateData(dlg::FALSE);
-}
-
-void CMasterTestDlg::WriteFrameOnce()
-{
-    // A handler dispatched inside the loop may have changed the count or the
-    // selected card: such a loop makes no write and the status line says why,
-    // once; "Reset" comes back with the next write. Nothing runs during the
-    // pause, so the check comes before it and the write follows the pause at
-    // once.
-    const std::optional<OpenCard> card = SelectedOpenCard();
-    const char *refusal = !card ? kNoWriteBoard : !WordCountFits(m_wordsPerBuffer) ? kNoWriteWords : nullptr;
-    if (refusal != s_loopRefusalShown) {
-        ShowStatusLine(*this, refusal != nullptr ? refusal : "Reset");
-        s_loopRefusalShown = refusal;
-    }
-
-    // The pause ends ms/loop after the previous write, so the time the reset,
-    // the repaint and the pump took falls inside it.
-    s_pacer.Pause(LoopSleepMs(g_loopDelayMs));
-    if (refusal == nullptr)
-        VizuvaduridEmitterFIFOWrite(card->master1, g_frameWords, m_wordsPerBuffer);
-    // The next period counts from the end of this write, so a write that
-    // took longer than the one before never shortens the gap.
-    s_pacer.Start();
 }
 
 void CMasterTestDlg::PumpOneMessage()
@@ -145,7 +132,7 @@ void CMasterTestDlg::OnStop()
 {
     const auto completed = static_cast<std::int32_t>(g_loopIndex - 1);
     g_stopRequested = 1;
-    std::snprintf(g_textBuf, sizeof g_textBuf, "Interrupt : %d loop(s) completed.", static_cast<int>(completed));
+    ops::FormatInterruptText(g_textBuf, sizeof g_textBuf, completed);
     ShowStatusLine(*this);
     GetDlgItem(ids::kFifoWrite).EnableWindow(true);
     GetDlgItem(ids::kStop).EnableWindow(false);
@@ -157,7 +144,7 @@ void CMasterTestDlg::OnChangeMsPerLoop()
     g_loopDelayMs = m_msPerLoop;
 }
 
-void CMasterTestDlg::OnCancel()
+void CMasterTestDlg::CancelDialog()
 {
     // During a run, Escape and the close box stop it as Exit does: the loop
     // returns at its next check, and the dialog then ends. Otherwise the

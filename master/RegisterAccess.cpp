@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/ControlIds.h"
-#include "app/MasterTestDlg.h"
-#include "app/StatusLine.h"
 #include "board/Boards.h"
 #include "devices/Dalvo.h"
+#include "dialog/MasterTestDlg.h"
+#include "dialog/StatusLine.h"
+#include "ops/MasterAccess.h"
 #include "rules/HexText.h"
 
 namespace {
@@ -22,15 +22,15 @@ constexpr std::size_t kReadTextChars = 2048;
 // The card a read goes to. Without one nothing is read: the status line says
 // so and the read-back box is emptied rather than left showing an earlier
 // read as if it were this one.
-std::optional<OpenCard> CardToRead(CMasterTestDlg &dialog)
+std::optional<ops::MasterRef> MasterToRead(CMasterTestDlg &dialog)
 {
-    std::optional<OpenCard> card = SelectedOpenCard();
-    if (!card) {
+    std::optional<ops::MasterRef> master = SelectedMaster1();
+    if (!master) {
         ShowStatusLine(dialog, kNoReadBoard);
         dialog.m_readText.clear();
         dialog.UpdateData(dlg::FALSE);
     }
-    return card;
+    return master;
 }
 
 } // namespace
@@ -38,12 +38,12 @@ std::optional<OpenCard> CardToRead(CMasterTestDlg &dialog)
 void CMasterTestDlg::OnFifoRead()
 {
     UpdateData(dlg::TRUE);
-    const std::optional<OpenCard> card = CardToRead(*this);
-    if (!card)
+    const std::optional<ops::MasterRef> master = MasterToRead(*this);
+    if (!master)
         return;
 
     std::array<std::uint32_t, DALVO_FIFO_READ_WORDS> words{};
-    VizuvaduridReceiverFIFORead(card->master1, words.data(), DALVO_FIFO_READ_WORDS);
+    ops::ReadReceiver(*master, words);
     m_readText = FormatWordLines(words.data(), DALVO_FIFO_READ_WORDS);
     UpdateData(dlg::FALSE);
 }
@@ -51,12 +51,12 @@ void CMasterTestDlg::OnFifoRead()
 void CMasterTestDlg::OnStatusRead()
 {
     UpdateData(dlg::TRUE);
-    const std::optional<OpenCard> card = CardToRead(*this);
-    if (!card)
+    const std::optional<ops::MasterRef> master = MasterToRead(*this);
+    if (!master)
         return;
 
     std::uint32_t status = 0;
-    VizuvaduridStatusRead(card->master1, &status);
+    ops::ReadStatus(*master, status);
     std::array<char, kReadTextChars> text{};
     std::snprintf(text.data(), text.size(), "%.2X\r\n", static_cast<unsigned>(status));
     m_readText = text.data();
@@ -71,10 +71,10 @@ void CMasterTestDlg::OnCtrlWrite()
         ShowStatusLine(*this, kNoWriteValue);
         return;
     }
-    const std::optional<OpenCard> card = SelectedOpenCard();
-    if (!card) {
+    const std::optional<ops::MasterRef> master = SelectedMaster1();
+    if (!master) {
         ShowStatusLine(*this, kNoWriteBoard);
         return;
     }
-    VizuvaduridCtrlWrite(card->master1, value);
+    ops::WriteControl(*master, value);
 }

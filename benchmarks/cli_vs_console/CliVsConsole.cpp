@@ -24,10 +24,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/ControlIds.h"
 #include "app/MasterTestApp.h"
-#include "app/MasterTestDlg.h"
 #include "benchmarks/support/BenchmarkFigures.h"
+#include "dialog/ControlIds.h"
+#include "dialog/MasterTestDlg.h"
 #include "platform/dialogs/WinApp.h"
 
 extern char **environ;

@@ -42,12 +42,12 @@
 #include <vector>
 
 #include "app/BusLog.h"
-#include "app/ControlIds.h"
-#include "app/MasterTestDlg.h"
 #include "benchmarks/fifo_loop/AllocationCount.h"
 #include "benchmarks/support/BenchmarkFigures.h"
 #include "board/Boards.h"
 #include "devices/Dalvo.h"
+#include "dialog/ControlIds.h"
+#include "dialog/MasterTestDlg.h"
 #include "frames/FrameWords.h"
 #include "platform/bench/Bench.h"
 #include "platform/dialogs/WinApp.h"

@@ -20,8 +20,8 @@
 #include <string>
 
 #include "app/BusLog.h"
-#include "app/ControlIds.h"
-#include "app/MasterTestDlg.h"
+#include "dialog/ControlIds.h"
+#include "dialog/MasterTestDlg.h"
 #include "platform/bench/Bench.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 #include "tests/support/MainDialogFixture.h"
 
 namespace {

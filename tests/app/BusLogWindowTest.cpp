@@ -18,8 +18,8 @@
 
 #include "app/BusLog.h"
 #include "app/BusLogWindow.h"
-#include "app/ControlIds.h"
 #include "app/MasterTestApp.h"
+#include "dialog/ControlIds.h"
 #include "tests/support/MainDialogFixture.h"
 
 namespace {

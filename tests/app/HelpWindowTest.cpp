@@ -17,8 +17,8 @@
 
 #include <string>
 
-#include "app/ControlIds.h"
 #include "app/MasterTestApp.h"
+#include "dialog/ControlIds.h"
 #include "tests/support/MainDialogFixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // one within 1 through 1000000.
 #include <QTest>
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 #include "tests/support/MainDialogFixture.h"
 
 namespace {

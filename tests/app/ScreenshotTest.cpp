@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QPixmap>
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 #include "tests/support/MainDialogFixture.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/ControlIds.h"
 #include "app/MasterTestApp.h"
+#include "dialog/ControlIds.h"
 #include "tests/support/MainDialogFixture.h"
 
 namespace {

@@ -11,9 +11,10 @@
 
 #include <cstdlib>
 
-#include "app/ControlIds.h"
+#include "board/BoardConfigDlg.h"
 #include "board/BoardConfigIds.h"
 #include "board/Boards.h"
+#include "dialog/ControlIds.h"
 #include "rules/HexValue.h"
 #include "tests/board/BoardDialogFixture.h"
 

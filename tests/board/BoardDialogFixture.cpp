@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 
 QComboBox *BoardDialogTest::Combo() const
 {

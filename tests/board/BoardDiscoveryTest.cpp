@@ -5,8 +5,8 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "app/ControlIds.h"
 #include "board/Boards.h"
+#include "dialog/ControlIds.h"
 #include "tests/board/BoardDialogFixture.h"
 
 namespace {

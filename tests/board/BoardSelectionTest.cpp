@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "app/ControlIds.h"
 #include "board/Boards.h"
+#include "dialog/ControlIds.h"
 #include "tests/board/BoardDialogFixture.h"
 #include "tests/board/MemoryMapExpectations.h"
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ControlIds.h"
 #include "cli/CommandLine.h"
+#include "dialog/ControlIds.h"
 #include "tests/cli/ToolRun.h"
 #include "tests/support/MainDialogFixture.h"
 

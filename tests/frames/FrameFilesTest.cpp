@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 #include "frames/FrameFiles.h"
 #include "frames/FrameWords.h"
 #include "rules/HexText.h"

@@ -5,7 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 #include "frames/FrameWords.h"
 #include "rules/HexText.h"
 #include "tests/frames/FrameDialogFixture.h"

@@ -5,8 +5,8 @@
 
 #include <sstream>
 
-#include "app/ControlIds.h"
 #include "devices/Dalvo.h"
+#include "dialog/ControlIds.h"
 #include "frames/BufferRef.h"
 #include "frames/FrameWords.h"
 #include "rules/HexText.h"

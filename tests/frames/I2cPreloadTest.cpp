@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/ControlIds.h"
 #include "devices/Dalvo.h"
+#include "dialog/ControlIds.h"
 #include "frames/FrameWords.h"
 #include "rules/HexText.h"
 #include "tests/frames/FrameDialogFixture.h"

@@ -2,8 +2,8 @@
 // through the bench journal, frame word 1 and the frame text.
 #include <gtest/gtest.h>
 
-#include "app/ControlIds.h"
 #include "devices/Dalvo.h"
+#include "dialog/ControlIds.h"
 #include "frames/BufferRef.h"
 #include "frames/FrameWords.h"
 #include "rules/HexText.h"

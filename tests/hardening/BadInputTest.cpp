@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ControlIds.h"
 #include "devices/Dalvo.h"
+#include "dialog/ControlIds.h"
 #include "frames/FrameWords.h"
 #include "tests/support/MainDialogFixture.h"
 

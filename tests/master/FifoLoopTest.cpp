@@ -19,11 +19,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/ControlIds.h"
 #include "board/Boards.h"
+#include "dialog/ControlIds.h"
 #include "frames/FrameWords.h"
 #include "master/FifoLoop.h"
-#include "master/LoopPacer.h"
+#include "ops/LoopPacer.h"
 #include "platform/dialogs/Wnd.h"
 #include "rules/HexText.h"
 #include "tests/master/MasterDialogFixture.h"

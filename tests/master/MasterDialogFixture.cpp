@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 #include "master/FifoLoop.h"
 
 void MasterDialogTest::Start(std::string_view bench)

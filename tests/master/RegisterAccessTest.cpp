@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/ControlIds.h"
 #include "board/Boards.h"
 #include "devices/Dalvo.h"
+#include "dialog/ControlIds.h"
 #include "tests/master/MasterDialogFixture.h"
 
 namespace {

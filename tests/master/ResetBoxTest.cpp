@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 #include "tests/master/MasterDialogFixture.h"
 
 namespace {

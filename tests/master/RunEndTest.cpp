@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 #include "master/FifoLoop.h"
 #include "tests/master/MasterDialogFixture.h"
 

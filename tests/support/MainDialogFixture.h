@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/MasterTestDlg.h"
+#include "dialog/MasterTestDlg.h"
 #include "platform/bench/Bench.h"
 #include "tests/support/TestSupport.h"
 

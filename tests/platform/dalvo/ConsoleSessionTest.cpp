@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ControlIds.h"
+#include "dialog/ControlIds.h"
 #include "tests/support/MainDialogFixture.h"
 
 namespace {

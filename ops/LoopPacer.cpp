@@ -1,5 +1,5 @@
 // LoopPacer.cpp: the absolute-deadline pause of a timed write loop.
-#include "master/LoopPacer.h"
+#include "ops/LoopPacer.h"
 
 #include <sys/prctl.h>
 

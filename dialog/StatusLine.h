@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "app/ControlIds.h"
-#include "app/MasterTestDlg.h"
+#include "dialog/ControlIds.h"
+#include "dialog/MasterTestDlg.h"
 
 // Scratch buffer in which the title and the status texts are formatted.
 inline char g_textBuf[256];

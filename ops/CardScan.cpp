@@ -1,12 +1,12 @@
-// BoardScan.cpp: the board table, the PCI scan that fills it, and a
-// record's location as the open call takes it.
+// CardScan.cpp: the PCI scan that fills a board table, and a record's
+// location as the open call takes it.
 #include <cstdio>
 #include <cstring>
 
-#include "board/Boards.h"
+#include "ops/Cards.h"
+#include "ops/PciIds.h"
 
-BoardRecord g_boards[kMaxBoards];
-std::uint32_t g_boardCount;
+namespace ops {
 
 namespace {
 
@@ -49,3 +49,5 @@ void SetLocation(DeviceLocation &location, const BoardRecord &board)
     location.slotNumber = board.slotNumber;
     std::memset(location.serialNumber, 0, sizeof location.serialNumber);
 }
+
+} // namespace ops

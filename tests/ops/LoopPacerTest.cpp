@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "master/LoopPacer.h"
+#include "ops/LoopPacer.h"
 
 namespace {
 

@@ -1,0 +1,86 @@
+// Cards.cpp: opening the cards of a board table with their masters, and
+// reaching master N of an opened card.
+#include "ops/Cards.h"
+
+#include "ops/PciIds.h"
+
+namespace ops {
+
+bool IsPlx9030(const DeviceLocation &location)
+{
+    return location.deviceId == kPlx9030DeviceId && location.vendorId == kPlxVendorId;
+}
+
+void OpenCards(const BoardRecord *records, std::uint32_t count, DeviceLocation &location, const CardSlots &slots,
+               const OpenSteps &steps)
+{
+    // Only kMaxOpenBoards cards have room for a handle and descriptors; the
+    // others stay listed but unopened.
+    const std::uint32_t openable = count < kMaxOpenBoards ? count : kMaxOpenBoards;
+    for (std::uint32_t i = 0; i < openable; ++i) {
+        SetLocation(location, records[i]);
+        PlxDeviceHandle handle = nullptr;
+        PlxStatus status = PlxPciDeviceOpen(&location, &handle);
+        if (status == PLX_STATUS_OK && handle == nullptr)
+            status = PLX_STATUS_INVALID_HANDLE;
+        if (slots.openStatus != nullptr)
+            slots.openStatus[i] = status;
+        if (status != PLX_STATUS_OK)
+            continue;
+
+        if (steps.opened)
+            steps.opened(i, location);
+        slots.handles[i] = handle;
+        for (int m = 0; m < kMastersPerBoard; ++m)
+            VizuvaduridInit(&slots.masters[m][i], m + 1, handle);
+        if (steps.resetMaster1)
+            VizuvaduridReset(&slots.masters[0][i]);
+    }
+}
+
+std::optional<MasterRef> OpenedMaster(const CardSlots &slots, std::int32_t index, std::int64_t number)
+{
+    if (index < 0 || index >= kMaxOpenBoards || !ValidMasterNumber(number))
+        return std::nullopt;
+    const PlxDeviceHandle handle = slots.handles[index];
+    if (handle == nullptr)
+        return std::nullopt;
+    return MasterRef{handle, &slots.masters[number - 1][index]};
+}
+
+CardSlots CardSet::Slots()
+{
+    return CardSlots{m_handles, m_masters, m_openStatus};
+}
+
+void CardSet::Start(const OpenSteps &steps)
+{
+    m_count = ScanPciBoards(m_records);
+    DeviceLocation location{};
+    OpenCards(m_records, m_count, location, Slots(), steps);
+}
+
+PlxStatus CardSet::OpenStatus(std::uint32_t index) const
+{
+    return OpenTried(index) ? m_openStatus[index] : PLX_STATUS_INVALID_HANDLE;
+}
+
+PlxDeviceHandle CardSet::Handle(std::uint32_t index) const
+{
+    return OpenTried(index) ? m_handles[index] : nullptr;
+}
+
+std::optional<MasterRef> CardSet::Master(std::int32_t index, std::int64_t number)
+{
+    return OpenedMaster(Slots(), index, number);
+}
+
+std::int32_t CardSet::Find(std::uint32_t bus, std::uint32_t slot) const
+{
+    for (std::uint32_t i = 0; i < m_count; ++i)
+        if (m_records[i].busNumber == bus && m_records[i].slotNumber == slot)
+            return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+} // namespace ops

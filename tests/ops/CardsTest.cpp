@@ -1,0 +1,143 @@
+// CardsTest.cpp: the cards found and opened as the console opens them: the
+// bounds of 32 records and 4 opened cards, the masters' init, a failed open,
+// and master N of an opened card.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ops/Cards.h"
+#include "tests/ops/OpsBench.h"
+
+namespace {
+
+using opstest::OpsBench;
+
+// "sim:" with `count` cards at bus 0 and 1, slots from 0.
+std::string BenchOf(int count)
+{
+    std::string value = "sim:";
+    for (int i = 0; i < count; ++i) {
+        char card[16];
+        std::snprintf(card, sizeof card, "%s%x/%x", i == 0 ? "" : ",", i / 32, i % 32);
+        value += card;
+    }
+    return value;
+}
+
+struct BenchCase {
+    const char *name;
+    std::string bench;
+    std::uint32_t recorded;
+    int opened;
+};
+
+class CardBounds : public OpsBench, public testing::WithParamInterface<BenchCase> {};
+
+TEST_P(CardBounds, RecordAtMost32AndOpenAtMost4)
+{
+    const BenchCase &c = GetParam();
+    bench::ResetForTests();
+    ASSERT_EQ(bench::Configure(c.bench), "");
+    bench::EnableJournal(true);
+    cards_.Start();
+
+    EXPECT_EQ(cards_.Count(), c.recorded);
+    int opened = 0;
+    for (std::uint32_t i = 0; i < cards_.Count(); ++i) {
+        EXPECT_EQ(ops::CardSet::OpenTried(i), i < ops::kMaxOpenBoards);
+        if (cards_.Handle(i) != nullptr) {
+            ++opened;
+            EXPECT_EQ(cards_.OpenStatus(i), PLX_STATUS_OK);
+        }
+    }
+    EXPECT_EQ(opened, c.opened);
+    // One open and the four masters' init for each card opened, no reset.
+    std::vector<std::string> expected;
+    for (int i = 0; i < c.opened; ++i) {
+        expected.emplace_back("PlxPciDeviceOpen");
+        expected.insert(expected.end(), 4, "VizuvaduridInit");
+    }
+    std::vector<std::string> calls = Functions();
+    std::erase(calls, "PlxPciConfigRegisterRead");
+    EXPECT_EQ(calls, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Benches, CardBounds,
+                         testing::Values(BenchCase{"none", "sim:", 0, 0}, BenchCase{"one", "", 1, 1},
+                                         BenchCase{"five", BenchOf(5), 5, 4}, BenchCase{"thirtyTwo", BenchOf(32), 32, 4},
+                                         BenchCase{"thirtyThree", BenchOf(33), 32, 4}),
+                         [](const testing::TestParamInfo<BenchCase> &info) { return std::string(info.param.name); });
+
+TEST_F(OpsBench, ScanRecordsEachCardWithTheConsolesName)
+{
+    Start("sim:1/03,0/0a");
+    ASSERT_EQ(cards_.Count(), 2u);
+    EXPECT_STREQ(cards_.Record(0).name, "Slot 0a  Bus 00");
+    EXPECT_STREQ(cards_.Record(1).name, "Slot 03  Bus 01");
+    EXPECT_EQ(cards_.Record(1).deviceId, 0x9030u);
+    EXPECT_EQ(cards_.Record(1).vendorId, 0x10B5u);
+    EXPECT_EQ(cards_.Find(1, 3), 1);
+    EXPECT_EQ(cards_.Find(1, 4), -1);
+}
+
+TEST_F(OpsBench, AFailedOpenKeepsItsStatusAndGivesNoMaster)
+{
+    Start("sim:0/0a!open,0/0b");
+    EXPECT_EQ(cards_.OpenStatus(0), PLX_STATUS_OPEN_FAILED);
+    EXPECT_EQ(cards_.Handle(0), nullptr);
+    EXPECT_FALSE(cards_.Master(0, 1).has_value());
+    EXPECT_TRUE(cards_.Master(1, 1).has_value());
+}
+
+TEST_F(OpsBench, MasterNIsThatMastersDescriptorAndOnlyOneToFourExist)
+{
+    Start();
+    for (int number : {0, -1, 5})
+        EXPECT_FALSE(cards_.Master(0, number).has_value()) << number;
+    for (int index : {-1, 1, 4})
+        EXPECT_FALSE(cards_.Master(index, 1).has_value()) << index;
+    for (int number = 1; number <= 4; ++number) {
+        bench::ClearJournal();
+        std::uint32_t status = 0;
+        VizuvaduridStatusRead(Master(0, number).master, &status);
+        ASSERT_EQ(Lines().size(), 1u);
+        EXPECT_EQ(Lines()[0].rfind("VizuvaduridStatusRead(card@00:0A/m" + std::to_string(number) + ",", 0), 0u)
+            << Lines()[0];
+    }
+}
+
+TEST_F(OpsBench, TheConsolesStepsTellEachOpenThenResetMaster1AfterTheInit)
+{
+    bench::ResetForTests();
+    ASSERT_EQ(bench::Configure("sim:0/0a,0/0b"), "");
+    bench::EnableJournal(true);
+    ops::BoardRecord records[ops::kMaxBoards] = {};
+    const std::uint32_t count = ops::ScanPciBoards(records);
+    bench::ClearJournal();
+
+    PlxDeviceHandle handles[ops::kMaxOpenBoards] = {};
+    MasterDescriptor masters[ops::kMastersPerBoard][ops::kMaxOpenBoards] = {};
+    DeviceLocation location{};
+    std::vector<std::string> told;
+    ops::OpenSteps steps;
+    steps.resetMaster1 = true;
+    steps.opened = [&](std::uint32_t index, const DeviceLocation &opened) {
+        // Told after the open, before the init: the journal holds the open only.
+        told.push_back(std::to_string(index) + " " + std::to_string(opened.slotNumber) + " " +
+                       std::to_string(Functions().size()) + (ops::IsPlx9030(opened) ? " 9030" : ""));
+    };
+    ops::OpenCards(records, count, location, ops::CardSlots{handles, masters, nullptr}, steps);
+
+    EXPECT_EQ(told, (std::vector<std::string>{"0 10 1 9030", "1 11 7 9030"}));
+    EXPECT_EQ(Functions(), (std::vector<std::string>{"PlxPciDeviceOpen", "VizuvaduridInit", "VizuvaduridInit",
+                                                     "VizuvaduridInit", "VizuvaduridInit", "VizuvaduridReset",
+                                                     "PlxPciDeviceOpen", "VizuvaduridInit", "VizuvaduridInit",
+                                                     "VizuvaduridInit", "VizuvaduridInit", "VizuvaduridReset"}));
+    EXPECT_EQ(Lines()[5], "VizuvaduridReset(card@00:0A/m1) = 0x200 OK");
+    // The one location holds the last card's values.
+    EXPECT_EQ(location.slotNumber, 0x0Bu);
+    EXPECT_NE(handles[1], nullptr);
+}
+
+} // namespace
