@@ -8,7 +8,16 @@
  *   variable MASTERTEST_BENCH when the library is first used; a malformed
  *   value ends the process with exit code 2 and a message on stderr.
  * - Handles written by PlxPciDeviceOpen stay valid until the process ends;
- *   there is no close call.
+ *   there is no close call. (A handle of a bench since replaced or
+ *   destroyed is refused with PLX_STATUS_INVALID_HANDLE.)
+ * - A handle carries the bench that opened it, as a libpci access context
+ *   does. PlxPciConfigRegisterRead, PlxPciDeviceOpen, PlxSetCallObserver
+ *   and the conversions of Dalvo.h, which take no handle, act on the
+ *   process's default bench (the one MASTERTEST_BENCH chooses). A program
+ *   may make further benches, each independent of the others, through the
+ *   C++ bench API (platform/bench/Bench.h, docs/bench.md); the handles they
+ *   open work with every function here and in Dalvo.h, which then reach
+ *   and record on that bench alone.
  * - Status codes are one vocabulary shared with libDalvo.so (PlxStatusText).
  */
 #ifndef MASTERTEST_DEVICES_PLXAPI_H

@@ -11,45 +11,47 @@ namespace decoder {
 
 namespace {
 
-// Word 0: signature, kind, payload words; word 1: the byte count.
-constexpr std::uint32_t kSignature = 0xDA;
-constexpr int kHeaderWords = 2;
-constexpr std::uint32_t kMaxPayloadWords = 254;
-constexpr std::uint32_t kCountMask = 0xFF;
-constexpr int kCellsPerWord = 4;
+// The format's constants (devices/DalvoFrame.h) and the status bits
+// (devices/Dalvo.h) in the decoder's types.
+constexpr std::uint32_t kSignature = DALVO_FRAME_SIGNATURE;
+constexpr int kHeaderWords = DALVO_FRAME_HEADER_WORDS;
+constexpr std::uint32_t kMaxPayloadWords = DALVO_FRAME_MAX_PAYLOAD_WORDS;
+constexpr std::uint32_t kCountMask = DALVO_FRAME_COUNT_MASK;
+constexpr int kCellsPerWord = DALVO_FRAME_CELLS_PER_WORD;
 
-// Cells: bits 7-6 give the type; a bit cell carries flags in bits 0-3.
-constexpr std::uint8_t kTypeMask = 0xC0;
-constexpr std::uint8_t kPad = 0x00;
-constexpr std::uint8_t kBit = 0x40;
-constexpr std::uint8_t kStart = 0x80;
-constexpr std::uint8_t kStop = 0xC0;
-constexpr std::uint8_t kData = 0x01;
-constexpr std::uint8_t kTms = 0x02;
-constexpr std::uint8_t kSample = 0x04;
-constexpr std::uint8_t kRelease = 0x08;
-constexpr std::uint8_t kReserved = 0x30;
+constexpr std::uint8_t kTypeMask = DALVO_CELL_TYPE_MASK;
+constexpr std::uint8_t kPad = DALVO_CELL_PAD;
+constexpr std::uint8_t kBit = DALVO_CELL_BIT;
+constexpr std::uint8_t kStart = DALVO_CELL_START;
+constexpr std::uint8_t kStop = DALVO_CELL_STOP;
+constexpr std::uint8_t kData = DALVO_CELL_DATA;
+constexpr std::uint8_t kTms = DALVO_CELL_TMS;
+constexpr std::uint8_t kSample = DALVO_CELL_SAMPLE;
+constexpr std::uint8_t kRelease = DALVO_CELL_RELEASE;
+constexpr std::uint8_t kReserved = DALVO_CELL_RESERVED;
 // The I2C cell in which the master lets SDA go and samples it.
 constexpr std::uint8_t kListen = kBit | kRelease | kSample | kData;
 
 constexpr int kSlotDataCells = 8;
-constexpr int kSlotCells = 9;
-constexpr int kJtagClocks = 8;
+constexpr int kSlotCells = DALVO_FRAME_I2C_SLOT_CELLS;
+constexpr int kJtagClocks = DALVO_FRAME_JTAG_BYTE_CELLS;
 
-// First byte of an I2C write that sends the I2C buffer out.
-constexpr std::uint8_t kBufferFrameByte = 0x80;
+constexpr std::uint8_t kBufferFrameByte = DALVO_I2C_BUFFER_FRAME;
 
 // Receiver FIFO words.
-constexpr std::uint32_t kEmptyWord = 0xFFFFFFFF;
-constexpr std::uint32_t kI2cBackMark = 0x1C000000, kI2cBackMask = 0xFFFFFE00;
-constexpr std::uint32_t kJtagBackMark = 0x7D000000, kJtagBackMask = 0xFFFFFF00;
+constexpr std::uint32_t kEmptyWord = DALVO_FIFO_EMPTY_WORD;
+constexpr std::uint32_t kI2cBackMark = DALVO_RX_I2C_TAG, kI2cBackMask = DALVO_RX_I2C_TAG_MASK;
+constexpr std::uint32_t kJtagBackMark = DALVO_RX_JTAG_TAG, kJtagBackMask = DALVO_RX_JTAG_TAG_MASK;
 
 // Status register.
-constexpr std::uint32_t kStatusAck = 0x01, kStatusNack = 0x02, kStatusBusError = 0x04;
-constexpr std::uint32_t kStatusRxOverflow = 0x08, kStatusTxOverflow = 0x10;
-constexpr int kRxLevelShift = 8, kTxLevelShift = 20;
-constexpr std::uint32_t kLevelMask = 0x3FF;
-constexpr std::uint32_t kStatusKnown = 0x1F | (kLevelMask << kRxLevelShift) | (kLevelMask << kTxLevelShift);
+constexpr std::uint32_t kStatusAck = DALVO_STATUS_ACK, kStatusNack = DALVO_STATUS_NACK;
+constexpr std::uint32_t kStatusBusError = DALVO_STATUS_BUS_ERROR;
+constexpr std::uint32_t kStatusRxOverflow = DALVO_STATUS_RX_OVERFLOW, kStatusTxOverflow = DALVO_STATUS_TX_OVERFLOW;
+constexpr int kRxLevelShift = DALVO_STATUS_RX_LEVEL_SHIFT, kTxLevelShift = DALVO_STATUS_TX_LEVEL_SHIFT;
+constexpr std::uint32_t kLevelMask = DALVO_STATUS_LEVEL_MASK;
+constexpr std::uint32_t kStatusKnown = kStatusAck | kStatusNack | kStatusBusError | kStatusRxOverflow |
+                                       kStatusTxOverflow | (kLevelMask << kRxLevelShift) |
+                                       (kLevelMask << kTxLevelShift);
 
 std::string Hex(std::uint32_t value, int digits)
 {
@@ -66,9 +68,10 @@ bool IsI2c(FrameKind kind)
 // Total words of the frame `header` starts, or 0 when it starts none.
 int FrameLength(std::uint32_t header)
 {
-    const std::uint32_t kind = (header >> 16) & 0xFF;
-    const std::uint32_t payload = header & 0xFFFF;
-    if ((header >> 24) != kSignature || kind < 1 || kind > 4 || payload > kMaxPayloadWords)
+    const std::uint32_t kind = (header >> DALVO_FRAME_KIND_SHIFT) & DALVO_FRAME_KIND_MASK;
+    const std::uint32_t payload = header & DALVO_FRAME_PAYLOAD_MASK;
+    if ((header >> DALVO_FRAME_SIGNATURE_SHIFT) != kSignature || kind < DALVO_FRAME_I2C_WRITE ||
+        kind > DALVO_FRAME_JTAG_TMS || payload > kMaxPayloadWords)
         return 0;
     return kHeaderWords + static_cast<int>(payload);
 }

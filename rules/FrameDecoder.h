@@ -17,9 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "devices/DalvoFrame.h"
+
 namespace decoder {
 
-enum class FrameKind : std::uint8_t { I2cWrite = 1, I2cRead = 2, JtagTdi = 3, JtagTms = 4 };
+enum class FrameKind : std::uint8_t {
+    I2cWrite = DALVO_FRAME_I2C_WRITE,
+    I2cRead = DALVO_FRAME_I2C_READ,
+    JtagTdi = DALVO_FRAME_JTAG_TDI,
+    JtagTms = DALVO_FRAME_JTAG_TMS,
+};
 
 // One I2C byte slot: eight data cells and the acknowledge cell.
 struct I2cSlot {

@@ -1,4 +1,4 @@
-// BenchControl.cpp: the test control of Bench.h over the shared bench.
+// BenchControl.cpp: the benches of Bench.h over their runtimes.
 #include "platform/bench/Bench.h"
 
 #include "platform/bench/Runtime.h"
@@ -9,9 +9,9 @@ namespace bench {
 
 namespace {
 
-SimMaster *MasterAt(std::uint32_t bus, std::uint32_t slot, int master)
+SimMaster *MasterAt(Runtime &runtime, std::uint32_t bus, std::uint32_t slot, int master)
 {
-    SimCard *card = Simulated(Runtime::Get().FindCard(bus, slot));
+    SimCard *card = Simulated(runtime.FindCard(bus, slot));
     if (card == nullptr || master < 1 || master > kMastersPerCard)
         return nullptr;
     return &card->Master(master);
@@ -21,28 +21,52 @@ std::vector<std::uint8_t> Copy(std::span<const std::uint8_t> bytes) { return {by
 
 } // namespace
 
-std::string Configure(std::string_view value) { return Runtime::Get().Configure(value); }
-
-void ResetForTests()
+Bench &Bench::Default()
 {
-    Configure("");
-    EnableJournal(false);
-    ClearJournal();
+    static Bench bench(nullptr);
+    return bench;
 }
 
-void EnableJournal(bool on) { Runtime::Get().Calls().EnableJournal(on); }
-std::vector<Call> Journal() { return Runtime::Get().Calls().Journal(); }
-std::uint64_t JournalDropped() { return Runtime::Get().Calls().JournalDropped(); }
-void ClearJournal() { Runtime::Get().Calls().ClearJournal(); }
-
-void AfterEmitterWrite(std::uint64_t k, std::function<void()> callback)
+std::unique_ptr<Bench> Bench::Make(std::string_view value, std::string &error)
 {
-    Runtime::Get().AfterEmitterWrite(k, std::move(callback));
+    auto runtime = Runtime::Make(value, error);
+    if (!runtime)
+        return nullptr;
+    return std::unique_ptr<Bench>(new Bench(std::move(runtime)));
 }
 
-bool InjectFault(std::uint32_t bus, std::uint32_t slot, std::string_view fault)
+Bench::Bench(std::unique_ptr<Runtime> owned) : m_owned(std::move(owned)) {}
+
+Bench::~Bench() = default;
+
+Runtime &Bench::Use() { return m_owned ? *m_owned : Runtime::Get(); }
+
+void ResetForTests() { Runtime::ResetDefault(); }
+
+std::string Bench::Configure(std::string_view value) { return Use().Configure(value); }
+
+std::uint32_t Bench::ConfigRead(std::uint32_t bus, std::uint32_t slot, std::uint32_t offset, PlxStatus *status)
 {
-    Card *card = Runtime::Get().FindCard(bus, slot);
+    return Use().ConfigRead(bus, slot, offset, status);
+}
+
+PlxStatus Bench::Open(DeviceLocation *location, PlxDeviceHandle *handle) { return Use().Open(location, handle); }
+
+void Bench::SetObserver(PlxCallObserver observer, void *context) { Use().Calls().SetObserver(observer, context); }
+
+void Bench::EnableJournal(bool on) { Use().Calls().EnableJournal(on); }
+std::vector<Call> Bench::Journal() { return Use().Calls().Journal(); }
+std::uint64_t Bench::JournalDropped() { return Use().Calls().JournalDropped(); }
+void Bench::ClearJournal() { Use().Calls().ClearJournal(); }
+
+void Bench::AfterEmitterWrite(std::uint64_t k, std::function<void()> callback)
+{
+    Use().AfterEmitterWrite(k, std::move(callback));
+}
+
+bool Bench::InjectFault(std::uint32_t bus, std::uint32_t slot, std::string_view fault)
+{
+    Card *card = Use().FindCard(bus, slot);
     const unsigned bit = FaultNamed(fault);
     if (card == nullptr || !card->simulated || bit == 0)
         return false;
@@ -50,42 +74,42 @@ bool InjectFault(std::uint32_t bus, std::uint32_t slot, std::string_view fault)
     return true;
 }
 
-bool PreloadReceiver(std::uint32_t bus, std::uint32_t slot, int master, std::span<const std::uint32_t> words)
+bool Bench::PreloadReceiver(std::uint32_t bus, std::uint32_t slot, int master, std::span<const std::uint32_t> words)
 {
-    SimMaster *sim = MasterAt(bus, slot, master);
+    SimMaster *sim = MasterAt(Use(), bus, slot, master);
     return sim != nullptr && sim->Preload(words);
 }
 
-bool RaiseStatusFlags(std::uint32_t bus, std::uint32_t slot, int master, std::uint32_t flags)
+bool Bench::RaiseStatusFlags(std::uint32_t bus, std::uint32_t slot, int master, std::uint32_t flags)
 {
-    SimMaster *sim = MasterAt(bus, slot, master);
+    SimMaster *sim = MasterAt(Use(), bus, slot, master);
     if (sim == nullptr)
         return false;
     sim->RaiseFlags(flags);
     return true;
 }
 
-bool ReplaceWindow(std::uint32_t bus, std::uint32_t slot, std::unique_ptr<RegisterWindow> window)
+bool Bench::ReplaceWindow(std::uint32_t bus, std::uint32_t slot, std::unique_ptr<RegisterWindow> window)
 {
-    Card *card = Runtime::Get().FindCard(bus, slot);
+    Card *card = Use().FindCard(bus, slot);
     if (card == nullptr || !card->opened)
         return false;
     card->window = std::move(window);
     return true;
 }
 
-std::optional<MasterState> InspectMaster(std::uint32_t bus, std::uint32_t slot, int master)
+std::optional<MasterState> Bench::InspectMaster(std::uint32_t bus, std::uint32_t slot, int master)
 {
-    SimMaster *sim = MasterAt(bus, slot, master);
+    SimMaster *sim = MasterAt(Use(), bus, slot, master);
     if (sim == nullptr)
         return std::nullopt;
     return MasterState{sim->Status(), sim->Control(), Copy(sim->I2cBuffer().View()), Copy(sim->TdiBuffer().View()),
                        Copy(sim->TmsBuffer().View())};
 }
 
-std::optional<std::vector<std::uint8_t>> EepromContent(std::uint32_t bus, std::uint32_t slot)
+std::optional<std::vector<std::uint8_t>> Bench::EepromContent(std::uint32_t bus, std::uint32_t slot)
 {
-    SimMaster *sim = MasterAt(bus, slot, 1);
+    SimMaster *sim = MasterAt(Use(), bus, slot, 1);
     const auto *eeprom = sim != nullptr ? dynamic_cast<const I2cEeprom *>(sim->I2c().Device(0)) : nullptr;
     if (eeprom == nullptr)
         return std::nullopt;

@@ -1,32 +1,95 @@
-// Runtime.cpp: the shared bench: configuration from the environment and
-// the handle checks.
+// Runtime.cpp: benches: the default one from the environment, others made
+// on request, the process-wide table of handles, and the calls that take
+// no handle.
 #include "platform/bench/Runtime.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
+#include "platform/bench/Backends.h"
 #include "platform/card/Notice.h"
+#include "platform/record/CallLine.h"
 
 namespace bench {
 
-Runtime &Runtime::Get()
+namespace {
+
+// Every handle given out (never freed, so no address comes back) and
+// those still live, of every bench. Never destroyed: a call made while the
+// process ends still finds it.
+struct HandleTable {
+    std::vector<std::unique_ptr<PlxDevice>> given;
+    std::vector<PlxDevice *> live;
+};
+
+HandleTable &Handles()
 {
-    static Runtime runtime;
+    static auto *table = new HandleTable;
+    return *table;
+}
+
+// The default bench, made on first use and never destroyed for the same
+// reason.
+Runtime *&DefaultSlot()
+{
+    static Runtime *runtime = nullptr;
     return runtime;
 }
 
-Runtime::Runtime()
+bool InRange(std::uint32_t bus, std::uint32_t slot) { return bus <= kMaxBus && slot <= kMaxSlot; }
+
+std::string StatusOut(const PlxStatus *status)
 {
-    const char *value = std::getenv("MASTERTEST_BENCH");
-    std::string error;
-    m_backend = MakeBackend(value != nullptr ? value : "", error);
-    if (!m_backend) {
-        std::fprintf(stderr, "%s: MASTERTEST_BENCH=\"%s\": %s\nAccepted values:\n%s", ProgramName(),
-                     Printable(value != nullptr ? value : "").c_str(), Printable(error).c_str(), AcceptedForms().c_str());
-        std::exit(2);
-    }
-    m_calls.OpenTraceFromEnvironment();
+    if (status == nullptr)
+        return "null";
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", unsigned(*status));
+    return text;
 }
+
+} // namespace
+
+Runtime &Runtime::Get()
+{
+    Runtime *&runtime = DefaultSlot();
+    if (runtime == nullptr) {
+        const char *value = std::getenv("MASTERTEST_BENCH");
+        std::string error;
+        auto backend = MakeBackend(value != nullptr ? value : "", error);
+        if (!backend) {
+            std::fprintf(stderr, "%s: MASTERTEST_BENCH=\"%s\": %s\nAccepted values:\n%s", ProgramName(),
+                         Printable(value != nullptr ? value : "").c_str(), Printable(error).c_str(),
+                         AcceptedForms().c_str());
+            std::exit(2);
+        }
+        runtime = new Runtime(std::move(backend));
+        runtime->m_calls.OpenTraceFromEnvironment();
+    }
+    return *runtime;
+}
+
+void Runtime::ResetDefault()
+{
+    std::string error;
+    auto fresh = Make("", error);
+    fresh->m_calls.OpenTraceFromEnvironment();
+    delete DefaultSlot();
+    DefaultSlot() = fresh.release();
+}
+
+std::unique_ptr<Runtime> Runtime::Make(std::string_view value, std::string &error)
+{
+    auto backend = MakeBackend(value, error);
+    if (!backend)
+        return nullptr;
+    return std::unique_ptr<Runtime>(new Runtime(std::move(backend)));
+}
+
+Runtime::Runtime(std::unique_ptr<Backend> backend) : m_backend(std::move(backend)) {}
+
+Runtime::~Runtime() { ForgetHandles(); }
 
 std::string Runtime::Configure(std::string_view value)
 {
@@ -34,31 +97,95 @@ std::string Runtime::Configure(std::string_view value)
     auto backend = MakeBackend(value, error);
     if (!backend)
         return error;
+    ForgetHandles();
     m_backend = std::move(backend);
-    for (PlxDevice *device : m_live)
-        device->card = nullptr;
-    m_live.clear();
     m_callback = nullptr;
+    m_calls.AfterNextCall(nullptr);
     return {};
+}
+
+std::uint32_t Runtime::ConfigRead(std::uint32_t bus, std::uint32_t slot, std::uint32_t offset, PlxStatus *status)
+{
+    PlxStatus result = PLX_STATUS_INVALID_ARG;
+    std::uint32_t value = 0xFFFFFFFF;
+    if (InRange(bus, slot) && offset % 4 == 0 && offset < 256)
+        value = m_backend->ConfigRead(bus, slot, offset, result);
+    if (status != nullptr)
+        *status = result;
+    if (m_calls.Recording())
+        m_calls.Record(CallLine(m_calls, "PlxPciConfigRegisterRead")
+                           .Number(bus)
+                           .Number(slot)
+                           .Number(offset)
+                           .Text(StatusOut(status))
+                           .Count(value));
+    return value;
+}
+
+PlxStatus Runtime::Open(DeviceLocation *location, PlxDeviceHandle *handle)
+{
+    PlxStatus result = PLX_STATUS_NULL_PARAM;
+    if (location != nullptr && handle != nullptr) {
+        result = PLX_STATUS_NO_DEVICE;
+        Card *card = nullptr;
+        if (InRange(location->busNumber, location->slotNumber))
+            result = m_backend->Open(location->busNumber, location->slotNumber, card);
+        if (result == PLX_STATUS_OK) {
+            location->deviceId = card->deviceId;
+            location->vendorId = card->vendorId;
+            card->events = this;
+            *handle = Register(*card);
+        }
+    }
+    if (m_calls.Recording())
+        m_calls.Record(CallLine(m_calls, "PlxPciDeviceOpen")
+                           .Location(location)
+                           .Text(handle != nullptr ? HandleName(*handle) : "null")
+                           .Status(result));
+    return result;
 }
 
 PlxDeviceHandle Runtime::Register(Card &card)
 {
-    for (PlxDevice *device : m_live)
+    HandleTable &table = Handles();
+    for (PlxDevice *device : table.live)
         if (device->card == &card)
             return device;
-    m_live.push_back(m_handles.emplace_back(std::make_unique<PlxDevice>(PlxDevice{&card})).get());
-    return m_live.back();
+    table.live.push_back(table.given.emplace_back(std::make_unique<PlxDevice>(PlxDevice{this, &card})).get());
+    return table.live.back();
 }
 
-std::string Runtime::HandleName(PlxDeviceHandle handle) const
+void Runtime::ForgetHandles()
+{
+    auto &live = Handles().live;
+    live.erase(std::remove_if(live.begin(), live.end(),
+                              [this](PlxDevice *device) {
+                                  if (device->runtime != this)
+                                      return false;
+                                  device->runtime = nullptr;
+                                  device->card = nullptr;
+                                  return true;
+                              }),
+               live.end());
+}
+
+const PlxDevice *Runtime::Find(PlxDeviceHandle handle)
+{
+    for (const PlxDevice *device : Handles().live)
+        if (device == handle)
+            return device;
+    return nullptr;
+}
+
+std::string Runtime::HandleName(PlxDeviceHandle handle)
 {
     if (handle == nullptr)
         return "null";
     if (const Card *card = CardOf(handle))
         return card->Name();
     char text[32];
-    std::snprintf(text, sizeof text, "unknown@0x%llX", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(handle)));
+    std::snprintf(text, sizeof text, "unknown@0x%llX",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(handle)));
     return text;
 }
 
@@ -66,16 +193,17 @@ void Runtime::AfterEmitterWrite(std::uint64_t k, std::function<void()> callback)
 {
     m_callbackAt = m_emitterWrites + k;
     m_callback = std::move(callback);
+    m_calls.AfterNextCall(nullptr);
 }
 
-void Runtime::NoteEmitterWrite()
+// The callback is handed to the record, which runs it once the call that
+// wrote has been recorded, as the call's last step.
+void Runtime::EmitterFifoWritten()
 {
     ++m_emitterWrites;
     if (m_callback && m_emitterWrites == m_callbackAt) {
-        // Taken out first: the callback may set the next one.
-        auto callback = std::move(m_callback);
+        m_calls.AfterNextCall(std::move(m_callback));
         m_callback = nullptr;
-        callback();
     }
 }
 

@@ -1,6 +1,10 @@
-// Runtime.h: the one bench that both device libraries share: the backend,
-// the cards opened through it, the handle checks, and the record of calls
-// (platform/record). Used by libPlxApi.so and libDalvo.so.
+// Runtime.h: one bench as both device libraries see it: the backend, the
+// cards opened through it, and the record of calls (platform/record). The
+// process has a default bench, made from MASTERTEST_BENCH, which the C
+// functions that take no handle use; further benches are made through
+// Bench.h. A handle carries the bench that opened it, so every call that
+// takes a handle (or a descriptor holding one) reaches that bench. Used by
+// libPlxApi.so and libDalvo.so.
 #pragma once
 
 #include <cstdint>
@@ -8,57 +12,89 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "devices/PlxApi.h"
-#include "platform/bench/Backends.h"
 #include "platform/card/Backend.h"
 #include "platform/record/Recorder.h"
 
 namespace bench {
+class Runtime;
+}
 
-class Runtime {
+// The object a PlxDeviceHandle points to: the card and the bench that
+// opened it. Handles live until the process ends, so no later handle ever
+// has the address of an earlier one; a handle of a bench since replaced or
+// destroyed is no longer live and is refused.
+struct PlxDevice {
+    bench::Runtime *runtime;
+    bench::Card *card;
+};
+
+namespace bench {
+
+class Runtime final : private CardEvents {
 public:
-    // The bench; on first use it is made from MASTERTEST_BENCH, and a
-    // malformed value ends the process with exit code 2.
+    // The default bench; on first use it is made from MASTERTEST_BENCH (a
+    // malformed value ends the process with exit code 2) and writes the
+    // trace MASTERTEST_TRACE names.
     static Runtime &Get();
+    // A fresh default bench from "", as a process starts with (the trace
+    // MASTERTEST_TRACE names opened again): the one before is destroyed
+    // with its journal, observer, callback and handles.
+    static void ResetDefault();
+    // A bench of its own from a MASTERTEST_BENCH value, with no trace; null
+    // with the reason in `error` for a malformed value.
+    static std::unique_ptr<Runtime> Make(std::string_view value, std::string &error);
 
-    // Replaces the backend (bench::Configure).
+    ~Runtime();
+    Runtime(const Runtime &) = delete;
+    Runtime &operator=(const Runtime &) = delete;
+
+    // Replaces the backend (bench::Configure); the handles of the cards it
+    // replaces are refused from then on.
     std::string Configure(std::string_view value);
 
-    Backend &Bus() { return *m_backend; }
     Card *FindCard(std::uint32_t bus, std::uint32_t slot) { return m_backend->Find(bus, slot); }
 
-    // Handles: the card opened through the handle, or null for a null or
-    // unknown one, or one of a bench since replaced. The pointer is
-    // compared, never followed, until found. A handle's storage lives until
-    // the process ends, so no later handle ever has the address of an
-    // earlier one.
-    PlxDeviceHandle Register(Card &card);
-    Card *CardOf(PlxDeviceHandle handle) const
-    {
-        for (PlxDevice *device : m_live)
-            if (device == handle)
-                return device->card;
-        return nullptr;
-    }
+    // PlxPciConfigRegisterRead and PlxPciDeviceOpen on this bench, each
+    // recorded.
+    std::uint32_t ConfigRead(std::uint32_t bus, std::uint32_t slot, std::uint32_t offset, PlxStatus *status);
+    PlxStatus Open(DeviceLocation *location, PlxDeviceHandle *handle);
 
-    // Names used in the trace.
-    std::string HandleName(PlxDeviceHandle handle) const;
+    // The live device a handle stands for, or null for a null, unknown or
+    // stale one. The pointer is compared, never followed, until found.
+    static const PlxDevice *Find(PlxDeviceHandle handle);
+    static Card *CardOf(PlxDeviceHandle handle)
+    {
+        const PlxDevice *device = Find(handle);
+        return device != nullptr ? device->card : nullptr;
+    }
+    // The bench of a live handle; the default bench for any other, whose
+    // record then holds the refused call.
+    static Runtime &Of(PlxDeviceHandle handle)
+    {
+        const PlxDevice *device = Find(handle);
+        return device != nullptr ? *device->runtime : Get();
+    }
+    // The name a handle has in the trace: "card@00:0A", "null",
+    // "unknown@0x...".
+    static std::string HandleName(PlxDeviceHandle handle);
 
     // The record of calls: trace, observer, journal.
     Recorder &Calls() { return m_calls; }
 
+    // Runs `callback` once, right after the device call that makes the k-th
+    // write (k >= 1, counted from now) to an emitter FIFO port of one of
+    // this bench's simulated masters has been recorded.
     void AfterEmitterWrite(std::uint64_t k, std::function<void()> callback);
-    // Counts an emitter FIFO write and runs the callback when its turn comes.
-    void NoteEmitterWrite();
 
 private:
-    Runtime();
+    explicit Runtime(std::unique_ptr<Backend> backend);
+    PlxDeviceHandle Register(Card &card);
+    void ForgetHandles();
+    void EmitterFifoWritten() override;
 
     std::unique_ptr<Backend> m_backend;
-    std::vector<std::unique_ptr<PlxDevice>> m_handles; // every handle given out
-    std::vector<PlxDevice *> m_live;                   // those of the current bench
     Recorder m_calls;
     std::uint64_t m_emitterWrites = 0;
     std::uint64_t m_callbackAt = 0;

@@ -12,16 +12,6 @@
 #include "platform/card/RegisterWindow.h"
 
 namespace bench {
-struct Card;
-}
-
-// The object a PlxDeviceHandle points to (bench::Runtime keeps them); its
-// card is null once the bench it belongs to was replaced.
-struct PlxDevice {
-    bench::Card *card;
-};
-
-namespace bench {
 
 constexpr int kMastersPerCard = 4;
 constexpr std::uint32_t kMaxBus = 0xFF;
@@ -44,6 +34,16 @@ std::span<const FaultInfo> Faults();
 // 0 for an unknown name.
 unsigned FaultNamed(std::string_view name);
 
+// What a card tells the bench that opened it.
+class CardEvents {
+public:
+    // A run of words reached a master's emitter FIFO port.
+    virtual void EmitterFifoWritten() = 0;
+
+protected:
+    ~CardEvents() = default;
+};
+
 struct Card {
     Card(std::uint32_t bus, std::uint32_t slot, std::uint32_t vendorId, std::uint32_t deviceId, bool simulated);
     virtual ~Card() = default;
@@ -63,6 +63,9 @@ struct Card {
     // The card's registers, set by the backend when the card is opened;
     // null when none can be reached.
     std::unique_ptr<RegisterWindow> window;
+    // The bench that opened the card, told of what the card does; null
+    // before it is opened.
+    CardEvents *events = nullptr;
 };
 
 } // namespace bench

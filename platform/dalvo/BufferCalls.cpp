@@ -62,15 +62,15 @@ PlxStatus StoreBytes(const char *function, BufferRef *ref, int32_t mode, int32_t
     PlxStatus result = Admit(ref, usable, bytes == nullptr && count > 0, mode, expectedMode, master);
     if (result == PLX_STATUS_OK)
         result = StoreBuffer(master, window, length, bytes, count);
-    Runtime &runtime = Runtime::Get();
-    if (runtime.Calls().Recording()) {
-        CallLine line(runtime.Calls(), function);
+    bench::Recorder &calls = dalvo::CallsOf(ref != nullptr ? ref->master : nullptr);
+    if (calls.Recording()) {
+        CallLine line(calls, function);
         line.Text(BufferRefName(ref)).Signed(mode);
         if (usable)
             line.Bytes(bytes, count);
         else
             line.Text(bytes == nullptr ? "null" : "[not read]");
-        runtime.Calls().Record(line.Signed(count).Status(result));
+        calls.Record(line.Signed(count).Status(result));
     }
     return result;
 }
@@ -92,15 +92,15 @@ PlxStatus I2cBufferRead(BufferRef *ref, int32_t mode, uint32_t *words, uint32_t 
         if (count > std::uint32_t(DALVO_FRAME_MAX_I2C_READ_BYTES))
             result = PLX_STATUS_INVALID_ARG;
     }
-    Runtime &runtime = Runtime::Get();
-    if (runtime.Calls().Recording()) {
-        CallLine line(runtime.Calls(), "I2cBufferRead");
+    bench::Recorder &calls = dalvo::CallsOf(ref != nullptr ? ref->master : nullptr);
+    if (calls.Recording()) {
+        CallLine line(calls, "I2cBufferRead");
         line.Text(BufferRefName(ref)).Signed(mode);
         if (words != nullptr)
             line.Words(words, written);
         else
             line.Text("null");
-        runtime.Calls().Record(line.Number(count).Status(result));
+        calls.Record(line.Number(count).Status(result));
     }
     return result;
 }

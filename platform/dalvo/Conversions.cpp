@@ -19,9 +19,10 @@ int32_t Convert(const char *function, Encoder encode, int maxBytes, const uint8_
     // An empty list may come without bytes.
     if ((bytes != nullptr || count == 0) && words != nullptr && count >= 0)
         written = encode(std::span(bytes, std::size_t(used)), dalvo::FrameWords(words, DALVO_FRAME_WORDS));
-    bench::Runtime &runtime = bench::Runtime::Get();
-    if (runtime.Calls().Recording()) {
-        bench::CallLine line(runtime.Calls(), function);
+    // No card: recorded by the default bench.
+    bench::Recorder &calls = bench::Runtime::Get().Calls();
+    if (calls.Recording()) {
+        bench::CallLine line(calls, function);
         if ((bytes != nullptr || count == 0) && count >= 0)
             line.Bytes(bytes, used);
         else
@@ -30,7 +31,7 @@ int32_t Convert(const char *function, Encoder encode, int maxBytes, const uint8_
             line.Words(words, written);
         else
             line.Text("null");
-        runtime.Calls().Record(line.Signed(count).Count(written));
+        calls.Record(line.Signed(count).Count(written));
     }
     return written;
 }

@@ -91,10 +91,17 @@ std::string DescriptorName(const MasterDescriptor *descriptor)
     if (descriptor == nullptr)
         return "null";
     Master master;
-    bench::Runtime &runtime = bench::Runtime::Get();
-    if (Reach(descriptor, master) != PLX_STATUS_OK || runtime.CardOf(master.handle) == nullptr)
+    if (Reach(descriptor, master) != PLX_STATUS_OK || bench::Runtime::CardOf(master.handle) == nullptr)
         return "uninitialised";
-    return runtime.HandleName(master.handle) + "/m" + std::to_string(master.number);
+    return bench::Runtime::HandleName(master.handle) + "/m" + std::to_string(master.number);
+}
+
+bench::Recorder &CallsOf(const MasterDescriptor *descriptor)
+{
+    Master master;
+    if (descriptor == nullptr || Reach(descriptor, master) != PLX_STATUS_OK)
+        return bench::Runtime::Get().Calls();
+    return bench::Runtime::Of(master.handle).Calls();
 }
 
 std::string BufferRefName(const BufferRef *ref)

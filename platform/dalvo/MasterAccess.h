@@ -9,6 +9,10 @@
 #include "devices/Dalvo.h"
 #include "platform/registers/MasterRegisters.h"
 
+namespace bench {
+class Recorder;
+}
+
 namespace dalvo {
 
 // What a descriptor holds: the card's handle and the master's block.
@@ -34,6 +38,10 @@ PlxStatus WritePort(const Master &master, std::uint32_t offset, const std::uint3
 // STATUS; PLX_STATUS_CARD_GONE when it reads all ones (its bits 30-31 read 0
 // on a card that answers).
 PlxStatus ReadStatus(const Master &master, std::uint32_t &status);
+
+// The record of the bench the descriptor's card belongs to; the default
+// bench's for a descriptor that reaches no card (whose call is refused).
+bench::Recorder &CallsOf(const MasterDescriptor *descriptor);
 
 // "card@00:0A/m1", "null" or "uninitialised".
 std::string DescriptorName(const MasterDescriptor *descriptor);

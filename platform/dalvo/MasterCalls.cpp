@@ -70,12 +70,12 @@ PlxStatus VizuvaduridInit(MasterDescriptor *master, int32_t masterNumber, PlxDev
         if (result == PLX_STATUS_INVALID_HANDLE || result == PLX_STATUS_INVALID_ARG)
             *master = MasterDescriptor{};
     }
-    Runtime &runtime = Runtime::Get();
-    if (runtime.Calls().Recording())
-        runtime.Calls().Record(CallLine(runtime.Calls(), "VizuvaduridInit")
+    bench::Recorder &calls = Runtime::Of(device).Calls();
+    if (calls.Recording())
+        calls.Record(CallLine(calls, "VizuvaduridInit")
                            .Text(DescriptorName(master))
                            .Signed(masterNumber)
-                           .Text(runtime.HandleName(device))
+                           .Text(Runtime::HandleName(device))
                            .Status(result));
     return result;
 }
@@ -86,9 +86,9 @@ PlxStatus VizuvaduridReset(MasterDescriptor *master)
     PlxStatus result = Reach(master, target);
     if (result == PLX_STATUS_OK)
         result = ResetMaster(target);
-    Runtime &runtime = Runtime::Get();
-    if (runtime.Calls().Recording())
-        runtime.Calls().Record(CallLine(runtime.Calls(), "VizuvaduridReset").Text(DescriptorName(master)).Status(result));
+    bench::Recorder &calls = dalvo::CallsOf(master);
+    if (calls.Recording())
+        calls.Record(CallLine(calls, "VizuvaduridReset").Text(DescriptorName(master)).Status(result));
     return result;
 }
 
@@ -111,17 +111,16 @@ PlxStatus VizuvaduridEmitterFIFOWrite(MasterDescriptor *master, const uint32_t *
         std::uint32_t(count) > DALVO_EMITTER_FIFO_WORDS - std::min<std::uint32_t>(registers::EmitterLevel(status),
                                                                                   DALVO_EMITTER_FIFO_WORDS))
         result = PLX_STATUS_FIFO_FULL;
-    Runtime &runtime = Runtime::Get();
-    if (runtime.Calls().Recording()) {
-        CallLine line(runtime.Calls(), "VizuvaduridEmitterFIFOWrite");
+    bench::Recorder &calls = dalvo::CallsOf(master);
+    if (calls.Recording()) {
+        CallLine line(calls, "VizuvaduridEmitterFIFOWrite");
         line.Text(DescriptorName(master));
         if (usable)
             line.Words(words, count);
         else
             line.Text(words == nullptr ? "null" : "[not read]");
-        runtime.Calls().Record(line.Signed(count).Status(result));
+        calls.Record(line.Signed(count).Status(result));
     }
-    runtime.NoteEmitterWrite();
     return result;
 }
 
@@ -145,15 +144,15 @@ PlxStatus VizuvaduridReceiverFIFORead(MasterDescriptor *master, uint32_t *words,
     } else if (words == nullptr && count >= 0 && count <= DALVO_FIFO_READ_WORDS) {
         result = PLX_STATUS_NULL_PARAM;
     }
-    Runtime &runtime = Runtime::Get();
-    if (runtime.Calls().Recording()) {
-        CallLine line(runtime.Calls(), "VizuvaduridReceiverFIFORead");
+    bench::Recorder &calls = dalvo::CallsOf(master);
+    if (calls.Recording()) {
+        CallLine line(calls, "VizuvaduridReceiverFIFORead");
         line.Text(DescriptorName(master));
         if (usable)
             line.Words(words, count);
         else
             line.Text(words == nullptr ? "null" : "[not written]");
-        runtime.Calls().Record(line.Signed(count).Status(result));
+        calls.Record(line.Signed(count).Status(result));
     }
     return result;
 }
@@ -170,15 +169,15 @@ PlxStatus VizuvaduridStatusRead(MasterDescriptor *master, uint32_t *status)
         // A card that no longer answers shows what it read: all ones.
         *status = result == PLX_STATUS_OK || result == PLX_STATUS_CARD_GONE ? value : 0;
     }
-    Runtime &runtime = Runtime::Get();
-    if (runtime.Calls().Recording()) {
-        CallLine line(runtime.Calls(), "VizuvaduridStatusRead");
+    bench::Recorder &calls = dalvo::CallsOf(master);
+    if (calls.Recording()) {
+        CallLine line(calls, "VizuvaduridStatusRead");
         line.Text(DescriptorName(master));
         if (status != nullptr)
             line.Number(*status);
         else
             line.Text("null");
-        runtime.Calls().Record(line.Status(result));
+        calls.Record(line.Status(result));
     }
     return result;
 }
@@ -194,9 +193,9 @@ PlxStatus VizuvaduridCtrlWrite(MasterDescriptor *master, uint32_t value)
     std::uint32_t status = 0;
     if (result == PLX_STATUS_OK)
         result = dalvo::ReadStatus(target, status);
-    Runtime &runtime = Runtime::Get();
-    if (runtime.Calls().Recording())
-        runtime.Calls().Record(CallLine(runtime.Calls(), "VizuvaduridCtrlWrite").Text(DescriptorName(master)).Number(value).Status(result));
+    bench::Recorder &calls = dalvo::CallsOf(master);
+    if (calls.Recording())
+        calls.Record(CallLine(calls, "VizuvaduridCtrlWrite").Text(DescriptorName(master)).Number(value).Status(result));
     return result;
 }
 

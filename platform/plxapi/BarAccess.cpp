@@ -19,7 +19,7 @@ constexpr int32_t kMaxPortCount = 4096;
 PlxStatus Admit(PlxDeviceHandle handle, std::uint32_t bar, std::uint32_t offset, std::uint32_t span,
                 bench::RegisterWindow *&window)
 {
-    const bench::Card *card = Runtime::Get().CardOf(handle);
+    const bench::Card *card = Runtime::CardOf(handle);
     if (card == nullptr)
         return PLX_STATUS_INVALID_HANDLE;
     if (bar >= kBars)
@@ -44,11 +44,12 @@ PlxStatus AdmitPort(PlxDeviceHandle handle, std::uint32_t bar, std::uint32_t off
     return Admit(handle, bar, offset, 4, window);
 }
 
-void Trace(bool write, std::uint32_t bar, std::uint32_t offset, std::span<const std::uint32_t> values)
+void Trace(PlxDeviceHandle handle, bool write, std::uint32_t bar, std::uint32_t offset,
+           std::span<const std::uint32_t> values)
 {
-    Runtime &runtime = Runtime::Get();
-    if (runtime.Calls().TracingRegisters())
-        runtime.Calls().RecordAccesses(write, bar, offset, values);
+    bench::Recorder &calls = Runtime::Of(handle).Calls();
+    if (calls.TracingRegisters())
+        calls.RecordAccesses(write, bar, offset, values);
 }
 
 } // namespace
@@ -63,7 +64,7 @@ PlxStatus PlxBarRead32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, ui
     PlxStatus status = Admit(handle, bar, offset, 4, window);
     if (status == PLX_STATUS_OK) {
         status = window->Read32(bar, offset, *value);
-        Trace(false, bar, offset, std::span(value, 1));
+        Trace(handle, false, bar, offset, std::span(value, 1));
     }
     if (status != PLX_STATUS_OK)
         *value = 0xFFFFFFFF;
@@ -76,7 +77,7 @@ PlxStatus PlxBarWrite32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, u
     PlxStatus status = Admit(handle, bar, offset, 4, window);
     if (status == PLX_STATUS_OK) {
         status = window->Write32(bar, offset, value);
-        Trace(true, bar, offset, std::span(&value, 1));
+        Trace(handle, true, bar, offset, std::span(&value, 1));
     }
     return status;
 }
@@ -90,7 +91,7 @@ PlxStatus PlxBarReadPort32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset
     const std::span out(words, std::size_t(words != nullptr ? count : 0));
     if (status == PLX_STATUS_OK && !out.empty()) {
         status = window->ReadPort32(bar, offset, out);
-        Trace(false, bar, offset, out);
+        Trace(handle, false, bar, offset, out);
     }
     if (status != PLX_STATUS_OK)
         std::fill(out.begin(), out.end(), 0xFFFFFFFF);
@@ -105,7 +106,7 @@ PlxStatus PlxBarWritePort32(PlxDeviceHandle handle, uint32_t bar, uint32_t offse
     const std::span in(words, std::size_t(status == PLX_STATUS_OK ? count : 0));
     if (status == PLX_STATUS_OK && !in.empty()) {
         status = window->WritePort32(bar, offset, in);
-        Trace(true, bar, offset, in);
+        Trace(handle, true, bar, offset, in);
     }
     return status;
 }

@@ -1,6 +1,7 @@
-// PlxApi.cpp: libPlxApi.so: configuration reads, open and reset of the
-// cards of the bench that MASTERTEST_BENCH chooses; every call is recorded
-// when a trace or the journal is on. The register window calls are in
+// PlxApi.cpp: libPlxApi.so: configuration reads and open on the default
+// bench (the one MASTERTEST_BENCH chooses), and the reset of a card on the
+// bench its handle belongs to; every call is recorded when a trace, the
+// observer or the journal is on. The register window calls are in
 // BarAccess.cpp.
 #include "devices/PlxApi.h"
 
@@ -16,17 +17,6 @@ using bench::CallLine;
 using bench::Runtime;
 
 namespace {
-
-bool InRange(std::uint32_t bus, std::uint32_t slot) { return bus <= bench::kMaxBus && slot <= bench::kMaxSlot; }
-
-std::string StatusOut(const PlxStatus *status)
-{
-    if (status == nullptr)
-        return "null";
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", unsigned(*status));
-    return text;
-}
 
 // The bridge's software reset: CNTRL with bit 30 set, held, then cleared,
 // every other bit as it was. Each write is read back, so that it has reached
@@ -65,52 +55,20 @@ void PlxSetCallObserver(PlxCallObserver observer, void *context) { Runtime::Get(
 
 uint32_t PlxPciConfigRegisterRead(uint32_t bus, uint32_t slot, uint32_t offset, PlxStatus *status)
 {
-    Runtime &runtime = Runtime::Get();
-    PlxStatus result = PLX_STATUS_INVALID_ARG;
-    std::uint32_t value = 0xFFFFFFFF;
-    if (InRange(bus, slot) && offset % 4 == 0 && offset < 256)
-        value = runtime.Bus().ConfigRead(bus, slot, offset, result);
-    if (status != nullptr)
-        *status = result;
-    if (runtime.Calls().Recording())
-        runtime.Calls().Record(CallLine(runtime.Calls(), "PlxPciConfigRegisterRead")
-                           .Number(bus)
-                           .Number(slot)
-                           .Number(offset)
-                           .Text(StatusOut(status))
-                           .Count(value));
-    return value;
+    return Runtime::Get().ConfigRead(bus, slot, offset, status);
 }
 
 PlxStatus PlxPciDeviceOpen(DeviceLocation *location, PlxDeviceHandle *handle)
 {
-    Runtime &runtime = Runtime::Get();
-    PlxStatus result = PLX_STATUS_NULL_PARAM;
-    if (location != nullptr && handle != nullptr) {
-        result = PLX_STATUS_NO_DEVICE;
-        bench::Card *card = nullptr;
-        if (InRange(location->busNumber, location->slotNumber))
-            result = runtime.Bus().Open(location->busNumber, location->slotNumber, card);
-        if (result == PLX_STATUS_OK) {
-            location->deviceId = card->deviceId;
-            location->vendorId = card->vendorId;
-            *handle = runtime.Register(*card);
-        }
-    }
-    if (runtime.Calls().Recording())
-        runtime.Calls().Record(CallLine(runtime.Calls(), "PlxPciDeviceOpen")
-                           .Location(location)
-                           .Text(handle != nullptr ? runtime.HandleName(*handle) : "null")
-                           .Status(result));
-    return result;
+    return Runtime::Get().Open(location, handle);
 }
 
 PlxStatus PlxPciBoardReset(PlxDeviceHandle handle)
 {
-    Runtime &runtime = Runtime::Get();
     const PlxStatus result = BoardReset(handle);
-    if (runtime.Calls().Recording())
-        runtime.Calls().Record(CallLine(runtime.Calls(), "PlxPciBoardReset").Text(runtime.HandleName(handle)).Status(result));
+    bench::Recorder &calls = Runtime::Of(handle).Calls();
+    if (calls.Recording())
+        calls.Record(CallLine(calls, "PlxPciBoardReset").Text(Runtime::HandleName(handle)).Status(result));
     return result;
 }
 

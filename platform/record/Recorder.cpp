@@ -79,14 +79,31 @@ std::int64_t Recorder::TraceTime()
     return now - m_traceStart;
 }
 
-// One write per call, so lines of concurrent writers never mix.
+// One write per call, so lines of concurrent writers never mix. A write
+// that takes only part of the text (a file size limit, a full disk) is
+// followed by one for the rest; when that fails too, the cut line is
+// reported, once, and tracing stops, so the file never goes on after a
+// line cut short.
 void Recorder::WriteTrace(const std::string &text)
 {
-    if (::write(m_traceFd, text.data(), text.size()) < 0) {
-        std::fprintf(stderr, "%s: the trace could not be written: %s; tracing stops\n", ProgramName(),
-                     std::strerror(errno));
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(m_traceFd, text.data() + written, text.size() - written);
+        if (n > 0) {
+            written += std::size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        const std::string why = n < 0 ? std::strerror(errno) : "nothing more was taken";
+        if (written == 0)
+            Tell("the trace could not be written: " + why + "; tracing stops");
+        else
+            Tell("the trace was cut short after " + std::to_string(written) + " of " + std::to_string(text.size()) +
+                 " bytes: " + why + "; tracing stops");
         ::close(m_traceFd);
         m_traceFd = -1;
+        return;
     }
 }
 
@@ -108,6 +125,12 @@ void Recorder::Record(CallLine &line)
             ++m_dropped;
         }
         m_journal.push_back(line.TakeCall());
+    }
+    if (m_afterNext) {
+        // Taken out first: the callback may set the next one.
+        auto callback = std::move(m_afterNext);
+        m_afterNext = nullptr;
+        callback();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ public:
     // on stderr and leaves the trace off.
     void OpenTraceFromEnvironment();
 
-    bool Recording() const { return m_journalOn || m_traceFd >= 0 || m_observer != nullptr; }
+    bool Recording() const { return m_journalOn || m_traceFd >= 0 || m_observer != nullptr || m_afterNext; }
     // With only the trace and the observer on, a call allocates nothing
     // once the trace's text has grown to its longest line.
     void Record(CallLine &line);
@@ -54,6 +55,10 @@ public:
         m_observerContext = context;
     }
 
+    // Runs `callback` once, right after the next call is recorded (the
+    // call under way, when one is); null drops a pending one.
+    void AfterNextCall(std::function<void()> callback) { m_afterNext = std::move(callback); }
+
     // The text that call lines are built in, kept with its capacity from
     // one call to the next (CallLine).
     std::string &SpareLine() { return m_spareLine; }
@@ -73,6 +78,7 @@ private:
     std::string m_spareLine;
     bool m_traceRegisters = false;
     std::int64_t m_traceStart = -1; // microseconds of the first traced call
+    std::function<void()> m_afterNext;
 };
 
 } // namespace bench

@@ -5,7 +5,7 @@ namespace bench::frame {
 
 namespace {
 
-bool IsKnownKind(std::uint32_t kind) { return kind >= 1 && kind <= 4; }
+bool IsKnownKind(std::uint32_t kind) { return kind >= DALVO_FRAME_I2C_WRITE && kind <= DALVO_FRAME_JTAG_TMS; }
 
 bool IsI2c(Kind kind) { return kind == Kind::I2cWrite || kind == Kind::I2cRead; }
 
@@ -44,8 +44,9 @@ std::string_view CheckJtagCells(const Decoded &frame)
 
 int FrameLength(std::uint32_t header)
 {
-    const std::uint32_t payload = header & 0xFFFF;
-    if ((header >> 24) != kSignature || !IsKnownKind((header >> 16) & 0xFF) || payload > kMaxPayloadWords)
+    const std::uint32_t payload = header & DALVO_FRAME_PAYLOAD_MASK;
+    if ((header >> DALVO_FRAME_SIGNATURE_SHIFT) != kSignature ||
+        !IsKnownKind((header >> DALVO_FRAME_KIND_SHIFT) & DALVO_FRAME_KIND_MASK) || payload > kMaxPayloadWords)
         return 0;
     return kHeaderWords + int(payload);
 }
@@ -57,7 +58,7 @@ std::string_view Decode(std::span<const std::uint32_t> words, Decoded &out)
         return "no frame header";
     if (int(words.size()) < length)
         return "frame ends before its payload";
-    out.kind = Kind((words[0] >> 16) & 0xFF);
+    out.kind = Kind((words[0] >> DALVO_FRAME_KIND_SHIFT) & DALVO_FRAME_KIND_MASK);
     out.count = int(words[1] & kCountMask);
     const int cells = (length - kHeaderWords) * kCellsPerWord;
     out.cellCount = 0;

@@ -103,6 +103,8 @@ PlxStatus SimCardRegisters::WritePort32(std::uint32_t bar, std::uint32_t offset,
     if (bar == master::kBar && offset % master::kBlockSize == master::kEmitterPort) {
         if (SimMaster *sim = MasterAt(offset))
             sim->Emit(words);
+        if (m_card.events != nullptr)
+            m_card.events->EmitterFifoWritten();
         return PLX_STATUS_OK;
     }
     for (const std::uint32_t word : words)

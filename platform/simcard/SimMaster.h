@@ -16,8 +16,8 @@
 namespace bench {
 
 // Receiver FIFO words of the frame engine.
-constexpr std::uint32_t kI2cWordTag = 0x1C000000;  // | ninth bit << 8 | the 8 data bits
-constexpr std::uint32_t kJtagWordTag = 0x7D000000; // | TDO bits, first cell in bit 0
+constexpr std::uint32_t kI2cWordTag = DALVO_RX_I2C_TAG;  // | ninth bit << 8 | the 8 data bits
+constexpr std::uint32_t kJtagWordTag = DALVO_RX_JTAG_TAG; // | TDO bits, first cell in bit 0
 constexpr std::uint32_t kWordTagMask = 0xFF000000;
 
 // A byte buffer of fixed capacity with the number of bytes it holds.

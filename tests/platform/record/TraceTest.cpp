@@ -1,9 +1,18 @@
 // TraceTest.cpp: the MASTERTEST_TRACE file: one line per call, appended,
 // "T FUNCTION(ARG, ...) = RESULT" with T in microseconds from the first
 // traced call.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +22,7 @@
 
 #include "devices/Dalvo.h"
 #include "devices/PlxApi.h"
+#include "platform/bench/Bench.h"
 
 namespace {
 
@@ -193,6 +203,79 @@ TEST(Trace, RegisterAccessesComeBeforeTheirCallLine)
         EXPECT_GE(t, previous) << lines[i];
         previous = t;
     }
+}
+
+// A trace the file stops taking: past a file size limit (the signal it
+// raises ignored, as the console and the tool do) the line under way is cut
+// short, and on a full device nothing is taken. Either is told once on
+// stderr, the calls go on untraced, and the file ends where the write
+// stopped. The session runs in a child whose stderr is a pipe, which no
+// file size limit cuts; the fresh default bench reads MASTERTEST_TRACE.
+struct ChildEnd {
+    int status = -1;
+    std::string err;
+};
+
+ChildEnd SessionTracedPast(const std::string &path, rlim_t sizeLimit)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], STDERR_FILENO);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{sizeLimit, sizeLimit};
+        if (sizeLimit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(4);
+        ::setenv("MASTERTEST_TRACE", path.c_str(), 1);
+        bench::ResetForTests();
+        PlxStatus status = 0;
+        for (int i = 0; i < 20; ++i)
+            if (PlxPciConfigRegisterRead(0, 0x0A, 0, &status) != 0x903010B5)
+                ::_exit(3);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    ChildEnd end;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        end.err.append(buffer, std::size_t(n));
+    ::close(fds[0]);
+    ::waitpid(pid, &end.status, 0);
+    return end;
+}
+
+TEST(Trace, AWriteTheFileStopsTakingIsToldOnceAndTracingStops)
+{
+    const std::string path =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "cut-trace-test.txt").string();
+    const std::string earlier = "earlier line\n";
+    const struct {
+        std::string path;
+        rlim_t sizeLimit;
+        std::string told; // after the program's name
+    } cases[] = {
+        // The first line is cut 20 bytes in.
+        {path, earlier.size() + 20, ": the trace was cut short after 20 of [0-9]+ bytes: File too large; tracing stops\n"},
+        // The file holds exactly what it had.
+        {path, earlier.size(), ": the trace could not be written: File too large; tracing stops\n"},
+        {"/dev/full", RLIM_INFINITY, ": the trace could not be written: No space left on device; tracing stops\n"},
+    };
+    for (const auto &c : cases) {
+        std::ofstream(path) << earlier;
+        const ChildEnd end = SessionTracedPast(c.path, c.sizeLimit);
+        EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) << c.path << ": " << end.status;
+        // One line for the whole run of 20 calls.
+        EXPECT_THAT(end.err, ::testing::MatchesRegex(std::string(program_invocation_short_name) + c.told));
+        if (c.path == path) {
+            EXPECT_EQ(std::filesystem::file_size(path), c.sizeLimit);
+            EXPECT_EQ(Lines(path).front(), "earlier line");
+        }
+    }
+    std::filesystem::remove(path);
 }
 
 } // namespace
