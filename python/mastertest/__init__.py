@@ -56,10 +56,16 @@ class Status(int):
     "401: ACK, receiver 4 words, emitter 0 words".
     """
 
-    def __new__(cls, value):
-        status = super().__new__(cls, value)
-        status.__dict__.update(_mastertest._decode_status(int(status)))
-        return status
+    # The flags are decoded on first use: a status read that only compares
+    # the number pays nothing for them.
+    def __getattr__(self, name):
+        if name.startswith("_"):
+            raise AttributeError(name)
+        decoded = _mastertest._decode_status(int(self))
+        self.__dict__.update(decoded)
+        if name not in decoded:
+            raise AttributeError(f"a Status has no attribute {name!r}")
+        return decoded[name]
 
     def __repr__(self):
         return f"<mastertest.Status 0x{int(self):X}: {self.text}>"
