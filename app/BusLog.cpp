@@ -10,6 +10,9 @@
 
 namespace {
 
+constexpr std::string_view kConfigRead = "PlxPciConfigRegisterRead(";
+constexpr std::string_view kResultMark = ") = ";
+
 std::int64_t NowMicros()
 {
     timespec now{};
@@ -59,8 +62,12 @@ void BusLog::Add(const char *line)
     entry.number = m_next++;
     entry.micros = now - m_startMicros;
     entry.line.assign(line); // within the capacity it already has
-    if (m_changed)
-        m_changed();
+    if (m_startUpScan) {
+        if (entry.line.starts_with(kConfigRead))
+            m_startUpReadsEnd = entry.number + 1;
+        else
+            m_startUpScan = false;
+    }
 }
 
 void BusLog::Clear()
@@ -68,16 +75,44 @@ void BusLog::Clear()
     m_oldest = 0;
     m_count = 0; // the texts keep their capacity
     m_firstOfSession = m_next;
-    if (m_changed)
-        m_changed();
+}
+
+const BusLog::Entry *BusLog::Find(std::uint64_t number) const
+{
+    if (m_count == 0 || number < At(0).number || number >= m_next)
+        return nullptr;
+    return &At(static_cast<std::size_t>(number - At(0).number));
+}
+
+std::size_t BusLog::StartUpReadsKept() const
+{
+    const std::uint64_t first = m_count == 0 ? m_next : At(0).number;
+    return first < m_startUpReadsEnd ? static_cast<std::size_t>(m_startUpReadsEnd - first) : 0;
+}
+
+std::string BusLog::TimeText(std::int64_t micros)
+{
+    char time[32];
+    std::snprintf(time, sizeof time, "%4lld.%06lld", static_cast<long long>(micros / 1000000),
+                  static_cast<long long>(micros % 1000000));
+    return time;
+}
+
+std::string_view BusLog::CallOf(std::string_view line)
+{
+    const std::size_t mark = line.rfind(kResultMark);
+    return mark == std::string_view::npos ? line : line.substr(0, mark + 1);
+}
+
+std::string_view BusLog::ResultOf(std::string_view line)
+{
+    const std::size_t mark = line.rfind(kResultMark);
+    return mark == std::string_view::npos ? std::string_view() : line.substr(mark + kResultMark.size());
 }
 
 std::string BusLog::EntryText(const Entry &entry)
 {
-    char time[32];
-    std::snprintf(time, sizeof time, "%4lld.%06lld  ", static_cast<long long>(entry.micros / 1000000),
-                  static_cast<long long>(entry.micros % 1000000));
-    std::string text = time + entry.line + "\n";
+    std::string text = TimeText(entry.micros) + "  " + entry.line + "\n";
     if (const auto call = ParseTraceLine(entry.line))
         for (const std::string &line : DecodeTraceCall(*call))
             text += "             " + line + "\n";

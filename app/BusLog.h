@@ -3,13 +3,14 @@
 // call with its arguments and result, and its decode on the bus. The last
 // kCapacity calls are kept in a ring whose texts are reused, so that a long
 // FIFO run costs bounded memory and, once every entry has held a line as
-// long as the loop's, no allocation.
+// long as the loop's, no allocation. Taking a call does nothing else: the
+// window reads the log when it refreshes, a few times a second.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class BusLog {
@@ -38,8 +39,25 @@ public:
     std::uint64_t Seen() const { return m_next - m_firstOfSession; }
     void Clear();
 
-    // Called after each new call (the window schedules its refresh).
-    void SetChanged(std::function<void()> changed) { m_changed = std::move(changed); }
+    // The number the next call will take, and the kept entry of a number
+    // (nullptr once the ring gave its place to a newer call, or after a
+    // Clear).
+    std::uint64_t NextNumber() const { return m_next; }
+    const Entry *Find(std::uint64_t number) const;
+
+    // The start-up scan's configuration reads: the session's first calls, as
+    // long as they are PlxPciConfigRegisterRead. A later configuration read
+    // (one the operator asked for) is not one of them.
+    bool IsStartUpRead(std::uint64_t number) const { return number < m_startUpReadsEnd; }
+    // How many of the kept entries are start-up reads.
+    std::size_t StartUpReadsKept() const;
+
+    // "   0.001020": seconds since the session's first call.
+    static std::string TimeText(std::int64_t micros);
+    // A line's call, "FUNCTION(ARG, ...)", and its result, what follows
+    // " = "; a line of another form is all call.
+    static std::string_view CallOf(std::string_view line);
+    static std::string_view ResultOf(std::string_view line);
 
     // "  0.001020  PlxPciDeviceOpen(...) = 0x200 OK" and its decode lines,
     // each indented, each ending with a LF.
@@ -60,5 +78,8 @@ private:
     std::uint64_t m_firstOfSession = 0;
     std::int64_t m_startMicros = -1;
     bool m_started = false;
-    std::function<void()> m_changed;
+    // One past the last start-up read; the scan ends with the first call of
+    // another kind.
+    std::uint64_t m_startUpReadsEnd = 0;
+    bool m_startUpScan = true;
 };

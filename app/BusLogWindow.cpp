@@ -1,18 +1,29 @@
 // BusLogWindow.cpp: the Bus log window and its F2 key.
 #include "app/BusLogWindow.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
 
 #include "app/BusLog.h"
 #include "app/ToolWindow.h"
@@ -21,9 +32,157 @@
 
 namespace {
 
-// How often an open window takes in the new calls: a FIFO run at 1 ms a loop
-// must not repaint its text a thousand times a second.
+// How often an open window takes in the new calls. The log itself only
+// stores a call; everything the window does (rows, text, painting,
+// scrolling) waits for this timer, so a FIFO run at 1 ms a loop pays for
+// it five times a second, not a thousand.
 constexpr int kRefreshMs = 200;
+
+enum Column { kTimeColumn, kCallColumn, kResultColumn, kColumns };
+
+bool ContainsCaseBlind(std::string_view text, std::string_view part)
+{
+    const auto same = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    return std::search(text.begin(), text.end(), part.begin(), part.end(), same) != text.end();
+}
+
+// The kept calls that pass the filter, one row each, by their numbers in
+// the log. The rows follow the log only in Refresh: calls that came since
+// are not rows yet, and a row whose call the log no longer keeps shows
+// nothing until the next Refresh removes it.
+class BusLogModel final : public QAbstractTableModel {
+public:
+    explicit BusLogModel(const BusLog &log, QObject *parent) : QAbstractTableModel(parent), m_log(log) {}
+
+    int rowCount(const QModelIndex &parent) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    }
+    int columnCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : kColumns; }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        switch (section) {
+        case kTimeColumn:
+            return QStringLiteral("Time (s)");
+        case kCallColumn:
+            return QStringLiteral("Call");
+        case kResultColumn:
+            return QStringLiteral("Result");
+        default:
+            return {};
+        }
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const BusLog::Entry *entry = EntryAt(index);
+        if (entry == nullptr)
+            return {};
+        if (role == Qt::DisplayRole) {
+            switch (index.column()) {
+            case kTimeColumn:
+                return QString::fromStdString(BusLog::TimeText(entry->micros));
+            case kCallColumn: {
+                const std::string_view call = BusLog::CallOf(entry->line);
+                if (call.size() <= m_shownCallChars)
+                    return QString::fromUtf8(call.data(), static_cast<qsizetype>(call.size()));
+                return QString::fromUtf8(call.data(), static_cast<qsizetype>(m_shownCallChars)) + QChar(0x2026);
+            }
+            case kResultColumn: {
+                const std::string_view result = BusLog::ResultOf(entry->line);
+                return QString::fromUtf8(result.data(), static_cast<qsizetype>(result.size()));
+            }
+            default:
+                return {};
+            }
+        }
+        // A long call in full, wrapped at its blanks.
+        if (role == Qt::ToolTipRole && index.column() == kCallColumn &&
+            BusLog::CallOf(entry->line).size() > m_shownCallChars)
+            return QStringLiteral("<p>") + QString::fromStdString(entry->line).toHtmlEscaped() +
+                   QStringLiteral("</p>");
+        if (role == Qt::TextAlignmentRole && index.column() == kTimeColumn)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    }
+
+    const BusLog::Entry *EntryAt(const QModelIndex &index) const
+    {
+        if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= m_rows.size())
+            return nullptr;
+        return m_log.Find(m_rows[static_cast<std::size_t>(index.row())]);
+    }
+
+    // Rows for the calls that came since the last Refresh; the calls the log
+    // no longer keeps (a full ring, a Clear) lose theirs.
+    void Refresh()
+    {
+        const std::uint64_t first = m_log.Count() == 0 ? m_log.NextNumber() : m_log.At(0).number;
+        const auto gone = std::lower_bound(m_rows.begin(), m_rows.end(), first) - m_rows.begin();
+        if (gone > 0) {
+            beginRemoveRows({}, 0, static_cast<int>(gone) - 1);
+            m_rows.erase(m_rows.begin(), m_rows.begin() + gone);
+            endRemoveRows();
+        }
+        std::vector<std::uint64_t> added;
+        for (std::uint64_t number = std::max(m_scannedTo, first); number < m_log.NextNumber(); ++number)
+            if (Passes(number))
+                added.push_back(number);
+        m_scannedTo = m_log.NextNumber();
+        if (added.empty())
+            return;
+        const int at = static_cast<int>(m_rows.size());
+        beginInsertRows({}, at, at + static_cast<int>(added.size()) - 1);
+        m_rows.insert(m_rows.end(), added.begin(), added.end());
+        endInsertRows();
+    }
+
+    // A row shows as much of a call as its column can hold; the whole call
+    // is in the detail pane and the tooltip. A longer text would only be cut
+    // by the view, after being laid out in full on every paint.
+    void SetShownCallChars(std::size_t chars)
+    {
+        if (chars == m_shownCallChars)
+            return;
+        m_shownCallChars = chars;
+        if (!m_rows.empty())
+            emit dataChanged(index(0, kCallColumn), index(static_cast<int>(m_rows.size()) - 1, kCallColumn));
+    }
+
+    // Which calls are rows: those whose line holds `text` (either case), the
+    // start-up reads only when asked for.
+    void SetFilter(std::string text, bool showStartUpReads)
+    {
+        beginResetModel();
+        m_filter = std::move(text);
+        m_showStartUpReads = showStartUpReads;
+        m_rows.clear();
+        m_scannedTo = 0;
+        endResetModel();
+        Refresh();
+    }
+
+private:
+    bool Passes(std::uint64_t number) const
+    {
+        if (!m_showStartUpReads && m_log.IsStartUpRead(number))
+            return false;
+        const BusLog::Entry *entry = m_log.Find(number);
+        return entry != nullptr && (m_filter.empty() || ContainsCaseBlind(entry->line, m_filter));
+    }
+
+    const BusLog &m_log;
+    std::vector<std::uint64_t> m_rows; // ascending
+    std::uint64_t m_scannedTo = 0;     // calls below this number were looked at
+    std::string m_filter;
+    bool m_showStartUpReads = false;
+    std::size_t m_shownCallChars = 100;
+};
 
 class BusLogWindow final : public ToolWindow {
 public:
@@ -33,15 +192,64 @@ public:
         setAttribute(Qt::WA_DeleteOnClose);
         setWindowTitle("Bus log");
         resize(900, 560);
+        const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+
+        m_filter = new QLineEdit(this);
+        m_filter->setObjectName("BusLogFilter");
+        m_filter->setPlaceholderText("Filter: calls holding this text");
+        m_filter->setClearButtonEnabled(true);
+        m_filter->setAccessibleName("Filter");
+        m_startUpReads = new QCheckBox("Show start-up reads", this);
+        m_startUpReads->setObjectName("BusLogStartUpReads");
+        m_hidden = new QLabel(this);
+        m_hidden->setObjectName("BusLogHidden");
+
+        m_model = new BusLogModel(m_log, this);
+        m_view = new QTreeView(this);
+        m_view->setObjectName("BusLogCalls");
+        m_view->setAccessibleName("Calls");
+        m_view->setModel(m_model);
+        m_view->setFont(fixed);
+        m_view->setRootIsDecorated(false);
+        m_view->setItemsExpandable(false);
+        m_view->setUniformRowHeights(true); // no row is measured but the first
+        m_view->setAlternatingRowColors(true);
+        m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_view->setTextElideMode(Qt::ElideRight);
+        m_view->setWordWrap(false);
+        m_view->setAllColumnsShowFocus(true);
+        // Fixed widths from the font: sizing a column to its contents would
+        // read every row at each refresh.
+        const QFontMetrics metrics(fixed);
+        QHeaderView *header = m_view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(kTimeColumn, QHeaderView::Fixed);
+        header->setSectionResizeMode(kCallColumn, QHeaderView::Stretch);
+        header->setSectionResizeMode(kResultColumn, QHeaderView::Interactive);
+        header->resizeSection(kTimeColumn, metrics.horizontalAdvance(QStringLiteral("0000.000000")) + 16);
+        header->resizeSection(kResultColumn, metrics.horizontalAdvance(QStringLiteral("0x20F NOT_INITIALISED")) + 16);
+        connect(header, &QHeaderView::sectionResized, this, [this, metrics](int section, int, int width) {
+            if (section == kCallColumn)
+                m_model->SetShownCallChars(static_cast<std::size_t>(width / metrics.horizontalAdvance(QLatin1Char('0')) + 2));
+        });
+
+        m_detail = new QPlainTextEdit(this);
+        m_detail->setObjectName("BusLogDetail");
+        m_detail->setAccessibleName("Selected call");
+        m_detail->setReadOnly(true);
+        m_detail->setFont(fixed);
+        m_detail->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        m_detail->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        m_detail->setPlaceholderText("Select a call to see it in full, with what it did on the bus.");
+        auto *split = new QSplitter(Qt::Vertical, this);
+        split->addWidget(m_view);
+        split->addWidget(m_detail);
+        split->setStretchFactor(0, 3);
+        split->setStretchFactor(1, 1);
 
         m_summary = new QLabel(this);
         m_summary->setObjectName("BusLogSummary");
-        m_text = new QPlainTextEdit(this);
-        m_text->setObjectName("BusLogText");
-        m_text->setReadOnly(true);
-        m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
-        m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-
         auto *save = new QPushButton("Save...", this);
         save->setObjectName("BusLogSave");
         auto *clear = new QPushButton("Clear", this);
@@ -49,68 +257,78 @@ public:
         auto *close = new QPushButton("Close", this);
         close->setObjectName("BusLogClose");
         connect(save, &QPushButton::clicked, this, [this] { Save(); });
-        connect(clear, &QPushButton::clicked, this, [this] { m_log.Clear(); });
+        connect(clear, &QPushButton::clicked, this, [this] {
+            m_log.Clear();
+            Refresh();
+        });
         connect(close, &QPushButton::clicked, this, &QWidget::close);
+        connect(m_filter, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
+        connect(m_startUpReads, &QCheckBox::toggled, this, [this] { ApplyFilter(); });
+        connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this](const QModelIndex &current) { ShowInFull(current); });
 
+        auto *filters = new QHBoxLayout;
+        filters->addWidget(m_filter, 1);
+        filters->addWidget(m_startUpReads);
+        filters->addWidget(m_hidden);
         auto *buttons = new QHBoxLayout;
         buttons->addWidget(m_summary, 1);
         buttons->addWidget(save);
         buttons->addWidget(clear);
         buttons->addWidget(close);
         auto *layout = new QVBoxLayout(this);
-        layout->addWidget(m_text);
+        layout->addLayout(filters);
+        layout->addWidget(split, 1);
         layout->addLayout(buttons);
 
-        m_refresh.setSingleShot(true);
         m_refresh.setInterval(kRefreshMs);
         connect(&m_refresh, &QTimer::timeout, this, [this] { Refresh(); });
-        m_log.SetChanged([this] {
-            if (!m_refresh.isActive())
-                m_refresh.start();
-        });
-        Rebuild();
+        m_refresh.start();
+        ApplyFilter();
+        m_view->scrollToBottom();
     }
-    ~BusLogWindow() override { m_log.SetChanged(nullptr); }
 
-    // Takes in what came since the last refresh at once (tests, Save).
+    // Takes in what came since the last refresh at once (opening, Save).
     void Refresh()
     {
-        m_refresh.stop();
-        const std::size_t count = m_log.Count();
-        // Calls shown that the log no longer keeps, or a Clear: start again.
-        if (count == 0 || m_log.At(0).number != m_firstShown || m_nextShown < m_firstShown) {
-            Rebuild();
-            return;
-        }
-        std::string text;
-        for (std::size_t i = 0; i < count; ++i)
-            if (m_log.At(i).number >= m_nextShown)
-                text += BusLog::EntryText(m_log.At(i));
-        if (!text.empty()) {
-            text.pop_back(); // appendPlainText adds the line end itself
-            m_text->appendPlainText(QString::fromStdString(text));
-            m_nextShown = m_log.At(count - 1).number + 1;
-        }
-        m_summary->setText(QString::fromStdString(m_log.Summary()));
+        if (m_log.NextNumber() == m_shownTo && m_log.Seen() == m_shownSeen)
+            return; // nothing new: the timer's usual case between runs
+        QScrollBar *rows = m_view->verticalScrollBar();
+        const bool atNewest = rows->value() == rows->maximum();
+        m_model->Refresh();
+        if (atNewest)
+            m_view->scrollToBottom();
+        ShowCounts();
     }
 
 private:
-    void Rebuild()
+    void ApplyFilter()
     {
-        const std::size_t count = m_log.Count();
-        std::string text;
-        for (std::size_t i = 0; i < count; ++i)
-            text += BusLog::EntryText(m_log.At(i));
-        if (!text.empty())
-            text.pop_back();
-        m_text->setPlainText(QString::fromStdString(text));
-        // The newest call in view, from the start of its line: long array
-        // arguments would otherwise scroll every line's beginning out of sight.
-        m_text->moveCursor(QTextCursor::End);
-        m_text->moveCursor(QTextCursor::StartOfLine);
-        m_firstShown = count == 0 ? 0 : m_log.At(0).number;
-        m_nextShown = count == 0 ? 0 : m_log.At(count - 1).number + 1;
+        m_model->SetFilter(m_filter->text().toStdString(), m_startUpReads->isChecked());
+        m_view->scrollToBottom();
+        ShowCounts();
+    }
+
+    void ShowCounts()
+    {
+        m_shownTo = m_log.NextNumber();
+        m_shownSeen = m_log.Seen();
         m_summary->setText(QString::fromStdString(m_log.Summary()));
+        const std::size_t hidden = m_startUpReads->isChecked() ? 0 : m_log.StartUpReadsKept();
+        m_hidden->setText(hidden == 0 ? QString()
+                                      : QString::number(hidden) + (hidden == 1 ? QStringLiteral(" start-up read hidden")
+                                                                               : QStringLiteral(" start-up reads hidden")));
+    }
+
+    void ShowInFull(const QModelIndex &current)
+    {
+        // A call the log no longer keeps leaves the text as it was.
+        if (const BusLog::Entry *entry = m_model->EntryAt(current)) {
+            std::string text = BusLog::EntryText(*entry);
+            if (!text.empty())
+                text.pop_back();
+            m_detail->setPlainText(QString::fromStdString(text));
+        }
     }
 
     void Save()
@@ -131,11 +349,17 @@ private:
     }
 
     BusLog &m_log;
+    QLineEdit *m_filter;
+    QCheckBox *m_startUpReads;
+    QLabel *m_hidden;
+    BusLogModel *m_model;
+    QTreeView *m_view;
+    QPlainTextEdit *m_detail;
     QLabel *m_summary;
-    QPlainTextEdit *m_text;
     QTimer m_refresh;
-    std::uint64_t m_firstShown = 0;
-    std::uint64_t m_nextShown = 0;
+    // What the rows and counts were last brought up to.
+    std::uint64_t m_shownTo = 0;
+    std::uint64_t m_shownSeen = 0;
 };
 
 QPointer<BusLogWindow> s_window;

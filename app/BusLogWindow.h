@@ -1,6 +1,8 @@
 // BusLogWindow.h: the Bus log window that F2 opens beside the main dialog:
-// this session's device calls with their time, arguments and decode, which
-// can be saved as text. The main dialog itself stays as its template.
+// this session's device calls in columns (time, call, result), filtered by
+// a text, the start-up scan's configuration reads hidden unless asked for,
+// the selected call in full with its decode below; the log can be saved as
+// text. The main dialog itself stays as its template.
 #pragma once
 
 class BusLog;

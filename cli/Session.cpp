@@ -80,7 +80,7 @@ int Session::Select(const Command &command, std::string_view where, Target &targ
                 found += (found.empty() ? "" : ", ") + PositionOf(i);
             PrintError(where, "-s " + PositionText(command.card->bus, command.card->slot) +
                                   ": no card there (found: " + (found.empty() ? "none" : found) + ")");
-            return kExitUsage;
+            return kExitDevice;
         }
         PrintError(where, "no PLX 9030 card found");
         return kExitDevice;
@@ -116,7 +116,7 @@ int Session::ReadFifo(const Target &target, std::string_view where, std::span<st
 int Session::Execute(const Command &command, std::string_view where)
 {
     if (command.verb == Verb::List)
-        return List(command);
+        return List(command, where);
     const bool needsCard = !((command.verb == Verb::I2c || command.verb == Verb::Tdi || command.verb == Verb::Tms) &&
                              !command.send && !command.buffer);
     Target target{};
@@ -143,11 +143,17 @@ int Session::Execute(const Command &command, std::string_view where)
     return kExitUsage;
 }
 
-int Session::List(const Command &command)
+int Session::List(const Command &command, std::string_view where)
 {
     const int selected = SelectedIndex(command);
+    if (command.card && selected < 0) {
+        Target none{};
+        return Select(command, where, none); // no card there
+    }
     std::vector<std::string> cards;
     for (std::uint32_t i = 0; i < m_cards.Count(); ++i) {
+        if (command.card && int(i) != selected)
+            continue; // -s: that card only
         const ops::BoardRecord &record = m_cards.Record(i);
         const std::string position = PositionOf(i);
         char ids[16];

@@ -16,6 +16,23 @@ int FormatInterruptText(char *buffer, std::size_t size, std::int32_t completed)
 
 namespace {
 
+// Where the warm-up leaves what it read, so that the reads are made.
+volatile std::uint32_t s_warmSink = 0;
+
+// Reads the words and the descriptor the write is about to pass, so that a
+// long pause does not leave them to come from memory after its deadline.
+// No device call: nothing reaches a register or the record.
+void WarmFrameData(const MasterRef &target, FrameRef frame)
+{
+    std::uint32_t sum = 0;
+    for (std::int64_t i = 0; i < frame.count; ++i)
+        sum += frame.words[i];
+    const auto *bytes = reinterpret_cast<const unsigned char *>(target.master);
+    for (std::size_t i = 0; i < sizeof *target.master; ++i)
+        sum += bytes[i];
+    s_warmSink = sum;
+}
+
 void Note(LoopCounts &counts, PlxStatus status, const char *call)
 {
     if (status == PLX_STATUS_OK)
@@ -41,8 +58,12 @@ LoopCounts RunFifoLoop(FifoLoopHooks &hooks, std::uint32_t &loopIndex)
     pacer.Start();
     do {
         if (hooks.ResetEachLoop()) {
-            if (const std::optional<MasterRef> target = hooks.Target())
+            if (const std::optional<MasterRef> target = hooks.Target()) {
                 Note(counts, ResetCard(*target), "PlxPciBoardReset");
+                // A card reset before every loop may need the whole pause
+                // to settle: the period counts from the reset's end.
+                pacer.Start();
+            }
         }
 
         hooks.ShowLoop(loopIndex);
@@ -62,16 +83,20 @@ LoopCounts RunFifoLoop(FifoLoopHooks &hooks, std::uint32_t &loopIndex)
                                                                   : LoopRefusal::None;
         hooks.Refusal(refusal);
 
-        // The pause ends ms/loop after the previous write, so the time the
-        // reset, the repaint and the pump took falls inside it.
-        pacer.Pause(LoopSleepMs(hooks.MsPerLoop()));
+        // The pause ends ms/loop after the previous write (or the reset), so
+        // the time the reset, the repaint and the pump took falls inside it.
+        const std::uint32_t ms = LoopSleepMs(hooks.MsPerLoop());
         if (refusal == LoopRefusal::None) {
+            pacer.Pause(ms, [&] { WarmFrameData(*target, frame); });
             Note(counts, WriteFrame(*target, frame), "VizuvaduridEmitterFIFOWrite");
             ++counts.writes;
+            // The next period counts from the end of this write, so a write
+            // that took longer than the one before never shortens the gap.
+            pacer.WriteEnded();
+        } else {
+            pacer.Pause(ms);
+            pacer.Start();
         }
-        // The next period counts from the end of this write, so a write
-        // that took longer than the one before never shortens the gap.
-        pacer.Start();
         ++loopIndex;
     } while (hooks.Continues(loopIndex));
     counts.completed = loopIndex - 1;

@@ -1,18 +1,32 @@
-// LoopPacer.cpp: the absolute-deadline pause of a timed write loop.
+// LoopPacer.cpp: the absolute-deadline pause of a timed write loop, with its
+// wake margin taken from the wakes measured.
 #include "ops/LoopPacer.h"
 
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
 
 constexpr long kNsPerSecond = 1'000'000'000;
-// How long before the deadline the sleep ends; the rest is waited out on the
-// clock. Even with a 1 ns timer slack a sleep wakes 5 to 50 us late on a busy
-// machine (more in rare cases); 100 us covers nearly every wake for a tenth
-// of a core at 1 ms per loop.
-constexpr long kSpinNs = 100'000;
+constexpr long kNsPerMs = 1'000'000;
+// Even a wake right on time needs a moment on the clock.
+constexpr long kMinMarginNs = 20'000;
+// Above the latest recent wake, for the one a little later still.
+constexpr long kHeadroomNs = 15'000;
+// The margin never exceeds an eighth of the pause (at 1 ms: the 125 us of
+// an eighth of a core), and neither 100 us below nor 1 ms above that: a
+// longer pause sleeps deeper and wakes later (on this kind of machine about
+// 60 us late at 1 ms, 120 to 185 us at 10 and 100 ms), and a wake later
+// than the bound is one the machine could not have kept anyway.
+constexpr long kMarginFloorNs = 100'000;
+constexpr long kMarginCeilingNs = 1'000'000;
+
+long MarginBoundNs(std::uint32_t ms)
+{
+    return std::clamp(static_cast<long>(ms) * kNsPerMs / 8, kMarginFloorNs, kMarginCeilingNs);
+}
 
 timespec Now()
 {
@@ -33,6 +47,11 @@ timespec Plus(timespec at, long long ns)
     return at;
 }
 
+long long NsBetween(const timespec &from, const timespec &to)
+{
+    return static_cast<long long>(to.tv_sec - from.tv_sec) * kNsPerSecond + (to.tv_nsec - from.tv_nsec);
+}
+
 bool Before(const timespec &a, const timespec &b)
 {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
@@ -43,23 +62,80 @@ bool Before(const timespec &a, const timespec &b)
 void LoopPacer::Start()
 {
     m_periodStart = Now();
+    m_afterWrite = false;
+    m_paused = false;
 }
 
-void LoopPacer::Pause(std::uint32_t ms)
+void LoopPacer::WriteEnded()
 {
-    const timespec deadline = Plus(m_periodStart, static_cast<long long>(ms) * 1'000'000);
-    const timespec wake = Plus(deadline, -kSpinNs);
-    timespec now = Now();
-    if (Before(now, wake)) {
+    const timespec now = Now();
+    if (m_paused) {
+        if (m_pauseMs != m_writeMs) {
+            m_writeMs = m_pauseMs;
+            m_writes = 0;
+        }
+        const long took = static_cast<long>(std::min<long long>(NsBetween(m_pauseEnd, now), kNsPerSecond));
+        m_shortestWrite = m_writes == 0 ? took : std::min(m_shortestWrite, took);
+        m_writes = std::min(m_writes + 1, kWritesBeforeEarly);
+    }
+    m_periodStart = now;
+    m_afterWrite = true;
+    m_paused = false;
+}
+
+long LoopPacer::MarginNs(std::uint32_t ms) const
+{
+    const long bound = MarginBoundNs(ms);
+    if (ms != m_lateMs || m_lateCount == 0)
+        return bound;
+    const long latest = *std::max_element(m_late, m_late + m_lateCount);
+    return std::clamp(latest + latest / 4 + kHeadroomNs, kMinMarginNs, bound);
+}
+
+timespec LoopPacer::Sleep(std::uint32_t ms)
+{
+    // Half the shortest write after pauses of this length, once there were
+    // enough of them: the same write runs several times faster with warm
+    // caches than after a long sleep, so the writes after pauses of another
+    // length say nothing, and neither does a single one.
+    long long early = 0;
+    if (m_afterWrite && m_writes == kWritesBeforeEarly && ms == m_writeMs)
+        early = std::min<long long>(m_shortestWrite / 2, static_cast<long long>(ms) * kNsPerMs / 2);
+    m_pauseMs = ms;
+    const timespec deadline = Plus(m_periodStart, static_cast<long long>(ms) * kNsPerMs - early);
+    const long margin = MarginNs(ms);
+    const timespec wake = Plus(deadline, -margin);
+    if (Before(Now(), wake)) {
         // A signal ends the sleep early; the deadline is absolute, so the
         // same call simply goes on.
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
         }
-        now = Now();
+        if (ms != m_lateMs) {
+            m_lateMs = ms;
+            m_lateCount = 0;
+            m_lateNext = 0;
+        }
+        m_late[m_lateNext] = static_cast<long>(std::clamp<long long>(NsBetween(wake, Now()), 0, kNsPerSecond));
+        m_lateNext = (m_lateNext + 1) % kRecent;
+        m_lateCount = std::min(m_lateCount + 1, kRecent);
     }
+    return deadline;
+}
+
+bool LoopPacer::Ahead(const timespec &deadline)
+{
+    return Before(Now(), deadline);
+}
+
+void LoopPacer::WaitUntil(const timespec &deadline)
+{
+    timespec now = Now();
     while (Before(now, deadline))
         now = Now();
+    m_pauseEnd = now;
     m_periodStart = now;
+    m_afterWrite = false;
+    m_paused = true;
 }
 
 FineTimerSlack::FineTimerSlack() : m_previous(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0))

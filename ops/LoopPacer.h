@@ -1,6 +1,6 @@
 // LoopPacer.h: the pause of a timed write loop, counted from the previous
-// write on the monotonic clock, and the fine timer slack such a loop runs
-// with. No Qt: the console's FIFO loop and the command-line tool share it.
+// write (or reset) on the monotonic clock, and the fine timer slack such a
+// loop runs with. No Qt: the console's FIFO loop and the command-line tool share it.
 #pragma once
 
 #include <time.h>
@@ -24,21 +24,74 @@ constexpr std::uint32_t LoopSleepMs(std::uint32_t delayMs)
 // loop does between two writes falls inside the pause instead of adding to
 // it. No pause ends before its deadline, and there is no catching up: a pause
 // that ends late starts the next period from its own end. Allocation-free.
+//
+// The thread sleeps to a margin before the deadline and waits out the rest
+// on the clock. The margin follows how late this machine's recent wakes
+// were for pauses of this length (a deep sleep wakes later), within a bound
+// that grows with the pause; a pause of another length starts again from
+// the bound.
 class LoopPacer {
 public:
-    // A period begins now: the next pause ends ms/loop from here. Called when
-    // the run's first loop begins; a loop may also call it right after each
-    // write, so that the next gap is counted from the write's end and a write
-    // that took longer than the one before never shortens it.
+    // A period begins now: the next pause ends ms/loop from here, however
+    // long the write after it takes. Called when the run's first loop
+    // begins, and at the end of a reset, whose pause must last ms/loop to
+    // the write's start.
     void Start();
-    // Returns ms after the previous Pause's return (or Start), never earlier;
-    // a late wake starts the next period from its own return. The thread
-    // sleeps to a little before the deadline and waits out the rest on the
-    // clock, so that it returns within about a microsecond of it.
-    void Pause(std::uint32_t ms);
+    // A write ended now: the next period counts from here. The gap that
+    // counts ends with the next write's end, so the next pause may end
+    // early by a safe bound on that write's own duration: half the shortest
+    // write after pauses of the same length, once there were a few.
+    void WriteEnded();
+
+    // Returns ms after the previous Start, WriteEnded or Pause, never
+    // earlier (less the bound on the write, after a WriteEnded); a late wake
+    // starts the next period from its own return. Once the sleep is over,
+    // before the wait on the clock, `warm` runs, if there is time: it brings
+    // the write's code and data into the caches, and must touch no register
+    // and record nothing.
+    template <typename Warm>
+    void Pause(std::uint32_t ms, Warm &&warm)
+    {
+        const timespec deadline = Sleep(ms);
+        if (Ahead(deadline))
+            warm();
+        WaitUntil(deadline);
+    }
+    void Pause(std::uint32_t ms)
+    {
+        Pause(ms, [] {});
+    }
+
+    // How long before the deadline a pause of `ms` ends its sleep, from the
+    // wakes measured so far.
+    long MarginNs(std::uint32_t ms) const;
 
 private:
+    static constexpr int kRecent = 16; // wakes remembered
+
+    timespec Sleep(std::uint32_t ms);
+    static bool Ahead(const timespec &deadline);
+    void WaitUntil(const timespec &deadline);
+
     timespec m_periodStart{};
+    timespec m_pauseEnd{};
+    bool m_afterWrite = false; // the period began with a write's end
+    bool m_paused = false;     // a pause ended since the last Start
+
+    // How late the recent sleeps of m_lateMs woke, in ns.
+    std::uint32_t m_lateMs = 0;
+    long m_late[kRecent] = {};
+    int m_lateCount = 0;
+    int m_lateNext = 0;
+
+    // The shortest of the writes after pauses of m_writeMs, from a pause's
+    // end to WriteEnded, and how many there were (up to the number the
+    // early end waits for); m_pauseMs is the length of the last pause.
+    static constexpr int kWritesBeforeEarly = 16;
+    std::uint32_t m_pauseMs = 0;
+    std::uint32_t m_writeMs = 0;
+    long m_shortestWrite = 0;
+    int m_writes = 0;
 };
 
 // Lowers the thread's timer slack to 1 ns while it lives, so that a sleep

@@ -1,17 +1,22 @@
 // FifoLoopBenchmark.cpp: whole runs of the FIFO write loop on the simulated
 // bench, with the main dialog shown and the loop number repainted every
-// loop: ms/loop 1, 10 and 100 (1000, 300 and 30 loops). Each run gives the
-// median, 99th percentile and shortest loop period (from one FIFO write to
-// the next) and the run's total time against N x ms/loop. Beside each run,
-// the same number of bare absolute sleeps with the same timer slack shows
-// what the machine itself adds to a sleep at that moment. The Bus log takes
-// every call, as in the console, and the heap allocations of the loop's
-// thread are counted from the first write of a run to its last, after a
-// warm-up run that fills the Bus log: those of the whole loop (Qt's repaint
-// included) and those of the device calls with their record, which must be
-// none. A closing table checks the loop figures; the exit status is 1 when
-// one is missed. Apart, the cost of one 12-word FIFO write of the start-up
-// frame, with the Bus log taking the call and without.
+// loop: ms/loop 1, 10 and 100 (1000, 300 and 30 loops), each with the
+// 12-word start-up frame and a 256-word frame (a TDI write of 127 bytes),
+// the Bus log window closed and open. Each run gives the median, 99th
+// percentile and shortest loop period (from the end of one FIFO write to
+// the end of the next) and the run's total time against N x ms/loop.
+// Beside each run, the same number of bare absolute sleeps with the same
+// timer slack shows what the machine itself adds to a sleep at that moment.
+// The Bus log takes every call, as in the console, and the heap allocations
+// of the loop's thread are counted from the first write of a run to its
+// last, after a warm-up run that fills the Bus log with the longest lines:
+// those of the whole loop (Qt's repaint included) and those of the device
+// calls with their record, which must be none. The end of each write is
+// stamped by the program's own FIFO write (CountedWrite.cpp), so that the
+// measuring adds only a clock read to a period. A closing table checks the
+// loop figures; the exit status is 1 when one is missed. Apart, the cost of
+// one 12-word FIFO write of the start-up frame, with the Bus log taking the
+// call and without.
 //
 // --accessibility: the accessibility bridge must be on (the caller provides
 // the accessibility bus); the program waits for it and exits 2 without it.
@@ -34,7 +39,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <iterator>
+#include <tuple>
 #include <map>
 #include <string_view>
 #include <string>
@@ -42,7 +48,10 @@
 #include <vector>
 
 #include "app/BusLog.h"
+#include "app/BusLogWindow.h"
+#include "app/MasterTestApp.h"
 #include "benchmarks/fifo_loop/AllocationCount.h"
+#include "benchmarks/fifo_loop/WriteStamps.h"
 #include "benchmarks/support/BenchmarkFigures.h"
 #include "board/Boards.h"
 #include "devices/Dalvo.h"
@@ -65,7 +74,6 @@ struct Periods {
 struct RunFigures {
     int loops = 0;
     Periods loop;
-    Periods sleepAlone;
     double totalS = 0;
     long repaints = 0;   // paint events of the loop number's button
     std::size_t writes = 0;
@@ -74,12 +82,27 @@ struct RunFigures {
     double callAllocations = 0; // in the device calls and their record
 };
 
-// By ms/loop.
-std::map<int, RunFigures> g_figures;
+// What a run is: ms/loop, words per write, the Bus log window open.
+struct RunKind {
+    int msPerLoop = 0;
+    int words = 0;
+    bool busLogOpen = false;
+    auto operator<=>(const RunKind &) const = default;
+};
+
+std::map<RunKind, RunFigures> g_figures;
+// The bare sleeps, by ms/loop.
+std::map<int, Periods> g_sleepAlone;
 // One dialog, shown for the whole session, as the operator has it, and the
 // session's Bus log.
 CMasterTestDlg *g_dialog = nullptr;
 BusLog *g_busLog = nullptr;
+
+// The start-up frame as the dialog made it, and a 256-word frame: a TDI
+// write of 127 bytes (2 + 2 x 127 words).
+std::uint32_t g_startupFrame[kFrameWordCount];
+std::uint32_t g_longFrame[kFrameWordCount];
+constexpr int kLongFrameWords = 256;
 
 // Counts the paint events of one widget: the loop number must really be
 // drawn every loop for the figures to mean anything.
@@ -112,12 +135,44 @@ Periods PeriodsBetween(const std::vector<Clock::time_point> &stamps)
             *std::min_element(periodsMs.begin(), periodsMs.end())};
 }
 
+// An operator's window has been up a while when a run starts: its first
+// exposure, layout and paint are over.
+void LetTheWindowsSettle()
+{
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(300);
+    while (Clock::now() < until) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+QWidget *BusLogWindow()
+{
+    return g_dialog->Window()->findChild<QWidget *>("BusLogWindow", Qt::FindDirectChildrenOnly);
+}
+
+// Opens or closes the Bus log window, as F2 and its Close button do.
+void ShowBusLog(bool open)
+{
+    if (open)
+        ShowBusLogWindow(*g_busLog);
+    else if (QWidget *window = BusLogWindow())
+        window->close();
+    LetTheWindowsSettle();
+}
+
+// Puts the frame of `words` words in the frame buffer and words/buffer.
+void UseFrame(int words)
+{
+    std::copy(std::begin(words == kLongFrameWords ? g_longFrame : g_startupFrame),
+              std::end(words == kLongFrameWords ? g_longFrame : g_startupFrame), g_frameWords);
+    g_dialog->GetDlgItem(ids::kWordsPerBuffer).SetWindowText(std::to_string(words));
+}
+
 // One whole run through the dialog's controls, as an operator starts it:
-// the time of each write and the allocations counted until then.
+// the stamp of each write.
 struct Run {
-    std::vector<Clock::time_point> writes;
-    std::vector<std::uint64_t> loopAllocations;
-    std::vector<std::uint64_t> callAllocations;
+    std::vector<WriteStamp> writes;
     long repaints = 0;
     double seconds = 0;
 };
@@ -134,47 +189,45 @@ Run RunLoops(int msPerLoop, int loops)
 
     Run run;
     run.writes.reserve(static_cast<std::size_t>(loops) + 1);
-    run.loopAllocations.reserve(static_cast<std::size_t>(loops) + 1);
-    run.callAllocations.reserve(static_cast<std::size_t>(loops) + 1);
-    std::function<void()> stamp = [&] {
-        run.writes.push_back(Clock::now());
-        run.loopAllocations.push_back(allocations::Counted(allocations::Scope::kLoop));
-        run.callAllocations.push_back(allocations::Counted(allocations::Scope::kDeviceCall));
-        bench::AfterEmitterWrite(1, stamp);
-    };
-    bench::AfterEmitterWrite(1, stamp);
+    TakeWriteStamps(&run.writes);
     const Clock::time_point start = Clock::now();
     allocations::Count(allocations::Scope::kLoop, true);
     dialog.OnFifoWrite();
     allocations::Count(allocations::Scope::kLoop, false);
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    bench::AfterEmitterWrite(1, nullptr);
+    TakeWriteStamps(nullptr);
     currentLoop->removeEventFilter(&paints);
     run.repaints = paints.count;
     return run;
 }
 
 // From the counts at each write, the allocations per loop after the first.
-double PerLoop(const std::vector<std::uint64_t> &counts)
+double PerLoop(const std::vector<WriteStamp> &writes, std::uint64_t WriteStamp::*count)
 {
-    return counts.size() < 2 ? 0 : double(counts.back() - counts.front()) / double(counts.size() - 1);
+    return writes.size() < 2 ? 0
+                             : double(writes.back().*count - writes.front().*count) / double(writes.size() - 1);
 }
 
 void BM_FifoWriteRun(benchmark::State &state)
 {
-    const int msPerLoop = static_cast<int>(state.range(0));
+    const RunKind kind{static_cast<int>(state.range(0)), static_cast<int>(state.range(2)), state.range(3) != 0};
     const int loops = static_cast<int>(state.range(1));
-    RunFigures &figures = g_figures[msPerLoop];
+    RunFigures &figures = g_figures[kind];
     figures.loops = loops;
+    UseFrame(kind.words);
+    ShowBusLog(kind.busLogOpen);
     for (auto _ : state) {
-        const Run run = RunLoops(msPerLoop, loops);
+        const Run run = RunLoops(kind.msPerLoop, loops);
         state.SetIterationTime(run.seconds);
-        figures.loop = PeriodsBetween(run.writes);
+        std::vector<Clock::time_point> ends;
+        for (const WriteStamp &write : run.writes)
+            ends.push_back(write.at);
+        figures.loop = PeriodsBetween(ends);
         figures.writes = run.writes.size();
         figures.repaints = run.repaints;
         figures.totalS = run.seconds;
-        figures.loopAllocations = PerLoop(run.loopAllocations);
-        figures.callAllocations = PerLoop(run.callAllocations);
+        figures.loopAllocations = PerLoop(run.writes, &WriteStamp::loopAllocations);
+        figures.callAllocations = PerLoop(run.writes, &WriteStamp::callAllocations);
     }
     state.counters["median_period_ms"] = figures.loop.medianMs;
     state.counters["p99_period_ms"] = figures.loop.p99Ms;
@@ -195,7 +248,7 @@ void BM_EmitterWrite12(benchmark::State &state)
         g_busLog->Stop();
     long refused = 0;
     for (auto _ : state)
-        refused += VizuvaduridEmitterFIFOWrite(&g_masters[0][0], g_frameWords, 12) != PLX_STATUS_OK;
+        refused += VizuvaduridEmitterFIFOWrite(&g_masters[0][0], g_startupFrame, 12) != PLX_STATUS_OK;
     if (!observed)
         g_busLog->Start();
     state.counters["refused"] = double(refused);
@@ -229,36 +282,54 @@ void BM_SleepAlone(benchmark::State &state)
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
     prctl(PR_SET_TIMERSLACK, previousSlack, 0, 0, 0);
-    g_figures[msPerLoop].sleepAlone = PeriodsBetween(stamps);
-    state.counters["median_period_ms"] = g_figures[msPerLoop].sleepAlone.medianMs;
-    state.counters["p99_period_ms"] = g_figures[msPerLoop].sleepAlone.p99Ms;
-    state.counters["shortest_period_ms"] = g_figures[msPerLoop].sleepAlone.shortestMs;
+    Periods &sleep = g_sleepAlone[msPerLoop];
+    sleep = PeriodsBetween(stamps);
+    state.counters["median_period_ms"] = sleep.medianMs;
+    state.counters["p99_period_ms"] = sleep.p99Ms;
+    state.counters["shortest_period_ms"] = sleep.shortestMs;
 }
 
-void LoopArguments(benchmark::internal::Benchmark *b)
+constexpr std::int64_t kLoopsAt[][2] = {{1, 1000}, {10, 300}, {100, 30}};
+
+void RunArguments(benchmark::internal::Benchmark *b)
 {
-    b->ArgNames({"ms_per_loop", "loops"})->Args({1, 1000})->Args({10, 300})->Args({100, 30});
+    b->ArgNames({"ms_per_loop", "loops", "words", "bus_log_open"});
+    for (const auto &[ms, loops] : kLoopsAt)
+        for (const std::int64_t words : {12, kLongFrameWords})
+            for (const std::int64_t open : {0, 1})
+                b->Args({ms, loops, words, open});
     b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_FifoWriteRun)->Apply(LoopArguments);
-BENCHMARK(BM_SleepAlone)->Apply(LoopArguments);
+void SleepArguments(benchmark::internal::Benchmark *b)
+{
+    b->ArgNames({"ms_per_loop", "loops"});
+    for (const auto &[ms, loops] : kLoopsAt)
+        b->Args({ms, loops});
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_FifoWriteRun)->Apply(RunArguments);
+BENCHMARK(BM_SleepAlone)->Apply(SleepArguments);
 
 // Prints the figures and checks those the loop must reach.
 bool ReportFigures()
 {
     bool met = true;
-    std::printf("\n%-8s %6s %14s %10s %11s %11s %9s %8s %11s %11s %11s %9s %12s %9s\n", "ms/loop", "loops",
-                "median period", "over ms", "p99 period", "shortest", "total", "N x ms", "sleep med", "sleep p99",
-                "sleep min", "repaints", "allocs/loop", "in calls");
-    for (const auto &[msPerLoop, f] : g_figures) {
+    std::printf("\n%-8s %5s %-8s %6s %14s %10s %11s %11s %9s %8s %11s %11s %11s %9s %12s %9s\n", "ms/loop", "words",
+                "Bus log", "loops", "median period", "over ms", "p99 period", "shortest", "total", "N x ms",
+                "sleep med", "sleep p99", "sleep min", "repaints", "allocs/loop", "in calls");
+    for (const auto &[kind, f] : g_figures) {
         if (f.loops == 0 || f.writes == 0)
             continue; // not run (filtered out)
-        const double overUs = (f.loop.medianMs - msPerLoop) * 1e3;
-        std::printf("%-8d %6d %11.4f ms %7.1f us %8.4f ms %8.4f ms %7.4f s %6.3f s %8.4f ms %8.4f ms %8.4f ms %9ld %12.2f %9.2f\n",
-                    msPerLoop, f.loops, f.loop.medianMs, overUs, f.loop.p99Ms, f.loop.shortestMs, f.totalS,
-                    f.loops * msPerLoop / 1e3, f.sleepAlone.medianMs, f.sleepAlone.p99Ms, f.sleepAlone.shortestMs,
-                    f.repaints, f.loopAllocations, f.callAllocations);
+        const int ms = kind.msPerLoop;
+        const Periods sleep = g_sleepAlone[ms];
+        const double overUs = (f.loop.medianMs - ms) * 1e3;
+        std::printf("%-8d %5d %-8s %6d %11.4f ms %7.1f us %8.4f ms %8.4f ms %7.4f s %6.3f s %8.4f ms %8.4f ms "
+                    "%8.4f ms %9ld %12.2f %9.2f\n",
+                    ms, kind.words, kind.busLogOpen ? "open" : "closed", f.loops, f.loop.medianMs, overUs,
+                    f.loop.p99Ms, f.loop.shortestMs, f.totalS, f.loops * ms / 1e3, sleep.medianMs, sleep.p99Ms,
+                    sleep.shortestMs, f.repaints, f.loopAllocations, f.callAllocations);
         const auto check = [&](bool ok, const char *what) {
             std::printf("  %s %s\n", ok ? "met   " : "MISSED", what);
             met = met && ok;
@@ -266,25 +337,14 @@ bool ReportFigures()
         check(f.writes == static_cast<std::size_t>(f.loops), "one write per loop");
         check(f.repaints >= f.loops, "the loop number repainted every loop");
         check(overUs <= 20.0, "median period at most 20 us over ms/loop");
-        check(f.loop.shortestMs >= msPerLoop, "no gap between two writes below ms/loop");
+        check(f.loop.shortestMs >= ms, "no gap between two writes below ms/loop");
         check(f.callAllocations == 0, "no heap allocation in the device calls and their record, the Bus log on");
-        if (msPerLoop == 1) {
+        if (ms == 1) {
             check(f.totalS <= 1.025, "1000 loops in at most 1.025 s");
             check(f.loop.p99Ms <= 1.3, "p99 period at most 1.3 ms");
         }
     }
     return met;
-}
-
-// An operator's window has been up a while when a run starts: its first
-// exposure, layout and paint are over.
-void LetTheWindowSettle()
-{
-    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(300);
-    while (Clock::now() < until) {
-        QApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
 }
 
 // Waits up to 5 s for Qt's accessibility bridge, which comes on once the
@@ -306,6 +366,17 @@ void EnterSessionFolder()
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "plx-i2c.txt") << "a0 00 12 34\n";
     std::filesystem::current_path(folder);
+}
+
+// The frames the runs write: the start-up frame as the dialog made it, and
+// the 256-word TDI write.
+void KeepTheFrames()
+{
+    std::copy(std::begin(g_frameWords), std::end(g_frameWords), g_startupFrame);
+    std::uint8_t bytes[127];
+    for (std::size_t i = 0; i < sizeof bytes; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 37 + 5);
+    TditoDalvo(bytes, g_longFrame, static_cast<std::int32_t>(sizeof bytes));
 }
 
 } // namespace
@@ -345,13 +416,17 @@ int main(int argc, char **argv)
         std::fputs("the main dialog could not be built\n", stderr);
         return 2;
     }
+    theApp.m_pMainWnd = &dialog; // the Bus log window belongs to it
     if (requireAccessibility && !AccessibilityComesOn()) {
         std::fputs("the accessibility bridge did not come on: is the accessibility bus running?\n", stderr);
         return 2;
     }
-    LetTheWindowSettle();
     g_dialog = &dialog;
-    // Every entry of the Bus log holds a write's line once this run is over.
+    KeepTheFrames();
+    LetTheWindowsSettle();
+    // Every entry of the Bus log holds a line of the longest write once this
+    // run is over.
+    UseFrame(kLongFrameWords);
     RunLoops(1, static_cast<int>(BusLog::kCapacity) + 100);
     std::printf("Qt platform: %s; accessibility bridge: %s; load average: %s\n",
                 qPrintable(QGuiApplication::platformName()), QAccessible::isActive() ? "on" : "off",
@@ -359,6 +434,8 @@ int main(int argc, char **argv)
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    ShowBusLog(false);
+    theApp.m_pMainWnd = nullptr;
     dialog.DestroyWindow();
     std::printf("load average at the end: %s\n", LoadAverage().c_str());
     return ReportFigures() ? 0 : 1;

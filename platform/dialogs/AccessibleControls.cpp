@@ -3,7 +3,9 @@
 #include "platform/dialogs/AccessibleControls.h"
 
 #include <QAccessibleWidget>
+#include <QMetaObject>
 #include <algorithm>
+#include <utility>
 
 #include "platform/dialogs/ButtonControls.h"
 #include "platform/dialogs/DialogWindow.h"
@@ -12,6 +14,16 @@
 namespace dlg {
 
 namespace {
+
+// An action answers its caller at once and acts after, from the event loop,
+// as Qt's own buttons do (their Press animates a click): a handler that
+// raises a prompt would otherwise keep a screen reader waiting on the bus
+// until the prompt is dismissed. Dropped if the control is gone by then.
+template <typename Act>
+void ActLater(QWidget *control, Act act)
+{
+    QMetaObject::invokeMethod(control, std::move(act), Qt::QueuedConnection);
+}
 
 // Qt's check box interface reports only the square and the caption it
 // paints as the box's area, and toggles without a click, so no BN_CLICKED
@@ -50,7 +62,7 @@ public:
     void doAction(const QString &name) override
     {
         if (name == toggleAction())
-            Box()->click(); // does nothing while the box is disabled
+            ActLater(Box(), [box = Box()] { box->click(); }); // does nothing while the box is disabled
         else
             QAccessibleWidget::doAction(name);
     }
@@ -83,14 +95,15 @@ public:
 
     void doAction(const QString &name) override
     {
-        if (!UpDown()->isEnabled())
-            return;
-        if (name == increaseAction())
-            UpDown()->Step(1);
-        else if (name == decreaseAction())
-            UpDown()->Step(-1);
-        else
+        if (name == increaseAction() || name == decreaseAction()) {
+            const int step = name == increaseAction() ? 1 : -1;
+            ActLater(UpDown(), [upDown = UpDown(), step] {
+                if (upDown->isEnabled())
+                    upDown->Step(step);
+            });
+        } else {
             QAccessibleWidget::doAction(name);
+        }
     }
 
     QVariant currentValue() const override { return UpDown()->GetPos(); }
@@ -98,11 +111,16 @@ public:
     {
         bool ok = false;
         const double wanted = value.toDouble(&ok);
-        if (!ok || !UpDown()->isEnabled())
+        if (!ok)
             return;
         // setPosition clamps to the range; the double is bounded first so
-        // that its conversion to int is defined.
-        UpDown()->SetPos(static_cast<int>(std::clamp(wanted, -2147483648.0, 2147483647.0)));
+        // that its conversion to int is defined. The buddy's change may
+        // raise a prompt: set after answering, as an action.
+        const int position = static_cast<int>(std::clamp(wanted, -2147483648.0, 2147483647.0));
+        ActLater(UpDown(), [upDown = UpDown(), position] {
+            if (upDown->isEnabled())
+                upDown->SetPos(position);
+        });
     }
     QVariant maximumValue() const override { return std::max(UpDown()->Lower(), UpDown()->Upper()); }
     QVariant minimumValue() const override { return std::min(UpDown()->Lower(), UpDown()->Upper()); }
@@ -129,6 +147,16 @@ QAccessibleInterface *Factory(const QString &, QObject *object)
 }
 
 } // namespace
+
+void RenewAccessibleInterface(QWidget *control)
+{
+    if (dynamic_cast<CheckBoxControl *>(control) == nullptr && dynamic_cast<UpDownControl *>(control) == nullptr)
+        return;
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(control);
+    if (made != nullptr && dynamic_cast<AccessibleCheckBox *>(made) == nullptr &&
+        dynamic_cast<AccessibleUpDown *>(made) == nullptr)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made)); // the next query makes ours
+}
 
 void InstallAccessibleControls()
 {

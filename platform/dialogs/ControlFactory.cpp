@@ -1,8 +1,11 @@
 // ControlFactory.cpp: template rows into widgets.
 #include "platform/dialogs/ControlFactory.h"
 
+#include "platform/dialogs/AccessibleControls.h"
+
 #include <algorithm>
 
+#include "platform/dialogs/AccessibleControls.h"
 #include "platform/dialogs/ButtonControls.h"
 #include "platform/dialogs/ComboBoxControl.h"
 #include "platform/dialogs/DialogWindow.h"
@@ -63,6 +66,7 @@ Control *CreateControl(DialogWindow &window, const ControlSpec &row, Control *pr
 {
     Control *control = NewControl(window, row);
     QWidget *widget = control->Widget();
+    RenewAccessibleInterface(widget);
     widget->setParent(&window);
     const QRect rect = window.Units().ToPixels(row.x, row.y, row.w, row.h);
     if (auto *combo = dynamic_cast<ComboBoxControl *>(control))

@@ -39,6 +39,13 @@ bool InWindow(std::uint32_t offset, std::uint32_t window) { return offset - wind
 
 } // namespace
 
+SimCardRegisters::SimCardRegisters(SimCard &card) : m_card(card)
+{
+    m_bridge[regs::bridge::kLas0Range / 4] = regs::bridge::kLas0RangeNeeded;
+    m_bridge[regs::bridge::kLas0Base / 4] = regs::bridge::kLas0BaseNeeded;
+    m_bridge[regs::bridge::kLas0Descriptor / 4] = regs::bridge::kLas0DescriptorNeeded;
+}
+
 std::uint32_t SimCardRegisters::BarSize(std::uint32_t bar) const
 {
     if (bar == regs::bridge::kBar)

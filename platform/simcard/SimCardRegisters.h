@@ -16,7 +16,8 @@ class SimMaster;
 
 class SimCardRegisters final : public RegisterWindow {
 public:
-    explicit SimCardRegisters(SimCard &card) : m_card(card) {}
+    // The bridge starts as the card's EEPROM sets it up.
+    explicit SimCardRegisters(SimCard &card);
 
     std::uint32_t BarSize(std::uint32_t bar) const override;
     PlxStatus Read32(std::uint32_t bar, std::uint32_t offset, std::uint32_t &value) override;

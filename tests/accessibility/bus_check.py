@@ -4,7 +4,9 @@ reader or a test driver does, and checks what it finds (run by test-bus).
 The main dialog is a dialog; check box 1017 "reset before every loop" has
 its template size, and its Toggle changes what the FIFO write loop does
 (the trace counts the card resets); button 1106 "Current Loop" tells the
-loop number in its description after a run.
+loop number in its description after a run. A Toggle whose handler raises
+a prompt (the loop counter is bad) answers the caller at once: the prompt
+is up while the caller goes on, and is dismissed from the bus.
 """
 import sys
 import time
@@ -102,5 +104,28 @@ do(find(dialog, "push button", "Dalvo FIFO write"), "Press")
 wait_for(lambda: trace_count("VizuvaduridEmitterFIFOWrite") == writes_before + 3)
 check("the box cleared from the bus stops the resets", trace_count("PlxPciBoardReset") == resets_before,
       "%d resets" % (trace_count("PlxPciBoardReset") - resets_before))
+
+# The handler of the box reads every field: with the loop counter bad it
+# raises its prompt. The Toggle must answer before the prompt is dismissed
+# (otherwise the call waits for the bus's whole timeout and fails).
+set_text(find(dialog, "text", "Loop Counter"), "x")
+started = time.monotonic()
+do(box, "Toggle")
+answered = time.monotonic() - started
+check("a Toggle that raises a prompt answers at once", answered < 5, "%.1f s" % answered)
+
+
+def prompt():
+    for i in range(app.childCount):
+        window = app.getChildAtIndex(i)
+        if window is not None and window.name == "mastertest":
+            return window
+    return None
+
+
+check("its prompt is up after the answer", wait_for(lambda: prompt() is not None))
+if prompt() is not None:
+    do(find(prompt(), "push button", "OK"), "Press")
+    check("the prompt is dismissed from the bus", wait_for(lambda: prompt() is None))
 
 sys.exit(1 if failures else 0)

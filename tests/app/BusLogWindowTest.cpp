@@ -1,13 +1,18 @@
 // BusLogWindowTest.cpp: F2 on the real main dialog opens the Bus log beside
 // it (non-modal, owned by the dialog, one at a time); it lists the session's
-// device calls with their decode as the buttons make them, saves them as
-// text, keeps a bounded number, and leaves the main dialog as it was.
+// device calls in columns (time, call, result) as the buttons make them,
+// the start-up scan's reads hidden unless asked for, filtered by a text,
+// the selected call in full with its decode; it saves them as text, keeps
+// a bounded number, and leaves the main dialog as it was.
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QTreeView>
 #include <QTest>
 
 #include <filesystem>
@@ -55,6 +60,42 @@ protected:
         const QList<QWidget *> windows = Windows();
         return windows.size() == 1 ? windows.front() : nullptr;
     }
+    // The rows as the window shows them: "TIME | CALL | RESULT", the call
+    // as far as its column shows it.
+    static std::vector<std::string> Rows(QWidget *window)
+    {
+        const QAbstractItemModel *model = Calls(window)->model();
+        std::vector<std::string> rows;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            std::string text;
+            for (int column = 0; column < model->columnCount(); ++column)
+                text += (column == 0 ? "" : " | ") + model->index(row, column).data().toString().toStdString();
+            rows.push_back(text);
+        }
+        return rows;
+    }
+    static QTreeView *Calls(QWidget *window) { return window->findChild<QTreeView *>("BusLogCalls"); }
+    // The row whose call starts with `call`, or -1.
+    static int RowOf(QWidget *window, std::string_view call)
+    {
+        const QAbstractItemModel *model = Calls(window)->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, 1).data().toString().toStdString().starts_with(call))
+                return row;
+        return -1;
+    }
+    // Selects a row as a click does; the detail pane shows it in full.
+    static std::string Selected(QWidget *window, int row)
+    {
+        QTreeView *calls = Calls(window);
+        calls->setCurrentIndex(calls->model()->index(row, 0));
+        return window->findChild<QPlainTextEdit *>("BusLogDetail")->toPlainText().toStdString();
+    }
+    static void Refresh(QWidget *window)
+    {
+        QTest::qWait(400); // the window takes in new calls a few times a second
+        (void)window;
+    }
     // The kept entries are the calls last seen, in the order they came.
     void ExpectTheLastCallsInOrder() const
     {
@@ -79,12 +120,23 @@ TEST_F(BusLogWindowTest, F2OpensItBesideTheDialogWithTheStartUpCalls)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowModality(), Qt::NonModal);
     EXPECT_EQ(window->windowTitle(), "Bus log");
-    const std::string text = window->findChild<QPlainTextEdit *>("BusLogText")->toPlainText().toStdString();
-    EXPECT_NE(text.find("PlxPciConfigRegisterRead(0x0, 0xA, 0x0, 0x200) = 0x903010B5"), std::string::npos);
-    EXPECT_NE(text.find("VizuvaduridInit(card@00:0A/m1, 0x1, card@00:0A) = 0x200 OK"), std::string::npos);
-    // The start-up frame's conversion, with what it does on the bus.
-    EXPECT_NE(text.find("I2ctoDalvo([A0 00 12], "), std::string::npos);
-    EXPECT_NE(text.find("I2C write, 3 bytes: S A0 W ack? 00 ack? 12 ack? P"), std::string::npos);
+    // The scan's 128 configuration reads are hidden, and said to be.
+    const std::vector<std::string> rows = Rows(window);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[0].substr(rows[0].find(" | ")), " | PlxPciDeviceOpen({0x9030, 0x10B5, 0x0, 0xA, \"\"}, card@00:0A) | 0x200 OK");
+    EXPECT_NE(rows[1].find(" | VizuvaduridInit(card@00:0A/m1, 0x1, card@00:0A) | 0x200 OK"), std::string::npos);
+    EXPECT_NE(rows[6].find(" | I2ctoDalvo([A0 00 12], "), std::string::npos);
+    EXPECT_EQ(window->findChild<QLabel *>("BusLogHidden")->text(), "128 start-up reads hidden");
+    EXPECT_EQ(window->findChild<QLabel *>("BusLogSummary")->text().toStdString(), std::to_string(log_->Seen()) + " calls");
+    // The start-up frame's conversion, in full with what it does on the bus.
+    const std::string detail = Selected(window, 6);
+    EXPECT_NE(detail.find("I2C write, 3 bytes: S A0 W ack? 00 ack? 12 ack? P"), std::string::npos) << detail;
+    // Asked for, the reads come back, first.
+    window->findChild<QCheckBox *>("BusLogStartUpReads")->click();
+    ASSERT_EQ(Rows(window).size(), 135u);
+    EXPECT_NE(Rows(window)[0].find(" | PlxPciConfigRegisterRead(0x0, 0x0, 0x0, 0x203) | 0xFFFFFFFF"), std::string::npos)
+        << Rows(window)[0];
+    EXPECT_EQ(window->findChild<QLabel *>("BusLogHidden")->text(), "");
     // The main dialog is as it was, and keeps the focus where it was.
     EXPECT_EQ(Text(ids::kResetBoard), status);
     EXPECT_EQ(Text(ids::kFrameEdit), frame);
@@ -94,21 +146,21 @@ TEST_F(BusLogWindowTest, F2OpensItBesideTheDialogWithTheStartUpCalls)
     EXPECT_EQ(PressF2(ids::kFifoWrite), window);
 }
 
-TEST_F(BusLogWindowTest, ItOpensOnTheNewestCallFromTheStartOfItsLine)
+TEST_F(BusLogWindowTest, ItOpensOnTheNewestCall)
 {
     StartConsole();
+    TypeText(ids::kMsPerLoop, "1");
+    TypeText(ids::kLoopCount, "200");
+    Click(ids::kFifoWrite);
     QWidget *window = PressF2();
     ASSERT_NE(window, nullptr);
-    auto *text = window->findChild<QPlainTextEdit *>("BusLogText");
     QApplication::processEvents();
-    // The start-up frame's conversion is wider than the window: the view
-    // must not be scrolled to that line's end.
-    ASSERT_GT(text->horizontalScrollBar()->maximum(), 0);
-    EXPECT_EQ(text->horizontalScrollBar()->value(), 0);
-    EXPECT_EQ(text->verticalScrollBar()->value(), text->verticalScrollBar()->maximum());
+    const QScrollBar *rows = Calls(window)->verticalScrollBar();
+    ASSERT_GT(rows->maximum(), 0);
+    EXPECT_EQ(rows->value(), rows->maximum());
 }
 
-TEST_F(BusLogWindowTest, ButtonCallsAppearWithTheirDecode)
+TEST_F(BusLogWindowTest, ButtonCallsAppearInColumnsAndInFullWithTheirDecode)
 {
     StartConsole();
     QPointer<QWidget> window = PressF2();
@@ -120,18 +172,87 @@ TEST_F(BusLogWindowTest, ButtonCallsAppearWithTheirDecode)
     Click(ids::kFifoWrite);
     Click(ids::kStatusRead);
     Click(ids::kFifoRead);
-    QTest::qWait(400); // the window takes in new calls a few times a second
-    const std::string text = window->findChild<QPlainTextEdit *>("BusLogText")->toPlainText().toStdString();
-    EXPECT_NE(text.find("VizuvaduridEmitterFIFOWrite(card@00:0A/m1, [DA01000A 00000304 "), std::string::npos) << text;
-    EXPECT_NE(text.find("words 0-11: I2C write, 4 bytes: S A0 W ack? 00 ack? 12 ack? 34 ack? P; length patch 0x300"),
-              std::string::npos);
-    EXPECT_NE(text.find("VizuvaduridStatusRead(card@00:0A/m1, 0x401) = 0x200 OK\n"
-                        "             401: ACK, receiver 4 words, emitter 0 words"),
-              std::string::npos);
-    EXPECT_NE(text.find("1C000034 34 ACK\n             FFFFFFFF x 28 empty"), std::string::npos);
+    Refresh(window);
+    const int write = RowOf(window, "VizuvaduridEmitterFIFOWrite(");
+    const int status = RowOf(window, "VizuvaduridStatusRead(");
+    const int read = RowOf(window, "VizuvaduridReceiverFIFORead(");
+    ASSERT_GE(write, 0);
     // Calls come in order, each with its time.
-    EXPECT_LT(text.find("VizuvaduridEmitterFIFOWrite("), text.find("VizuvaduridStatusRead("));
-    EXPECT_LT(text.find("VizuvaduridStatusRead("), text.find("VizuvaduridReceiverFIFORead("));
+    EXPECT_LT(write, status);
+    EXPECT_LT(status, read);
+    const std::string statusRow = Rows(window)[std::size_t(status)];
+    EXPECT_EQ(statusRow.substr(statusRow.find(" | ")), " | VizuvaduridStatusRead(card@00:0A/m1, 0x401) | 0x200 OK");
+    EXPECT_EQ(statusRow.find(' '), statusRow.find("0.") - 3) << "seconds, right-aligned: " << statusRow;
+
+    std::string detail = Selected(window, write);
+    EXPECT_NE(detail.find("VizuvaduridEmitterFIFOWrite(card@00:0A/m1, [DA01000A 00000304 "), std::string::npos) << detail;
+    EXPECT_NE(detail.find("words 0-11: I2C write, 4 bytes: S A0 W ack? 00 ack? 12 ack? 34 ack? P; length patch 0x300"),
+              std::string::npos);
+    detail = Selected(window, status);
+    EXPECT_NE(detail.find("VizuvaduridStatusRead(card@00:0A/m1, 0x401) = 0x200 OK\n"
+                          "             401: ACK, receiver 4 words, emitter 0 words"),
+              std::string::npos);
+    detail = Selected(window, read);
+    EXPECT_NE(detail.find("1C000034 34 ACK\n             FFFFFFFF x 28 empty"), std::string::npos);
+}
+
+TEST_F(BusLogWindowTest, ALongCallIsCutInItsRowAndWholeInItsTooltipAndDetail)
+{
+    StartConsole();
+    QWidget *window = PressF2();
+    ASSERT_NE(window, nullptr);
+    TypeText(ids::kLoopCount, "1");
+    TypeText(ids::kMsPerLoop, "1");
+    TypeText(ids::kWordsPerBuffer, "256");
+    Click(ids::kFifoWrite);
+    Refresh(window);
+    const int write = RowOf(window, "VizuvaduridEmitterFIFOWrite(");
+    ASSERT_GE(write, 0);
+    const std::string line = log_->Find(log_->NextNumber() - 1)->line;
+    ASSERT_TRUE(line.starts_with("VizuvaduridEmitterFIFOWrite(")) << line;
+    ASSERT_GT(line.size(), 2000u);
+    const QModelIndex call = Calls(window)->model()->index(write, 1);
+    const std::string shown = call.data().toString().toStdString();
+    EXPECT_LT(shown.size(), 400u);
+    EXPECT_TRUE(shown.ends_with("\u2026")) << shown;
+    EXPECT_NE(call.data(Qt::ToolTipRole).toString().toStdString().find(line.substr(line.size() - 60)),
+              std::string::npos);
+    EXPECT_NE(Selected(window, write).find(line), std::string::npos);
+    // The detail wraps: nothing of the call is out of sight to the right.
+    EXPECT_EQ(window->findChild<QPlainTextEdit *>("BusLogDetail")->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(BusLogWindowTest, TheFilterKeepsTheCallsHoldingItsText)
+{
+    StartConsole();
+    QWidget *window = PressF2();
+    ASSERT_NE(window, nullptr);
+    Click(ids::kStatusRead);
+    Click(ids::kStatusRead);
+    Refresh(window);
+    auto *filter = window->findChild<QLineEdit *>("BusLogFilter");
+    const struct {
+        const char *text;
+        std::size_t rows;
+    } cases[] = {
+        {"statusread", 2},         // either case
+        {"PlxPciDeviceOpen", 1},   // the start-up scan's reads stay hidden
+        {"0x903010B5", 0},         // a start-up read's result, hidden too
+        {"no such call", 0},
+        {"", 9},
+    };
+    for (const auto &c : cases) {
+        filter->setText(c.text);
+        EXPECT_EQ(Rows(window).size(), c.rows) << c.text;
+    }
+    // The filter holds for calls that come later.
+    filter->setText("StatusRead");
+    Click(ids::kStatusRead);
+    Refresh(window);
+    EXPECT_EQ(Rows(window).size(), 3u);
+    window->findChild<QCheckBox *>("BusLogStartUpReads")->click();
+    filter->setText("0x903010B5");
+    EXPECT_EQ(Rows(window).size(), 1u);
 }
 
 TEST_F(BusLogWindowTest, SaveWritesTheLogAsText)
@@ -185,9 +306,13 @@ TEST_F(BusLogWindowTest, ALongSessionKeepsTheLastCallsOnly)
     ASSERT_EQ(log_->Count(), 3u);
     ExpectTheLastCallsInOrder();
     const auto shownWrites = [window] {
-        return window->findChild<QPlainTextEdit *>()->toPlainText().count(QStringLiteral("VizuvaduridEmitterFIFOWrite("));
+        std::size_t writes = 0;
+        for (const std::string &row : Rows(window))
+            writes += row.find(" | VizuvaduridEmitterFIFOWrite(") != std::string::npos;
+        return writes;
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownWrites() == 3; }, 2000)) << shownWrites();
+    EXPECT_EQ(Rows(window).size(), 3u) << "the rows of the calls cleared are gone";
 }
 
 TEST_F(BusLogWindowTest, EscapeClosesOnlyTheBusLog)
@@ -195,7 +320,7 @@ TEST_F(BusLogWindowTest, EscapeClosesOnlyTheBusLog)
     StartConsole();
     QPointer<QWidget> window = PressF2();
     ASSERT_NE(window, nullptr);
-    QTest::keyClick(window->findChild<QPlainTextEdit *>("BusLogText"), Qt::Key_Escape);
+    QTest::keyClick(Calls(window), Qt::Key_Escape);
     EXPECT_TRUE(window.isNull() || !window->isVisible());
     EXPECT_FALSE(dialog_->HasEnded());
 }

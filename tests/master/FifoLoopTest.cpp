@@ -15,11 +15,13 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "board/Boards.h"
+#include "devices/PlxApi.h"
 #include "dialog/ControlIds.h"
 #include "frames/FrameWords.h"
 #include "master/FifoLoop.h"
@@ -149,6 +151,38 @@ TEST_F(FifoLoopTest, TheResetComesBeforeEveryLoopIncludingTheStoppedOne)
     EXPECT_EQ(ResetsAndWrites(Functions()), (std::vector<std::string>{kWrite, kWrite}));
 }
 
+// The order of a loop is reset, pause, write: a card reset before every
+// loop has the whole pause to settle, so ms/loop counts from the reset's
+// end, not from the previous write. Each call is seen as it ends, through
+// the libraries' call observer.
+TEST_F(FifoLoopTest, WithTheResetBoxThePauseFromEachResetToItsWriteIsAFullPeriod)
+{
+    Start();
+    Click(ids::kResetEveryLoop);
+    ASSERT_NE(dialog_->m_resetEveryLoop, dlg::FALSE);
+    SetText(ids::kMsPerLoop, "20");
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::pair<std::string, Clock::time_point>> ends;
+    ends.reserve(64);
+    PlxSetCallObserver(
+        [](const char *line, void *context) {
+            const std::string_view call(line);
+            static_cast<decltype(ends) *>(context)->emplace_back(call.substr(0, call.find('(')), Clock::now());
+        },
+        &ends);
+    Run("4");
+    PlxSetCallObserver(nullptr, nullptr);
+
+    int pairs = 0;
+    for (std::size_t i = 1; i < ends.size(); ++i) {
+        if (ends[i].first != kWrite || ends[i - 1].first != kReset)
+            continue;
+        ++pairs;
+        EXPECT_GE(ends[i].second - ends[i - 1].second, std::chrono::milliseconds(20)) << "reset and write " << pairs;
+    }
+    EXPECT_EQ(pairs, 4);
+}
+
 TEST_F(FifoLoopTest, ANewRunAfterAStopStartsAtLoopOne)
 {
     Start();
@@ -229,17 +263,19 @@ TEST_F(FifoLoopTest, AToggleFromTheBusDuringARunStopsTheResets)
     ASSERT_NE(dialog_->m_resetEveryLoop, dlg::FALSE);
     bench::ClearJournal();
     QWidget *box = Item(ids::kResetEveryLoop);
-    // As a screen reader or a driver on the accessibility bus toggles it.
+    // As a screen reader or a driver on the accessibility bus toggles it:
+    // the action answers in loop 3's pump and acts in loop 4's, after loop
+    // 4's reset, as a click's release would.
     AtPumpOfLoop(3, [box] {
         QAccessible::queryAccessibleInterface(box)->actionInterface()->doAction(
             QAccessibleActionInterface::toggleAction());
     });
-    Run("4");
+    Run("5");
 
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(box)->state().checked);
     EXPECT_EQ(dialog_->m_resetEveryLoop, dlg::FALSE) << "what the box shows is what the loop does";
     EXPECT_EQ(ResetsAndWrites(Functions()),
-              (std::vector<std::string>{kReset, kWrite, kReset, kWrite, kReset, kWrite, kWrite}));
+              (std::vector<std::string>{kReset, kWrite, kReset, kWrite, kReset, kWrite, kReset, kWrite, kWrite}));
 }
 
 TEST_F(FifoLoopTest, ALoopCounterTakenDuringARunEndsItAtTheNewCount)
@@ -421,9 +457,12 @@ TEST_F(FifoLoopTest, AHandlerThatTakesMillisecondsNeverShortensTheGapBetweenWrit
 
     using Clock = std::chrono::steady_clock;
     std::vector<Clock::time_point> writes;
+    writes.reserve(20);
+    // The clock is read last: the callback runs inside the write, and the
+    // gap that counts ends with the write.
     std::function<void()> stamp = [&] {
-        writes.push_back(Clock::now());
         bench::AfterEmitterWrite(1, stamp);
+        writes.push_back(Clock::now());
     };
     bench::AfterEmitterWrite(1, stamp);
     Run("20");

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QCoreApplication>
 #include <QTest>
 
 #include <string>
@@ -21,6 +22,7 @@ using ResetBoxTest = MasterDialogTest;
 
 QAccessibleInterface *Accessible(QWidget *widget) { return QAccessible::queryAccessibleInterface(widget); }
 
+// The action answers at once; the box toggles when the events go through.
 void ToggleFromTheBus(QWidget *box)
 {
     QAccessibleActionInterface *actions = Accessible(box)->actionInterface();
@@ -55,14 +57,21 @@ TEST_F(ResetBoxTest, AToggleFromTheBusWhenIdleRunsTheFieldCheck)
     Start();
     QWidget *box = Item(ids::kResetEveryLoop);
     ToggleFromTheBus(box);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(BoxTicked(box));
     EXPECT_NE(dialog_->m_resetEveryLoop, dlg::FALSE);
 
-    // A bad field is reported as for a click on the box.
-    SetText(ids::kWordsPerBuffer, "x");
-    boxes_.Clear();
-    ToggleFromTheBus(box);
-    EXPECT_EQ(boxes_.Messages().size(), 1u) << "the bad field's prompt";
+    // A bad field is reported as for a click on the box, after the caller
+    // had its answer: a screen reader does not wait for the prompt.
+    for (const int field : {ids::kWordsPerBuffer, ids::kLoopCount}) {
+        SetText(ids::kWordsPerBuffer, field == ids::kWordsPerBuffer ? "x" : "12");
+        SetText(ids::kLoopCount, field == ids::kLoopCount ? "x" : "1");
+        boxes_.Clear();
+        ToggleFromTheBus(box);
+        EXPECT_TRUE(boxes_.Messages().empty()) << "the prompt came before the answer";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxes_.Messages().size(), 1u) << "the bad field's prompt";
+    }
 }
 
 TEST_F(ResetBoxTest, TheLoopNumberIsReadOnTheBusDuringARun)

@@ -1,7 +1,8 @@
-// LoopPacerTest.cpp: the loop's pacing without Qt: no pause ends before
-// ms after the previous write, whatever the loop did in between, a late
-// pause is never followed by one that catches up, a signal does not cut a
-// pause short, and the run's timer slack is put back.
+// LoopPacerTest.cpp: the loop's pacing without Qt: no gap between the ends
+// of two writes is below ms, whatever the loop did in between, a pause
+// after a reset lasts ms to the write, a late pause is never followed by
+// one that catches up, the wake margin keeps its bounds, a signal does not
+// cut a pause short, and the run's timer slack is put back.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -29,10 +30,13 @@ void Work(Clock::duration duration)
     }
 }
 
-// `loops` pauses of `ms`, each after `work`; each "write" (here, reading the
-// clock) is followed by Start, as the console's loop does, so the next
-// pause counts from it. Returns the shortest gap between two writes.
-Clock::duration ShortestGap(std::uint32_t ms, Clock::duration work, int loops)
+// `loops` pauses of `ms`, each after `work`, each followed by a "write"
+// that keeps the thread busy for `write` and then WriteEnded, as the
+// console's loop does, so the next pause counts from the write's end and
+// may end early by a bound on the next write. Returns the shortest gap
+// between the ends of two writes.
+Clock::duration ShortestGap(std::uint32_t ms, Clock::duration work, int loops,
+                            Clock::duration write = microseconds(20))
 {
     LoopPacer pacer;
     Clock::time_point previous = Clock::now();
@@ -41,12 +45,54 @@ Clock::duration ShortestGap(std::uint32_t ms, Clock::duration work, int loops)
     for (int loop = 0; loop < loops; ++loop) {
         Work(work);
         pacer.Pause(ms);
-        const Clock::time_point write = Clock::now();
-        pacer.Start();
-        shortest = std::min(shortest, write - previous);
-        previous = write;
+        Work(write);
+        const Clock::time_point end = Clock::now();
+        pacer.WriteEnded();
+        shortest = std::min(shortest, end - previous);
+        previous = end;
     }
     return shortest;
+}
+
+// A reset before every loop starts the period (Start): its pause lasts
+// ms/loop to the write's start, even once the writes let a pause after a
+// write end early.
+TEST(LoopPacerTest, APauseAfterAResetLastsMsToTheWritesStart)
+{
+    LoopPacer pacer;
+    pacer.Start();
+    for (int loop = 0; loop < 20; ++loop) {
+        pacer.Pause(2);
+        Work(microseconds(300)); // a long write: the bound is 150 us
+        pacer.WriteEnded();
+    }
+    for (int loop = 0; loop < 5; ++loop) {
+        pacer.Start(); // the reset ended
+        const Clock::time_point resetEnd = Clock::now();
+        pacer.Pause(2);
+        EXPECT_GE(Clock::now() - resetEnd, milliseconds(2)) << "loop " << loop;
+        Work(microseconds(300));
+        pacer.WriteEnded();
+    }
+}
+
+// The margin before the deadline stays within its bounds, whatever the
+// wakes were: at most an eighth of the pause, 100 us to 1 ms.
+TEST(LoopPacerTest, TheWakeMarginStaysWithinItsBound)
+{
+    LoopPacer pacer;
+    const struct {
+        std::uint32_t ms;
+        long boundNs;
+    } cases[] = {{1, 125'000}, {2, 250'000}, {10, 1'000'000}, {100, 1'000'000}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(pacer.MarginNs(c.ms), c.boundNs) << c.ms << " ms, before any wake";
+        pacer.Start();
+        for (int loop = 0; loop < 3; ++loop)
+            pacer.Pause(c.ms);
+        EXPECT_LE(pacer.MarginNs(c.ms), c.boundNs) << c.ms << " ms";
+        EXPECT_GE(pacer.MarginNs(c.ms), 20'000) << c.ms << " ms";
+    }
 }
 
 TEST(LoopPacerTest, APauseEndsNoEarlierThanMsAfterThePreviousWrite)
@@ -60,7 +106,7 @@ TEST(LoopPacerTest, APauseEndsNoEarlierThanMsAfterThePreviousWrite)
         {1, microseconds(990)}, {2, microseconds(1500)}, {1, microseconds(2500)},
     };
     for (const auto &c : cases)
-        EXPECT_GE(ShortestGap(c.ms, c.work, 20), milliseconds(c.ms))
+        EXPECT_GE(ShortestGap(c.ms, c.work, 40), milliseconds(c.ms))
             << c.ms << " ms, " << c.work.count() << " us of work";
 }
 

@@ -3,6 +3,7 @@
 // the window by its caption and as a dialog, a named button's caption as its
 // description, the up-down control as a spin button.
 #include <QAccessible>
+#include <QCoreApplication>
 
 #include "tests/platform/dialogs/DialogFixture.h"
 
@@ -88,6 +89,7 @@ TEST_F(AccessibilityTest, TheUpDownIsASpinButtonWithItsPositionAsValue)
     EXPECT_EQ(value->minimumValue().toInt(), 1);
     EXPECT_EQ(value->maximumValue().toInt(), 1000000);
     value->setCurrentValue(2000000);
+    QCoreApplication::processEvents(); // set after answering the caller
     EXPECT_EQ(dialog.GetDlgItem(kNumber).GetWindowText(), "1000000") << "a value from the bus stays in range";
 }
 

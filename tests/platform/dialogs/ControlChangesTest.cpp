@@ -167,7 +167,34 @@ TEST_F(ControlChangesTest, AToggleFromTheBusChangesTheBoxAndTheExchangeSeesIt)
     };
     DoAction(dialog.Item(kCheck), QAccessibleActionInterface::toggleAction());
     DoAction(dialog.Item(kCheck), QAccessibleActionInterface::toggleAction());
+    LetPendingClicksThrough();
     EXPECT_EQ(seen, (std::vector<dlg::BOOL>{dlg::TRUE, dlg::FALSE}));
+}
+
+// A caller on the bus gets its answer before the control acts, as from Qt's
+// own buttons: a handler that raises a prompt never keeps it waiting.
+TEST_F(ControlChangesTest, AnActionFromTheBusAnswersAtOnceAndActsAfter)
+{
+    dialog.m_spin.SetRange32(1, 100);
+    dialog.GetDlgItem(kNumber).SetWindowText("41");
+    const struct {
+        const char *way;
+        std::function<void()> act;
+    } cases[] = {
+        {"Toggle", [&] { DoAction(dialog.Item(kCheck), QAccessibleActionInterface::toggleAction()); }},
+        {"Toggle, no caption", [&] { DoAction(dialog.Item(kBareCheck), QAccessibleActionInterface::toggleAction()); }},
+        {"Increase", [&] { DoAction(dialog.Item(kSpin), QAccessibleActionInterface::increaseAction()); }},
+        {"Decrease", [&] { DoAction(dialog.Item(kSpin), QAccessibleActionInterface::decreaseAction()); }},
+        {"value", [&] { Accessible(dialog.Item(kSpin))->valueInterface()->setCurrentValue(7); }},
+    };
+    for (const auto &c : cases) {
+        dialog.notifications.clear();
+        c.act();
+        EXPECT_TRUE(dialog.notifications.empty()) << c.way << ": acted before answering";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog.notifications.size(), 1u) << c.way;
+    }
+    EXPECT_EQ(dialog.GetDlgItem(kNumber).GetWindowText(), "7");
 }
 
 TEST_F(ControlChangesTest, TheExchangesOwnCheckWriteRaisesNothing)
