@@ -10,7 +10,7 @@ import pytest
 @pytest.fixture
 def tool(tmp_path):
     """Runs `mastertest-cli --json run` on a script of `lines`; gives the
-    JSON object of each command, in order."""
+    JSON object of each command, in order (the run's own summary left out)."""
     cli = os.environ["MASTERTEST_CLI"]
 
     def run(*lines):
@@ -21,7 +21,9 @@ def tool(tmp_path):
         done = subprocess.run([cli, "--json", "run", str(script)], env=env, capture_output=True, text=True,
                               timeout=60)
         assert done.returncode == 0, done.stderr
-        return [json.loads(line) for line in done.stdout.splitlines()]
+        objects = [json.loads(line) for line in done.stdout.splitlines()]
+        assert objects[-1]["command"] == "run", done.stdout
+        return objects[:-1]
 
     return run
 
