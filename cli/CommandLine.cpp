@@ -11,6 +11,7 @@
 #include "cli/Operands.h"
 #include "cli/Output.h"
 #include "ops/Cards.h"
+#include "ops/Eeprom.h"
 #include "ops/LoopPacer.h"
 #include "rules/HexText.h"
 
@@ -31,6 +32,9 @@ enum Option : unsigned {
     kMs = 1u << 4,
     kResetEach = 1u << 5,
     kMaster = 1u << 6,
+    kVcd = 1u << 7,
+    kEepromOptions = 1u << 8, // --type, --addr
+    kJunit = 1u << 9,
 };
 
 struct VerbInfo {
@@ -71,36 +75,40 @@ constexpr VerbInfo kVerbs[] = {
      "                 the previous one\n"
      "  --reset-each   reset the card at the start of every loop\n"
      "  -d, --decode   print what the frame will do on the bus first\n"},
-    {Verb::I2c, "i2c", "[--buffer] [--send] [-d] BYTE... [-m N]", kMaster | kBuffer | kSend | kDecode,
+    {Verb::I2c, "i2c", "[--buffer] [--send [--vcd FILE]] [-d] BYTE... [-m N]", kMaster | kBuffer | kSend | kVcd | kDecode,
      "an I2C frame from bytes (the I2C \"--->\" button)",
      "Builds the I2C frame of the bytes (at most 50, the address byte first) as the\n"
      "console's I2C \"--->\" button does, length patch included, and prints it.\n"
      "  --buffer       as \"Wr/ I2c Buf \" does: the bytes after the first go to the\n"
      "                 I2C buffer, and the frame starts with 80\n"
      "  --send         write the frame once to the emitter FIFO\n"
+     "  --vcd FILE     with --send, the frame's waveform as a VCD file\n"
      "  -d, --decode   print what the frame will do on the bus\n"},
-    {Verb::I2cRead, "i2c-read", "[--send] [-d] COUNT [-m N]", kMaster | kSend | kDecode,
+    {Verb::I2cRead, "i2c-read", "[--send [--vcd FILE]] [-d] COUNT [-m N]", kMaster | kSend | kVcd | kDecode,
      "the frame of an I2C buffer read of COUNT bytes (0 to 111)",
      "Asks the master library for the frame that reads COUNT bytes (0 to 111) from\n"
      "the EEPROM into the I2C buffer, as the button beside \"Read I2C byte count\"\n"
      "does, and prints it.\n"
      "  --send         write the frame once to the emitter FIFO\n"
+     "  --vcd FILE     with --send, the frame's waveform as a VCD file\n"
      "  -d, --decode   print what the frame will do on the bus\n"},
-    {Verb::Tdi, "tdi", "[--buffer] [--send] [-d] BYTE... [-m N]", kMaster | kBuffer | kSend | kDecode,
+    {Verb::Tdi, "tdi", "[--buffer] [--send [--vcd FILE]] [-d] BYTE... [-m N]", kMaster | kBuffer | kSend | kVcd | kDecode,
      "a JTAG TDI frame from bytes (the upper JTAG \"--->\")",
      "Builds the JTAG TDI frame of the bytes (at most 50) as the upper JTAG \"--->\"\n"
      "does, length patch included, and prints it.\n"
      "  --buffer       as \"Wr/ TDI Buf\" does: the bytes go to the TDI buffer first\n"
      "  --send         write the frame once to the emitter FIFO\n"
+     "  --vcd FILE     with --send, the frame's waveform as a VCD file\n"
      "  -d, --decode   print what the frame will do on the bus\n"},
-    {Verb::Tms, "tms", "[--buffer] [--send] [-d] BYTE... [-m N]", kMaster | kBuffer | kSend | kDecode,
+    {Verb::Tms, "tms", "[--buffer] [--send [--vcd FILE]] [-d] BYTE... [-m N]", kMaster | kBuffer | kSend | kVcd | kDecode,
      "a JTAG TMS frame from bytes (the lower JTAG \"--->\")",
      "Builds the JTAG TMS frame of the bytes (at most 50) as the lower JTAG \"--->\"\n"
      "does, length patch included, and prints it.\n"
      "  --buffer       as \"Wr/ TMS Buf\" does: the bytes go to the TMS buffer first\n"
      "  --send         write the frame once to the emitter FIFO\n"
+     "  --vcd FILE     with --send, the frame's waveform as a VCD file\n"
      "  -d, --decode   print what the frame will do on the bus\n"},
-    {Verb::Run, "run", "SCRIPT|- [-m N]", kMaster, "run a script of commands, checking expect lines",
+    {Verb::Run, "run", "SCRIPT|- [--junit FILE] [-m N]", kMaster | kJunit, "run a script of commands, checking expect lines",
      "Runs SCRIPT (a regular file, or with - standard input), one command a line as\n"
      "on the command line (without the program name), in one session on the card.\n"
      "Blank lines and words from a # on are ignored; -s, -m and --json given to run\n"
@@ -108,7 +116,9 @@ constexpr VerbInfo kVerbs[] = {
      "first: a line that is no command stops it before anything runs (exit status\n"
      "2). It stops at the first line that fails, naming it: an expectation that does\n"
      "not hold is exit status 1. It ends with one line: \"3 expectations held, 0\n"
-     "missed\", and where it stopped.\n"},
+     "missed\", and where it stopped.\n"
+     "  --junit FILE   a JUnit XML report: one test case per expectation, named by\n"
+     "                 its line and text; a missed one with what was expected and read\n"},
     {Verb::ExpectRead, "expect read", "WORD... [empty] [-m N]", kMaster, "read the receiver FIFO and compare",
      "Reads 32 words from the receiver FIFO; the first ones must be the WORDs given,\n"
      "and with \"empty\" every word after them must read FFFFFFFF (an empty FIFO).\n"},
@@ -129,6 +139,37 @@ constexpr VerbInfo kVerbs[] = {
      "step fails.\n"},
     {Verb::ExpectStatus, "expect status", "WORD [-m N]", kMaster, "read the status register and compare",
      "Reads the status register; it must be WORD.\n"},
+    {Verb::I2cScan, "i2c-scan", "[--vcd FILE] [-m N]", kMaster | kVcd, "what answers on the I2C bus, as i2cdetect shows it",
+     "Probes the 7-bit addresses 0x08 to 0x77 as i2cdetect's default mode does (a\n"
+     "quick write; at 0x30-0x37 and 0x50-0x5F a byte read) and prints i2cdetect's\n"
+     "grid: \"--\" where nothing answered, the address where something did.\n"
+     "  --vcd FILE     the scan's waveform (scl, sda) as a VCD file\n"},
+    {Verb::I2cTransfer, "i2c-transfer", "MSG... [--vcd FILE] [-m N]", kMaster | kVcd,
+     "I2C messages in i2ctransfer's syntax, one transfer",
+     "Runs the messages as one transfer, a repeated START between them and one STOP\n"
+     "at the end. MSG is {r|w}LENGTH[@ADDRESS] (without @ADDRESS, the previous\n"
+     "one's), a write followed by its LENGTH bytes: w2@0x50 0x00 0x10 r4. A byte\n"
+     "with a suffix fills the rest of its message: = the same, + rising, - falling,\n"
+     "p pseudo-random. Each read message's bytes print on a line (0x12 0x34). A\n"
+     "byte not acknowledged ends the transfer: exit status 3, naming the message\n"
+     "and the byte.\n"
+     "  --vcd FILE     the transfer's waveform (scl, sda) as a VCD file\n"},
+    {Verb::Eeprom, "eeprom", "read|write|verify FILE [--type TYPE] [--addr ADDR] [--vcd FILE] [-m N]",
+     kMaster | kEepromOptions | kVcd, "a 24cXX EEPROM's whole memory to or from FILE",
+     "read: the whole memory into FILE. write: FILE (at most the memory's size)\n"
+     "from offset 0, page by page with acknowledge polling, then verified.\n"
+     "verify: the memory against FILE; a difference is exit status 1, with the\n"
+     "first offset that differs. A progress bar shows on a terminal.\n"
+     "  --type TYPE    24c01, 24c02 (the default), 24c04, 24c08, 24c16, 24c32, 24c64,\n"
+     "                 24c128, 24c256 or 24c512\n"
+     "  --addr ADDR    its 7-bit address (default 0x50)\n"
+     "  --vcd FILE     the job's waveform (scl, sda) as a VCD file\n"},
+    {Verb::JtagScan, "jtag-scan", "[--vcd FILE] [-m N]", kMaster | kVcd, "the JTAG chain: TAPs, IR lengths, IDCODEs",
+     "Resets the chain and measures it: the number of TAPs (through BYPASS), each\n"
+     "one's IR length (from the IR capture pattern) and IDCODE (or \"no IDCODE\"),\n"
+     "with its JEDEC bank and manufacturer code; numbered from 0, the TAP nearest\n"
+     "TDO, as OpenOCD numbers them. The chain is left in Test-Logic-Reset.\n"
+     "  --vcd FILE     the scan's waveform (tck, tms, tdi, tdo) as a VCD file\n"},
 };
 
 const VerbInfo &InfoOf(Verb verb)
@@ -157,7 +198,9 @@ std::string Quoted(std::string_view word)
 // order, as value 1, so that a verb's operands keep their order wherever
 // the options stand) and ':' (a missing value is told apart from an
 // unknown option).
-enum LongOnly : int { kOptJson = 256, kOptSend, kOptBuffer, kOptResetEach, kOptLoops, kOptMs, kOptWait };
+enum LongOnly : int {
+    kOptJson = 256, kOptSend, kOptBuffer, kOptResetEach, kOptLoops, kOptMs, kOptWait, kOptVcd, kOptType, kOptAddr, kOptJunit
+};
 constexpr char kShortOptions[] = "-:hVds:m:";
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -170,6 +213,10 @@ constexpr option kLongOptions[] = {
     {"loops", required_argument, nullptr, kOptLoops},
     {"ms", required_argument, nullptr, kOptMs},
     {"wait", required_argument, nullptr, kOptWait},
+    {"vcd", required_argument, nullptr, kOptVcd},
+    {"type", required_argument, nullptr, kOptType},
+    {"addr", required_argument, nullptr, kOptAddr},
+    {"junit", required_argument, nullptr, kOptJunit},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -189,6 +236,9 @@ std::string OptionName(unsigned option)
     case kMs: return "--ms";
     case kResetEach: return "--reset-each";
     case kMaster: return "-m";
+    case kVcd: return "--vcd";
+    case kEepromOptions: return "--type or --addr";
+    case kJunit: return "--junit";
     default: return "option";
     }
 }
@@ -367,6 +417,30 @@ private:
             count("--ms", 1, kMaxMsPerLoop, command.ms);
             break;
         case kOptWait: count("--wait", 0, kMaxWaitSeconds, command.waitSeconds); break;
+        case kOptVcd:
+            m_options.push_back(kVcd);
+            command.vcd = optarg;
+            if (command.vcd.empty())
+                Error("--vcd needs a file name");
+            break;
+        case kOptJunit:
+            m_options.push_back(kJunit);
+            command.junit = optarg;
+            if (command.junit.empty())
+                Error("--junit needs a file name");
+            break;
+        case kOptType:
+            m_options.push_back(kEepromOptions);
+            command.eepromType = optarg;
+            if (ops::FindEepromType(command.eepromType) == nullptr)
+                Error("--type " + Quoted(optarg) + ": an EEPROM type is one of " + ops::EepromTypeNames());
+            break;
+        case kOptAddr:
+            m_options.push_back(kEepromOptions);
+            if (!ReadHexOperand(optarg, 0x7F, command.eepromAddress) || command.eepromAddress < 0x08 ||
+                command.eepromAddress > 0x77)
+                Error("--addr " + Quoted(optarg) + ": a 7-bit I2C address from 0x08 to 0x77 (hexadecimal)");
+            break;
         case 's': {
             CardPosition position;
             if (std::string error = ReadPosition(optarg, position); !error.empty())
@@ -401,6 +475,10 @@ private:
         case kOptLoops: return "--loops takes a decimal count from 1 to " + std::to_string(kMaxLoops);
         case kOptMs: return "--ms takes a decimal count from 1 to " + std::to_string(kMaxMsPerLoop);
         case kOptWait: return "--wait takes a number of seconds from 0 to " + std::to_string(kMaxWaitSeconds);
+        case kOptVcd: return "--vcd needs a file name";
+        case kOptJunit: return "--junit needs a file name";
+        case kOptType: return "--type needs an EEPROM type (" + ops::EepromTypeNames() + ")";
+        case kOptAddr: return "--addr needs a 7-bit I2C address";
         default: return "an option needs a value";
         }
     }
@@ -477,6 +555,22 @@ private:
             }
             return true;
         case Verb::ExpectRead: return TakeReadWords();
+        case Verb::I2cScan:
+        case Verb::JtagScan: return Count(verb, 0);
+        case Verb::I2cTransfer:
+            if (m_operands.empty())
+                return Count(verb, 1);
+            command.operands = m_operands;
+            return true;
+        case Verb::Eeprom:
+            if (!Count(verb, 2))
+                return false;
+            if (m_operands[0] != "read" && m_operands[0] != "write" && m_operands[0] != "verify") {
+                Error("eeprom " + Quoted(m_operands[0]) + ": eeprom read, write or verify");
+                return false;
+            }
+            command.operands = m_operands;
+            return true;
         }
         return false;
     }

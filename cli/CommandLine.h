@@ -11,7 +11,10 @@
 
 namespace cli {
 
-enum class Verb { List, Reset, Status, Read, Ctrl, Write, I2c, I2cRead, Tdi, Tms, Run, ExpectRead, ExpectStatus, Probe, Selftest };
+enum class Verb {
+    List, Reset, Status, Read, Ctrl, Write, I2c, I2cRead, Tdi, Tms, Run, ExpectRead, ExpectStatus,
+    I2cScan, I2cTransfer, Eeprom, JtagScan, Probe, Selftest,
+};
 
 // A card's place on the PCI bus, as -s names it (domain 0000, function 0:
 // the only ones the console's scan looks at).
@@ -50,6 +53,11 @@ struct Command {
     std::string path;                 // write (- for standard input), run
     std::uint32_t waitSeconds = 0;    // --wait: how long a card another process holds is waited for (- too)
     int scriptLine = 0;               // the script line it came from, 0 on the command line
+    std::vector<std::string> operands; // i2c-transfer's messages; eeprom's action and FILE
+    std::string vcd;                  // --vcd: the waveform of what went out and came back
+    std::string junit;                // run --junit: the JUnit report
+    std::string eepromType = "24c02"; // eeprom --type
+    std::uint32_t eepromAddress = 0x50; // eeprom --addr (7 bits)
 };
 
 struct CommandLine {

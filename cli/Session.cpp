@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "cli/BusJobCommands.h"
 #include "cli/Json.h"
 #include "cli/Output.h"
 #include "ops/Frames.h"
@@ -29,6 +30,12 @@ std::vector<std::string> ReadBackJson(const std::uint32_t *words, int count)
             item.Text("type", "i2c").Text("byte", Hex(back.byte, 2)).Text("ack", back.nack ? "NACK" : "ACK");
             break;
         case decoder::ReadBack::Type::JtagTdo: item.Text("type", "tdo").Text("byte", Hex(back.byte, 2)); break;
+        case decoder::ReadBack::Type::I2cSamples:
+        case decoder::ReadBack::Type::JtagSamples:
+            item.Text("type", back.type == decoder::ReadBack::Type::I2cSamples ? "sda" : "tdo-samples")
+                .Number("samples", back.samples)
+                .Text("levels", Hex(back.levels, (back.samples + 3) / 4));
+            break;
         case decoder::ReadBack::Type::Other: item.Text("type", "other"); break;
         }
         items.push_back(item.Str());
@@ -138,6 +145,10 @@ int Session::Execute(const Command &command, std::string_view where)
     case Verb::Tms: return BuildFrame(command, needsCard ? &target : nullptr, where);
     case Verb::ExpectRead: return ExpectRead(command, target, where);
     case Verb::ExpectStatus: return ExpectStatus(command, target, where);
+    case Verb::I2cScan:
+    case Verb::I2cTransfer:
+    case Verb::Eeprom:
+    case Verb::JtagScan: return RunBusJob(command, target.master, where);
     case Verb::Selftest: return Selftest(command, target);
     case Verb::List:
     case Verb::Probe:
@@ -331,7 +342,9 @@ int Session::BuildFrame(const Command &command, const Target *target, std::strin
     }
     if (sendStatus != PLX_STATUS_OK)
         return DeviceFailure(where, "VizuvaduridEmitterFIFOWrite", sendStatus);
-    return kExitDone;
+    // What comes back stays in the receiver FIFO for a later read: the
+    // waveform shows the levels the frame drives, its samples unknown.
+    return command.send ? WriteVcd(command, frame, {}, where) : kExitDone;
 }
 
 int Session::ExpectRead(const Command &command, const Target &target, std::string_view where)

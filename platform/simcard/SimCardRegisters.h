@@ -16,7 +16,6 @@ class SimMaster;
 
 class SimCardRegisters final : public RegisterWindow {
 public:
-    // The bridge starts as the card's EEPROM sets it up.
     explicit SimCardRegisters(SimCard &card);
 
     std::uint32_t BarSize(std::uint32_t bar) const override;
@@ -34,7 +33,6 @@ private:
     void WriteMaster(SimMaster &master, std::uint32_t offset, std::uint32_t value);
 
     SimCard &m_card;
-    std::array<std::uint32_t, regs::bridge::kBarSize / 4> m_bridge{};
 };
 
 } // namespace bench
