@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -62,6 +63,25 @@ TEST(RealCardTool, AResourceFileCutShortUnderALoopEndsItWithAMessageNotASignal)
     EXPECT_NE(result.err.find("card@01:03: the card no longer answers (BAR2 faulted)"), std::string::npos)
         << result.err;
     EXPECT_NE(result.err.find("CARD_GONE"), std::string::npos) << result.err;
+}
+
+// A fixture's BARs are plain files: the words a master is given do not come
+// back, which selftest says. Through the trapped mapping (the suite's
+// "trapped" variant) the register model answers them and every step passes.
+TEST(RealCardTool, SelftestOnAFixtureCardSaysWhetherTheWordsComeBack)
+{
+    SysfsTree tree(kCard);
+    const ToolResult result = RunTool({"-s", "01:03", "selftest"}, {"MASTERTEST_BENCH=sysfs:" + tree.Root()});
+    const char *preload = std::getenv("LD_PRELOAD");
+    const bool trapped = preload != nullptr && std::string(preload).find("trap_preload") != std::string::npos;
+    if (trapped) {
+        EXPECT_EQ(result.exit, 0) << result.out << result.err;
+        EXPECT_NE(result.out.find("selftest 01:03.0: 6 passed, 0 warned, 0 failed\n"), std::string::npos) << result.out;
+    } else {
+        EXPECT_EQ(result.exit, 1) << result.out << result.err;
+        EXPECT_NE(result.out.find("fail  m1 loopback read back "), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("pass  reset "), std::string::npos) << result.out;
+    }
 }
 
 // The console's scan looks at function 0 of domain 0000 on buses 0-3: list
