@@ -29,6 +29,12 @@ std::vector<std::string> ReadBackJson(const std::uint32_t *words, int count)
             item.Text("type", "i2c").Text("byte", Hex(back.byte, 2)).Text("ack", back.nack ? "NACK" : "ACK");
             break;
         case decoder::ReadBack::Type::JtagTdo: item.Text("type", "tdo").Text("byte", Hex(back.byte, 2)); break;
+        case decoder::ReadBack::Type::I2cSamples:
+        case decoder::ReadBack::Type::JtagSamples:
+            item.Text("type", back.type == decoder::ReadBack::Type::I2cSamples ? "sda" : "tdo-samples")
+                .Number("samples", back.samples)
+                .Text("levels", Hex(back.levels, (back.samples + 3) / 4));
+            break;
         case decoder::ReadBack::Type::Other: item.Text("type", "other"); break;
         }
         items.push_back(item.Str());

@@ -55,6 +55,7 @@ enum {
 #define DALVO_STATUS_BUS_ERROR 0x00000004u   /* a malformed or incomplete frame was dropped */
 #define DALVO_STATUS_RX_OVERFLOW 0x00000008u /* receiver FIFO full: words were lost */
 #define DALVO_STATUS_TX_OVERFLOW 0x00000010u /* emitter FIFO full: words were refused */
+#define DALVO_STATUS_BUSY 0x00000020u        /* the frame engine is running a frame */
 #define DALVO_STATUS_RX_LEVEL_SHIFT 8        /* bits 8-17: words in the receiver FIFO */
 #define DALVO_STATUS_TX_LEVEL_SHIFT 20       /* bits 20-29: words in the emitter FIFO */
 #define DALVO_STATUS_LEVEL_MASK 0x3FFu

@@ -20,13 +20,23 @@ enum {
     DALVO_FRAME_I2C_WRITE = 1, /* an I2C write (and the buffer frame) */
     DALVO_FRAME_I2C_READ = 2,  /* an I2C read (the buffer read) */
     DALVO_FRAME_JTAG_TDI = 3,  /* bits shifted on TDI, TDO sampled */
-    DALVO_FRAME_JTAG_TMS = 4   /* bits on TMS, TDI held high */
+    DALVO_FRAME_JTAG_TMS = 4,  /* bits on TMS, TDI held high */
+    DALVO_FRAME_I2C_CELLS = 5, /* any I2C cells: repeated START, read slots, ... */
+    DALVO_FRAME_JTAG_CELLS = 6 /* any JTAG cells: TMS, TDI and sampling per clock */
 };
 
 /* Word 1, the length word: the byte count in bits 7-0 (I2C byte slots or
  * JTAG bytes). Bits 8-16 are left to the console's length patch; the master
  * reads bits 7-0 only. */
 #define DALVO_FRAME_COUNT_MASK 0xFFu
+
+/* The length word of a cell frame: its replies (the receiver FIFO words it
+ * gives) in bits 7-0, its cells before the pads in bits 26-17; bits 8-16
+ * are the console's, as above; 27-31 zero. */
+#define DALVO_FRAME_REPLIES_MASK 0xFFu
+#define DALVO_FRAME_CELLS_SHIFT 17
+#define DALVO_FRAME_CELLS_MASK 0x3FFu
+#define DALVO_FRAME_CELL_UNUSED_BITS 0xF8000000u
 
 enum {
     DALVO_FRAME_HEADER_WORDS = 2,
@@ -37,7 +47,10 @@ enum {
     /* Largest byte counts whose frame fits DALVO_FRAME_WORDS. */
     DALVO_FRAME_MAX_I2C_WRITE_BYTES = 112, /* 255 words */
     DALVO_FRAME_MAX_I2C_READ_BYTES = 111,  /* 255 words */
-    DALVO_FRAME_MAX_JTAG_BYTES = 127       /* 256 words */
+    DALVO_FRAME_MAX_JTAG_BYTES = 127,      /* 256 words */
+    DALVO_FRAME_MAX_CELLS = 1016,          /* a cell frame of 256 words */
+    DALVO_FRAME_MAX_REPLIES = 255,         /* receiver words of one cell frame */
+    DALVO_FRAME_GROUP_SAMPLES = 16         /* a sample group closes at its 16th sample */
 };
 
 /* Cells: bits 7-6 give the type; a bit cell is one clock. */
@@ -51,7 +64,9 @@ enum {
 #define DALVO_CELL_TMS 0x02u      /* TMS */
 #define DALVO_CELL_SAMPLE 0x04u   /* sample SDA or TDO into the receiver FIFO */
 #define DALVO_CELL_RELEASE 0x08u  /* the master lets SDA go (I2C) */
-#define DALVO_CELL_RESERVED 0x30u /* always zero */
+#define DALVO_CELL_RESERVED 0x30u /* zero in the console's four kinds */
+#define DALVO_CELL_END_GROUP 0x10u /* cell frames, with SAMPLE: the sample closes its group */
+#define DALVO_CELL_NO_CLOCK 0x20u  /* JTAG cell frames: TMS and TDI set, no TCK pulse */
 
 /* Words of the frame for N bytes (N at most the maxima above). */
 #define DALVO_FRAME_I2C_WRITE_WORDS(n) (2u + (9u * (n) + 2u + 3u) / 4u)
@@ -65,5 +80,15 @@ enum {
 #define DALVO_RX_I2C_TAG_MASK 0xFFFFFE00u
 #define DALVO_RX_JTAG_TAG 0x7D000000u
 #define DALVO_RX_JTAG_TAG_MASK 0xFFFFFF00u
+
+/* A cell frame's sample group: the tag in bits 31-24, the number of samples
+ * n (1-16) in bits 20-16, the samples in bits n-1..0: I2C the first in bit
+ * n-1 (most significant first), JTAG the first in bit 0. */
+#define DALVO_RX_I2C_CELLS_TAG 0x1E000000u
+#define DALVO_RX_JTAG_CELLS_TAG 0x7E000000u
+#define DALVO_RX_TAG_MASK 0xFF000000u
+#define DALVO_RX_SAMPLE_COUNT_SHIFT 16
+#define DALVO_RX_SAMPLE_COUNT_MASK 0x1Fu
+#define DALVO_RX_SAMPLES_MASK 0xFFFFu
 
 #endif

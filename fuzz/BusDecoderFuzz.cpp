@@ -3,7 +3,9 @@
 // - arbitrary words: the items cover every word once, in order, and the
 //   decoder accepts a frame exactly where the simulated master runs one;
 // - the byte list through the three conversions and the buffer read: each
-//   frame decodes back to the bytes that built it.
+//   frame decodes back to the bytes that built it;
+// - the bytes as cells for the cell frame builder: its frames run, and the
+//   replies hold the samples it counted.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +18,9 @@
 #include "fuzz/FuzzInput.h"
 #include "platform/dalvo/FrameEncoder.h"
 #include "platform/simcard/FrameCells.h"
+#include "platform/simcard/BusDevices.h"
+#include "platform/simcard/SimCard.h"
+#include "rules/CellFrames.h"
 #include "rules/FrameDecoder.h"
 
 namespace {
@@ -38,6 +43,10 @@ void CheckWords(std::span<const std::uint32_t> words)
                    "stops at word %zu, outside the frame at %zu", frame.errorWord, item.at);
         if (frame.Ok())
             FUZZ_CHECK(frame.count == master->count, "count %d, the master's %d", frame.count, master->count);
+        if (frame.Ok() && !frame.cells.empty())
+            FUZZ_CHECK(frame.cells.size() == std::size_t(master->cellCount) &&
+                           std::equal(frame.cells.begin(), frame.cells.end(), master->cells.begin()),
+                       "a cell frame's cells differ from the master's");
         (void)decoder::BusEvents(frame);
     }
     FUZZ_CHECK(next == words.size(), "items end at %zu of %zu words", next, words.size());
@@ -75,6 +84,41 @@ void CheckI2cRead(const std::uint8_t *data, std::size_t size)
                "the read of %u bytes at %02X does not decode back", count, data[0]);
 }
 
+// The bytes as cells for the builder (the first byte picks the bus): every
+// frame it cuts is whole for both decoders and the master, holds at most 256
+// words, and the master's replies carry the samples the builder counted.
+void CheckCellBuilder(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return;
+    const frame::CellKind kind = (data[0] & 1) != 0 ? frame::CellKind::I2c : frame::CellKind::Jtag;
+    frame::CellFrames cells(kind, 3 + data[0] % 254);
+    for (std::size_t i = 1; i < size; ++i)
+        (void)cells.Append(data[i]); // refused cells are left out
+    const bench::BusTime instant;
+    bench::SimMaster master(instant);
+    bench::AttachBusDevices(master, {{0x50, "24c02"}}, {{0x1DA15AFF, 4}}, {});
+    std::vector<std::uint32_t> replies;
+    for (const std::vector<std::uint32_t> &words : cells.Take()) {
+        FUZZ_CHECK(words.size() <= DALVO_FRAME_WORDS, "a frame of %zu words", words.size());
+        const auto items = decoder::DecodeFrameWords(words);
+        FUZZ_CHECK(items.size() == 1 && items[0].frame.Ok(), "the decoder refuses a built frame: %s",
+                   items.empty() ? "" : items[0].frame.error.c_str());
+        master.Emit(words);
+        while (master.Status() >> DALVO_STATUS_RX_LEVEL_SHIFT & DALVO_STATUS_LEVEL_MASK)
+            replies.push_back(master.TakeReceived());
+        FUZZ_CHECK((master.Status() & DALVO_STATUS_BUS_ERROR) == 0, "the master refuses a built frame");
+    }
+    const std::vector<int> &expected = cells.ReplySamples();
+    FUZZ_CHECK(replies.size() == expected.size(), "%zu replies, %zu expected", replies.size(), expected.size());
+    std::vector<bool> samples;
+    FUZZ_CHECK(frame::CellFrames::Samples(kind, replies, samples).empty(), "a reply the builder cannot read");
+    std::size_t total = 0;
+    for (int n : expected)
+        total += std::size_t(n);
+    FUZZ_CHECK(samples.size() == total, "%zu samples, %zu expected", samples.size(), total);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -84,5 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     CheckConversion(&TditoDalvo, decoder::FrameKind::JtagTdi, data, size);
     CheckConversion(&TmstoDalvo, decoder::FrameKind::JtagTms, data, size);
     CheckI2cRead(data, size);
+    CheckCellBuilder(data, size);
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "platform/dalvo/FrameEncoder.h"
 #include "platform/simcard/BusDevices.h"
 #include "platform/simcard/FrameCells.h"
+#include "platform/simcard/SimCard.h"
 #include "platform/simcard/SimMaster.h"
 
 namespace frame = bench::frame;
@@ -24,8 +25,10 @@ namespace frame = bench::frame;
 namespace {
 
 constexpr std::uint32_t kStale = 0xDEADBEEF;
-// Bits 8-31 of the length word belong to the console's length patch.
+// Bits 8-31 of the length word belong to the console's length patch; in a
+// cell frame bits 8-16 (17-26 hold its cell count).
 constexpr std::uint32_t kPatchBits = 0xFFFFFF00;
+constexpr std::uint32_t kCellFramePatchBits = 0x0001FF00;
 
 void CheckDecodeOf(std::span<const std::uint32_t> words)
 {
@@ -45,20 +48,24 @@ void CheckDecodeOf(std::span<const std::uint32_t> words)
 
     // The master ignores the console's length patch.
     std::vector<std::uint32_t> patched(words.begin(), words.begin() + length);
-    patched[1] |= kPatchBits;
+    const bool cellFrame = decoded->kind == frame::Kind::I2cCells || decoded->kind == frame::Kind::JtagCells;
+    patched[1] |= cellFrame ? kCellFramePatchBits : kPatchBits;
     auto again = std::make_unique<frame::Decoded>();
     FUZZ_CHECK(frame::Decode(patched, *again).empty() && again->count == decoded->count &&
                    again->cellCount == cells,
                "the length patch bits change the decoding");
 }
 
-// Words through master 1's emitter FIFO, its EEPROM and TAP on the buses.
+// Words through a master's emitter FIFO, with an EEPROM, a sensor and a
+// chain of two TAPs on its buses.
 // Without HOLD the engine takes every word (a frame runs or the word is
 // dropped); the FIFO levels stay bounded.
 void CheckEngine(std::span<const std::uint32_t> words, std::uint32_t control, std::string_view eepromImage)
 {
-    bench::SimMaster master;
-    bench::AttachBusDevices(master, eepromImage);
+    const bench::BusTime instant;
+    bench::SimMaster master(instant);
+    bench::AttachBusDevices(master, {{0x50, "24c02"}, {0x48, "lm75"}}, {{0x1DA15AFF, 4}, {std::nullopt, 5}},
+                            eepromImage);
     master.SetControl(control & (DALVO_CTRL_LOOPBACK | DALVO_CTRL_HOLD));
     std::size_t offered = 0;
     for (std::size_t at = 0; at < words.size(); at += DALVO_FRAME_WORDS) {

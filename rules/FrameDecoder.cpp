@@ -29,6 +29,13 @@ constexpr std::uint8_t kTms = DALVO_CELL_TMS;
 constexpr std::uint8_t kSample = DALVO_CELL_SAMPLE;
 constexpr std::uint8_t kRelease = DALVO_CELL_RELEASE;
 constexpr std::uint8_t kReserved = DALVO_CELL_RESERVED;
+constexpr std::uint8_t kEndGroup = DALVO_CELL_END_GROUP;
+constexpr std::uint8_t kNoClock = DALVO_CELL_NO_CLOCK;
+constexpr int kCellCountShift = DALVO_FRAME_CELLS_SHIFT;
+constexpr std::uint32_t kCellCountMask = DALVO_FRAME_CELLS_MASK;
+constexpr std::uint32_t kCellFrameUnused = DALVO_FRAME_CELL_UNUSED_BITS;
+constexpr std::uint32_t kPatchMask = 0x1FF; // bits 8-16, >> 8
+constexpr int kGroupSamples = DALVO_FRAME_GROUP_SAMPLES;
 // The I2C cell in which the master lets SDA go and samples it.
 constexpr std::uint8_t kListen = kBit | kRelease | kSample | kData;
 
@@ -42,15 +49,18 @@ constexpr std::uint8_t kBufferFrameByte = DALVO_I2C_BUFFER_FRAME;
 constexpr std::uint32_t kEmptyWord = DALVO_FIFO_EMPTY_WORD;
 constexpr std::uint32_t kI2cBackMark = DALVO_RX_I2C_TAG, kI2cBackMask = DALVO_RX_I2C_TAG_MASK;
 constexpr std::uint32_t kJtagBackMark = DALVO_RX_JTAG_TAG, kJtagBackMask = DALVO_RX_JTAG_TAG_MASK;
+constexpr std::uint32_t kI2cSamplesMark = DALVO_RX_I2C_CELLS_TAG, kJtagSamplesMark = DALVO_RX_JTAG_CELLS_TAG;
+constexpr std::uint32_t kTagMask = DALVO_RX_TAG_MASK;
 
 // Status register.
 constexpr std::uint32_t kStatusAck = DALVO_STATUS_ACK, kStatusNack = DALVO_STATUS_NACK;
 constexpr std::uint32_t kStatusBusError = DALVO_STATUS_BUS_ERROR;
 constexpr std::uint32_t kStatusRxOverflow = DALVO_STATUS_RX_OVERFLOW, kStatusTxOverflow = DALVO_STATUS_TX_OVERFLOW;
+constexpr std::uint32_t kStatusBusy = DALVO_STATUS_BUSY;
 constexpr int kRxLevelShift = DALVO_STATUS_RX_LEVEL_SHIFT, kTxLevelShift = DALVO_STATUS_TX_LEVEL_SHIFT;
 constexpr std::uint32_t kLevelMask = DALVO_STATUS_LEVEL_MASK;
 constexpr std::uint32_t kStatusKnown = kStatusAck | kStatusNack | kStatusBusError | kStatusRxOverflow |
-                                       kStatusTxOverflow | (kLevelMask << kRxLevelShift) |
+                                       kStatusTxOverflow | kStatusBusy | (kLevelMask << kRxLevelShift) |
                                        (kLevelMask << kTxLevelShift);
 
 std::string Hex(std::uint32_t value, int digits)
@@ -65,13 +75,15 @@ bool IsI2c(FrameKind kind)
     return kind == FrameKind::I2cWrite || kind == FrameKind::I2cRead;
 }
 
+bool IsCellFrame(FrameKind kind) { return kind == FrameKind::I2cCells || kind == FrameKind::JtagCells; }
+
 // Total words of the frame `header` starts, or 0 when it starts none.
 int FrameLength(std::uint32_t header)
 {
     const std::uint32_t kind = (header >> DALVO_FRAME_KIND_SHIFT) & DALVO_FRAME_KIND_MASK;
     const std::uint32_t payload = header & DALVO_FRAME_PAYLOAD_MASK;
     if ((header >> DALVO_FRAME_SIGNATURE_SHIFT) != kSignature || kind < DALVO_FRAME_I2C_WRITE ||
-        kind > DALVO_FRAME_JTAG_TMS || payload > kMaxPayloadWords)
+        kind > DALVO_FRAME_JTAG_CELLS || payload > kMaxPayloadWords)
         return 0;
     return kHeaderWords + static_cast<int>(payload);
 }
@@ -118,6 +130,10 @@ public:
             return Fail(at + given, -1, "the frame ends before its length word");
         m_frame.count = static_cast<int>(m_words[at + 1] & kCountMask);
         m_frame.lengthPatch = m_words[at + 1] >> 8;
+        if (IsCellFrame(m_frame.kind)) {
+            m_frame.lengthPatch &= kPatchMask;
+            m_frame.cellCount = static_cast<int>((m_words[at + 1] >> kCellCountShift) & kCellCountMask);
+        }
 
         const int payload = m_frame.words - kHeaderWords;
         const int givenPayload = static_cast<int>(given) - kHeaderWords;
@@ -171,7 +187,28 @@ private:
             return Refuse("cell " + Hex(cell, 2) + " after the padding");
         if ((cell & kTypeMask) != kBit && (cell & ~kTypeMask) != 0)
             return Refuse(Hex(cell, 2) + " is no cell");
+        if (IsCellFrame(m_frame.kind))
+            return TakeCell(cell);
         return IsI2c(m_frame.kind) ? TakeI2c(cell) : TakeJtag(cell);
+    }
+
+    // Any cell its kind takes, the samples grouped as the master groups them.
+    bool TakeCell(std::uint8_t cell)
+    {
+        const bool i2c = m_frame.kind == FrameKind::I2cCells;
+        if ((cell & kTypeMask) != kBit) {
+            if (!i2c)
+                return Refuse(Hex(cell, 2) + ": START and STOP belong to I2C");
+        } else if ((cell & (i2c ? kTms | kNoClock : kRelease)) != 0) {
+            return Refuse(Hex(cell, 2) + (i2c ? " is no I2C bit" : " is no JTAG bit"));
+        } else if ((cell & kEndGroup) != 0 && (cell & kSample) == 0) {
+            return Refuse(Hex(cell, 2) + ": E without S");
+        } else if ((cell & kSample) != 0 && (++m_samples == kGroupSamples || (cell & kEndGroup) != 0)) {
+            ++m_replies;
+            m_samples = 0;
+        }
+        m_frame.cells.push_back(cell);
+        return true;
     }
 
     bool TakeI2c(std::uint8_t cell)
@@ -225,6 +262,20 @@ private:
 
     Frame Finish()
     {
+        if (IsCellFrame(m_frame.kind)) {
+            const int replies = m_replies + (m_samples > 0 ? 1 : 0);
+            if ((m_words[m_frame.at + 1] & kCellFrameUnused) != 0)
+                return Fail(m_frame.at + 1, -1, "the length word has bits 27-31 set");
+            if (std::size_t(m_frame.cellCount) != m_frame.cells.size())
+                return Fail(m_frame.at + 1, -1,
+                            "the length word gives " + std::to_string(m_frame.cellCount) + " cells, the frame " +
+                                std::to_string(m_frame.cells.size()));
+            if (replies != m_frame.count)
+                return Fail(m_frame.at + 1, -1,
+                            "the length word gives " + std::to_string(m_frame.count) + " replies, the samples " +
+                                std::to_string(replies));
+            return std::move(m_frame);
+        }
         std::size_t decoded;
         if (IsI2c(m_frame.kind)) {
             if (!m_frame.start)
@@ -256,7 +307,30 @@ private:
     int m_slotFill = 0;
     JtagByte m_byte;
     int m_clock = 0;
+    int m_samples = 0; // cell frames: the open group
+    int m_replies = 0;
 };
+
+// A JTAG cell frame's clocks in order, one row per line: TMS, TDI and the
+// clocks that sample TDO; a cell with no clock shows "-" in TMS and TDI.
+std::string JtagCellsText(const std::vector<std::uint8_t> &cells)
+{
+    if (cells.empty())
+        return "no clock";
+    std::string tms = "TMS ", tdi = "TDI ", tdo = "TDO? ";
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0 && i % kJtagClocks == 0) {
+            tms += ' ';
+            tdi += ' ';
+            tdo += ' ';
+        }
+        const bool clock = (cells[i] & kNoClock) == 0;
+        tms += !clock ? '-' : (cells[i] & kTms) ? '1' : '0';
+        tdi += !clock ? '-' : (cells[i] & kData) ? '1' : '0';
+        tdo += (cells[i] & kSample) ? '1' : '0';
+    }
+    return tms + ", " + tdi + ", " + tdo;
+}
 
 std::string SlotText(const I2cSlot &slot, bool first, FrameKind kind)
 {
@@ -282,6 +356,46 @@ std::string SlotText(const I2cSlot &slot, bool first, FrameKind kind)
     case I2cSlot::Ack::Other: break;
     }
     return text + " [" + Hex(slot.cells[kSlotDataCells], 2) + "]";
+}
+
+// An I2C cell frame's events: START ("Sr" inside a transfer), STOP, and its
+// bit cells nine at a time between them, read as the console's slots; bits
+// that make no whole slot are shown as cells.
+std::string I2cCellsText(const std::vector<std::uint8_t> &cells)
+{
+    std::string text;
+    bool open = false;
+    bool first = false;
+    std::vector<std::uint8_t> bits;
+    auto flush = [&] {
+        std::size_t at = 0;
+        for (; at + kSlotCells <= bits.size(); at += kSlotCells) {
+            std::uint8_t slot[kSlotCells];
+            for (int i = 0; i < kSlotCells; ++i)
+                slot[i] = static_cast<std::uint8_t>(bits[at + std::size_t(i)] & ~kEndGroup);
+            text += " " + SlotText(MakeSlot(slot), first, FrameKind::I2cCells);
+            first = false;
+        }
+        if (at < bits.size()) {
+            text += " [";
+            for (std::size_t i = at; i < bits.size(); ++i)
+                text += (i > at ? " " : "") + Hex(bits[i], 2);
+            text += "]";
+        }
+        bits.clear();
+    };
+    for (std::uint8_t cell : cells) {
+        if (cell != kStart && cell != kStop) {
+            bits.push_back(cell);
+            continue;
+        }
+        flush();
+        text += cell == kStop ? " P" : open ? " Sr" : " S";
+        open = cell == kStart;
+        first = open;
+    }
+    flush();
+    return text.empty() ? "no cell" : text.substr(1);
 }
 
 std::string ClockOrder(std::uint8_t byte)
@@ -333,6 +447,9 @@ std::string FrameLine(const Frame &frame)
     std::string line = WordRange(frame.at, std::size_t(frame.words)) + ": " + KindName(frame.kind) + ", ";
     if (frame.kind == FrameKind::I2cRead)
         line += "reads " + std::to_string(frame.ReadCount()) + " bytes";
+    else if (IsCellFrame(frame.kind))
+        line += std::to_string(frame.cellCount) + " cells, " + std::to_string(frame.count) +
+                (frame.count == 1 ? " reply" : " replies");
     else
         line += std::to_string(frame.count) + (frame.count == 1 ? " byte" : " bytes");
     if (!frame.Ok())
@@ -357,6 +474,8 @@ std::string FrameLine(const Frame &frame)
 std::vector<std::uint8_t> Frame::Bytes() const
 {
     std::vector<std::uint8_t> bytes;
+    if (IsCellFrame(kind))
+        return bytes;
     if (IsI2c(kind)) {
         for (const I2cSlot &slot : slots) {
             if (slot.driven)
@@ -429,7 +548,9 @@ std::optional<std::uint32_t> ConsoleLengthPatch(FrameKind kind, int count)
         break;
     case FrameKind::JtagTdi:
     case FrameKind::JtagTms: ApplyJtagLengthPatch(words, count); break;
-    case FrameKind::I2cRead: return std::nullopt;
+    case FrameKind::I2cRead:
+    case FrameKind::I2cCells:
+    case FrameKind::JtagCells: return std::nullopt;
     }
     return words[1] >> 8;
 }
@@ -446,6 +567,16 @@ ReadBack DecodeReadBack(std::uint32_t word)
     } else if ((word & kJtagBackMask) == kJtagBackMark) {
         back.type = ReadBack::Type::JtagTdo;
         back.byte = static_cast<std::uint8_t>(word);
+    } else if ((word & kTagMask) == kI2cSamplesMark || (word & kTagMask) == kJtagSamplesMark) {
+        const int samples = static_cast<int>((word >> DALVO_RX_SAMPLE_COUNT_SHIFT) & DALVO_RX_SAMPLE_COUNT_MASK);
+        const std::uint32_t levels = word & DALVO_RX_SAMPLES_MASK;
+        const std::uint32_t zeroBits = ~(kTagMask | DALVO_RX_SAMPLE_COUNT_MASK << DALVO_RX_SAMPLE_COUNT_SHIFT |
+                                         DALVO_RX_SAMPLES_MASK);
+        if (samples >= 1 && samples <= kGroupSamples && (word & zeroBits) == 0 && (levels >> samples) == 0) {
+            back.type = (word & kTagMask) == kI2cSamplesMark ? ReadBack::Type::I2cSamples : ReadBack::Type::JtagSamples;
+            back.samples = samples;
+            back.levels = levels;
+        }
     }
     return back;
 }
@@ -458,6 +589,7 @@ Status DecodeStatus(std::uint32_t word)
     status.busError = (word & kStatusBusError) != 0;
     status.rxOverflow = (word & kStatusRxOverflow) != 0;
     status.txOverflow = (word & kStatusTxOverflow) != 0;
+    status.busy = (word & kStatusBusy) != 0;
     status.rxLevel = static_cast<int>((word >> kRxLevelShift) & kLevelMask);
     status.txLevel = static_cast<int>((word >> kTxLevelShift) & kLevelMask);
     status.otherBits = word & ~kStatusKnown;
@@ -471,12 +603,18 @@ std::string KindName(FrameKind kind)
     case FrameKind::I2cRead: return "I2C read";
     case FrameKind::JtagTdi: return "JTAG TDI";
     case FrameKind::JtagTms: return "JTAG TMS";
+    case FrameKind::I2cCells: return "I2C cells";
+    case FrameKind::JtagCells: return "JTAG cells";
     }
     return "unknown";
 }
 
 std::string BusEvents(const Frame &frame)
 {
+    if (frame.kind == FrameKind::I2cCells)
+        return I2cCellsText(frame.cells);
+    if (frame.kind == FrameKind::JtagCells)
+        return JtagCellsText(frame.cells);
     if (!IsI2c(frame.kind))
         return JtagText(frame.jtag);
     std::string text = frame.start ? "S" : "";
@@ -523,6 +661,12 @@ std::vector<std::string> DescribeReadBack(std::span<const std::uint32_t> words)
         }
         case ReadBack::Type::I2cByte: line += " " + Hex(back.byte, 2) + (back.nack ? " NACK" : " ACK"); break;
         case ReadBack::Type::JtagTdo: line += " TDO " + Hex(back.byte, 2); break;
+        case ReadBack::Type::I2cSamples:
+        case ReadBack::Type::JtagSamples:
+            line += std::string(back.type == ReadBack::Type::I2cSamples ? " SDA " : " TDO ") +
+                    std::to_string(back.samples) + (back.samples == 1 ? " sample " : " samples ") +
+                    Hex(back.levels, (back.samples + 3) / 4);
+            break;
         case ReadBack::Type::Other: line += " not a read-back word (loopback?)"; break;
         }
         lines.push_back(std::move(line));
@@ -544,6 +688,7 @@ std::string DescribeStatus(std::uint32_t word)
     add(status.busError, "BUS_ERROR");
     add(status.rxOverflow, "RX_OVERFLOW");
     add(status.txOverflow, "TX_OVERFLOW");
+    add(status.busy, "BUSY");
     std::string line = Hex(word, 2) + ": " + (flags.empty() ? "no flag" : flags) + ", receiver " +
                        std::to_string(status.rxLevel) + " words, emitter " + std::to_string(status.txLevel) +
                        " words";

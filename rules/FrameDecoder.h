@@ -26,6 +26,8 @@ enum class FrameKind : std::uint8_t {
     I2cRead = DALVO_FRAME_I2C_READ,
     JtagTdi = DALVO_FRAME_JTAG_TDI,
     JtagTms = DALVO_FRAME_JTAG_TMS,
+    I2cCells = DALVO_FRAME_I2C_CELLS,
+    JtagCells = DALVO_FRAME_JTAG_CELLS,
 };
 
 // One I2C byte slot: eight data cells and the acknowledge cell.
@@ -51,12 +53,14 @@ struct Frame {
     FrameKind kind = FrameKind::I2cWrite;
     std::size_t at = 0;         // index of its header word
     int words = 0;              // length the header gives (2 + payload)
-    int count = 0;              // bits 7-0 of the length word
-    std::uint32_t lengthPatch = 0; // bits 8-31 of the length word, >> 8
+    int count = 0;              // bits 7-0 of the length word (cell frames: replies)
+    std::uint32_t lengthPatch = 0; // bits 8-31 of the length word, >> 8 (cell frames: bits 8-16)
+    int cellCount = 0;          // cell frames: bits 17-26 of the length word
     bool start = false;         // I2C: begins with START
     bool stop = false;          // I2C: ends with STOP
     std::vector<I2cSlot> slots; // I2C
     std::vector<JtagByte> jtag; // JTAG
+    std::vector<std::uint8_t> cells; // cell frames: every cell before the pads
     // Empty for a frame the master runs; otherwise what is wrong, and the
     // word and cell (0-3 within the word, -1 for the whole word) where the
     // decoding stopped.
@@ -90,23 +94,27 @@ std::optional<std::uint32_t> ConsoleLengthPatch(FrameKind kind, int count);
 
 // One receiver FIFO word.
 struct ReadBack {
-    enum class Type : std::uint8_t { Empty, I2cByte, JtagTdo, Other } type = Type::Other;
+    enum class Type : std::uint8_t { Empty, I2cByte, JtagTdo, I2cSamples, JtagSamples, Other } type = Type::Other;
     std::uint8_t byte = 0;
     bool nack = false; // I2C: the ninth level read high
+    int samples = 0;         // a cell frame's group: 1-16 levels
+    std::uint32_t levels = 0; // in the bus's order (docs/frames.md)
 };
 ReadBack DecodeReadBack(std::uint32_t word);
 
 // The status register.
 struct Status {
-    bool ack = false, nack = false, busError = false, rxOverflow = false, txOverflow = false;
+    bool ack = false, nack = false, busError = false, rxOverflow = false, txOverflow = false, busy = false;
     int rxLevel = 0, txLevel = 0;
     std::uint32_t otherBits = 0; // bits with no meaning
 };
 Status DecodeStatus(std::uint32_t word);
 
 // Texts, one line each.
-std::string KindName(FrameKind kind); // "I2C write", "I2C read", "JTAG TDI", "JTAG TMS"
-// "S A0 W ack? 00 ack? 12 ack? P", "TMS 2F", "TDI 00 00 TDO?", ...
+std::string KindName(FrameKind kind); // "I2C write", "I2C read", "JTAG TDI", "JTAG TMS", "I2C cells", "JTAG cells"
+// "S A0 W ack? 00 ack? 12 ack? P", "TMS 2F", "TDI 00 00 TDO?", ...; a cell
+// frame's I2C slots as its bytes ("S A0 W ack? 00 ack? Sr A1 R ack? rd ACK rd
+// NACK P"), its JTAG clocks as rows ("TMS 11111010 TDI 11111111 TDO? 00000000").
 std::string BusEvents(const Frame &frame);
 // One line per item: "words 0-11: I2C write, 4 bytes: S A0 W ack? ... P".
 std::vector<std::string> DescribeFrameWords(std::span<const std::uint32_t> words);

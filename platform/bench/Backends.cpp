@@ -14,8 +14,8 @@ constexpr std::string_view kDefaultBench = "sim:0/0a";
 
 constexpr std::array<BackendInfo, 3> kBackends{{
     {"sim", "sim:CARD,CARD,...",
-     "simulated cards; CARD = BUS/SLOT[@VENDOR:DEVICE][!FAULT...][+eeprom=FILE], hexadecimal "
-     "without 0x, bus 0-FF, slot 0-1F, IDs by default 10b5:9030; \"sim:\" alone: no card",
+     "simulated cards; CARD = BUS/SLOT[@VENDOR:DEVICE][!FAULT...][+ITEM...][+eeprom=FILE][+state=FILE], "
+     "hexadecimal without 0x, bus 0-FF, slot 0-1F, IDs by default 10b5:9030; \"sim:\" alone: no card",
      &MakeSimBackend},
     {"sysfs", "sysfs[:ROOT]",
      "this machine's PCI bus through libpci, from ROOT/bus/pci/devices (ROOT by default /sys), and the "
@@ -65,6 +65,7 @@ std::string AcceptedForms()
         text += ')';
     }
     text += '\n';
+    text += SimItemsHelp();
     return text;
 }
 

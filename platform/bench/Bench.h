@@ -95,7 +95,7 @@ public:
     // none; false for an unknown or unopened card.
     bool ReplaceWindow(std::uint32_t bus, std::uint32_t slot, std::unique_ptr<RegisterWindow> window);
     std::optional<MasterState> InspectMaster(std::uint32_t bus, std::uint32_t slot, int master);
-    // The 256 bytes of the EEPROM behind master 1 of a simulated card.
+    // The memory of the first EEPROM behind master 1 of a simulated card.
     std::optional<std::vector<std::uint8_t>> EepromContent(std::uint32_t bus, std::uint32_t slot);
 
 private:
@@ -104,6 +104,14 @@ private:
 
     std::unique_ptr<Runtime> m_owned; // null: the default bench, whichever it is now
 };
+
+// Bus time for tests: the clock of every simulated card, in every bench,
+// stands still from FreezeBusTime until ReleaseBusTime, and AdvanceBusTime
+// moves it (a card given +timed then runs exactly what that time allows,
+// without a sleep). ResetForTests releases it.
+void FreezeBusTime();
+void AdvanceBusTime(std::int64_t nanoseconds);
+void ReleaseBusTime();
 
 // A fresh default bench, as a test process starts with: no cards but the
 // default one, the journal off and empty, no observer, no callback, the

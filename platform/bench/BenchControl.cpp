@@ -41,7 +41,11 @@ Bench::~Bench() = default;
 
 Runtime &Bench::Use() { return m_owned ? *m_owned : Runtime::Get(); }
 
-void ResetForTests() { Runtime::ResetDefault(); }
+void ResetForTests()
+{
+    ReleaseBusTime();
+    Runtime::ResetDefault();
+}
 
 std::string Bench::Configure(std::string_view value) { return Use().Configure(value); }
 
@@ -107,13 +111,17 @@ std::optional<MasterState> Bench::InspectMaster(std::uint32_t bus, std::uint32_t
                        Copy(sim->TmsBuffer().View())};
 }
 
+void FreezeBusTime() { BusTime::Freeze(); }
+void AdvanceBusTime(std::int64_t nanoseconds) { BusTime::Advance(nanoseconds); }
+void ReleaseBusTime() { BusTime::Release(); }
+
 std::optional<std::vector<std::uint8_t>> Bench::EepromContent(std::uint32_t bus, std::uint32_t slot)
 {
     SimMaster *sim = MasterAt(Use(), bus, slot, 1);
-    const auto *eeprom = sim != nullptr ? dynamic_cast<const I2cEeprom *>(sim->I2c().Device(0)) : nullptr;
-    if (eeprom == nullptr)
-        return std::nullopt;
-    return Copy(eeprom->Memory());
+    for (std::size_t i = 0; sim != nullptr && i < sim->I2c().Devices(); ++i)
+        if (const auto *eeprom = dynamic_cast<const I2cEeprom *>(sim->I2c().Device(i)))
+            return Copy(eeprom->Memory());
+    return std::nullopt;
 }
 
 } // namespace bench

@@ -27,10 +27,24 @@ constexpr std::uint32_t kLost = 0x20C;         // R/clear: words lost by the FIF
 constexpr std::uint32_t kI2cLength = 0x210;    // R/W: bytes the I2C buffer holds
 constexpr std::uint32_t kTdiLength = 0x214;    // R/W: bytes the TDI buffer holds
 constexpr std::uint32_t kTmsLength = 0x218;    // R/W: bytes the TMS buffer holds
+constexpr std::uint32_t kI2cClock = 0x21C;     // R/W: the I2C bus clock, Hz; 0 for 100 kHz
+constexpr std::uint32_t kTckClock = 0x220;     // R/W: the JTAG TCK clock, Hz; 0 for 1 MHz
 constexpr std::uint32_t kI2cWindow = 0x300;    // R/W: the I2C buffer, four bytes a word
 constexpr std::uint32_t kTdiWindow = 0x400;    // R/W: the TDI buffer
 constexpr std::uint32_t kTmsWindow = 0x500;    // R/W: the TMS buffer
 constexpr std::uint32_t kWindowBytes = 0x100;  // each window: 256 bytes, 64 words
+
+// Bus clocks: a clock register reads 0 after a reset (as every register
+// does) and the bus then runs at its default clock; a written value other
+// than 0 is held to the range.
+constexpr std::uint32_t kDefaultI2cClock = 100'000;
+constexpr std::uint32_t kDefaultTckClock = 1'000'000;
+constexpr std::uint32_t kMinClock = 1'000;
+constexpr std::uint32_t kMaxI2cClock = 5'000'000;
+constexpr std::uint32_t kMaxTckClock = 50'000'000;
+// The clock in Hz that a register value gives.
+constexpr std::uint32_t I2cHz(std::uint32_t reg) { return reg != 0 ? reg : kDefaultI2cClock; }
+constexpr std::uint32_t TckHz(std::uint32_t reg) { return reg != 0 ? reg : kDefaultTckClock; }
 
 // COMMAND bits.
 constexpr std::uint32_t kCommandReset = 1u << 0; // master reset; reads 1 until it is done

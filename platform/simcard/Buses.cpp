@@ -1,18 +1,24 @@
-// Buses.cpp: the I2C bus's wired AND.
+// Buses.cpp: the I2C bus's wired AND and its events for every device.
 #include "platform/simcard/Buses.h"
 
 namespace bench {
 
-void I2cBus::Start()
+void I2cBus::Start(std::int64_t at)
 {
     for (auto &device : m_devices)
-        device->Start();
+        device->Start(at);
 }
 
-void I2cBus::Stop()
+void I2cBus::Stop(std::int64_t at)
 {
     for (auto &device : m_devices)
-        device->Stop();
+        device->Stop(at);
+}
+
+void I2cBus::SetTimed(bool timed)
+{
+    for (auto &device : m_devices)
+        device->SetTimed(timed);
 }
 
 bool I2cBus::Clock(bool released)

@@ -5,7 +5,9 @@ namespace bench::frame {
 
 namespace {
 
-bool IsKnownKind(std::uint32_t kind) { return kind >= DALVO_FRAME_I2C_WRITE && kind <= DALVO_FRAME_JTAG_TMS; }
+bool IsKnownKind(std::uint32_t kind) { return kind >= DALVO_FRAME_I2C_WRITE && kind <= DALVO_FRAME_JTAG_CELLS; }
+
+bool IsCellFrame(Kind kind) { return kind == Kind::I2cCells || kind == Kind::JtagCells; }
 
 bool IsI2c(Kind kind) { return kind == Kind::I2cWrite || kind == Kind::I2cRead; }
 
@@ -37,6 +39,43 @@ std::string_view CheckJtagCells(const Decoded &frame)
         if ((cell & kCellTypeMask) != kBit || (cell & (kRelease | kReservedBits)) != 0)
             return "JTAG frame holds a cell that is no JTAG bit";
     }
+    return {};
+}
+
+// Any cell the kind takes, in any order; the length word's counts must
+// agree with the cells: the replies as the master groups the samples (a
+// group closes at E, at its 16th sample and at the frame's end).
+std::string_view CheckCellFrame(const Decoded &frame, std::uint32_t lengthWord)
+{
+    if ((lengthWord & DALVO_FRAME_CELL_UNUSED_BITS) != 0)
+        return "cell frame's length word has bits 27-31 set";
+    if (int((lengthWord >> DALVO_FRAME_CELLS_SHIFT) & DALVO_FRAME_CELLS_MASK) != frame.cellCount)
+        return "cell frame's cell count disagrees with its cells";
+    const bool i2c = frame.kind == Kind::I2cCells;
+    int replies = 0;
+    int samples = 0;
+    for (int i = 0; i < frame.cellCount; ++i) {
+        const std::uint8_t cell = frame.cells[std::size_t(i)];
+        if ((cell & kCellTypeMask) != kBit) {
+            if (!i2c)
+                return "JTAG cell frame holds START or STOP";
+            continue;
+        }
+        if ((cell & (i2c ? kTms | kNoClock : kRelease)) != 0)
+            return i2c ? "I2C cell frame holds a JTAG bit" : "JTAG cell frame holds an I2C bit";
+        if ((cell & kSample) == 0) {
+            if ((cell & kEndGroup) != 0)
+                return "cell frame holds E without S";
+            continue;
+        }
+        if (++samples == kGroupSamples || (cell & kEndGroup) != 0) {
+            ++replies;
+            samples = 0;
+        }
+    }
+    replies += samples > 0 ? 1 : 0;
+    if (replies != frame.count)
+        return "cell frame's reply count disagrees with its samples";
     return {};
 }
 
@@ -77,6 +116,8 @@ std::string_view Decode(std::span<const std::uint32_t> words, Decoded &out)
     }
     if ((out.cellCount + kCellsPerWord - 1) / kCellsPerWord != length - kHeaderWords)
         return "frame has a payload word of padding only";
+    if (IsCellFrame(out.kind))
+        return CheckCellFrame(out, words[1]);
     return IsI2c(out.kind) ? CheckI2cCells(out) : CheckJtagCells(out);
 }
 

@@ -20,6 +20,8 @@ enum class Kind : std::uint8_t {
     I2cRead = DALVO_FRAME_I2C_READ,
     JtagTdi = DALVO_FRAME_JTAG_TDI,
     JtagTms = DALVO_FRAME_JTAG_TMS,
+    I2cCells = DALVO_FRAME_I2C_CELLS,
+    JtagCells = DALVO_FRAME_JTAG_CELLS,
 };
 constexpr std::uint32_t kCountMask = DALVO_FRAME_COUNT_MASK;
 
@@ -39,6 +41,10 @@ constexpr std::uint8_t kTms = DALVO_CELL_TMS;
 constexpr std::uint8_t kSample = DALVO_CELL_SAMPLE;
 constexpr std::uint8_t kRelease = DALVO_CELL_RELEASE;
 constexpr std::uint8_t kReservedBits = DALVO_CELL_RESERVED;
+constexpr std::uint8_t kEndGroup = DALVO_CELL_END_GROUP;
+constexpr std::uint8_t kNoClock = DALVO_CELL_NO_CLOCK;
+constexpr int kMaxReplies = DALVO_FRAME_MAX_REPLIES;
+constexpr int kGroupSamples = DALVO_FRAME_GROUP_SAMPLES;
 
 constexpr int kI2cSlotCells = DALVO_FRAME_I2C_SLOT_CELLS;
 constexpr int kJtagByteCells = DALVO_FRAME_JTAG_BYTE_CELLS;
@@ -52,7 +58,7 @@ int FrameLength(std::uint32_t header);
 
 struct Decoded {
     Kind kind = Kind::I2cWrite;
-    int count = 0; // I2C: byte slots; JTAG: bytes
+    int count = 0; // I2C: byte slots; JTAG: bytes; cell frames: replies
     std::array<std::uint8_t, kMaxCells> cells{};
     int cellCount = 0; // cells before the pads
 };

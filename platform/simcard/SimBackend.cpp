@@ -1,15 +1,22 @@
 // SimBackend.cpp: the simulated bench: the cards of a "sim:" list, their
 // configuration space (IDs at offset 0, zero elsewhere), and their opening,
 // which gives a card its register model.
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
+#include <unistd.h>
 
 #include "platform/simcard/SimBackend.h"
 
+#include "platform/simcard/BusDevices.h"
+#include "platform/simcard/CardState.h"
+#include "platform/simcard/JtagTap.h"
 #include "platform/simcard/SimCard.h"
 #include "platform/simcard/SimCardRegisters.h"
 
@@ -20,13 +27,55 @@ namespace {
 constexpr std::uint32_t kPlxVendor = 0x10B5;
 constexpr std::uint32_t kPlx9030 = 0x9030;
 constexpr std::string_view kEepromOption = "+eeprom=";
-constexpr std::uintmax_t kEepromBytes = 256;
+constexpr std::string_view kStateOption = "+state=";
+constexpr std::string_view kTimedOption = "+timed";
+constexpr std::uint32_t kLowestAddress = 0x08; // the 7-bit addresses i2cdetect probes
+constexpr std::uint32_t kHighestAddress = 0x77;
 
 std::uint32_t Position(std::uint32_t bus, std::uint32_t slot) { return (bus << 8) | slot; }
+
+// Each card with a state file leaves its state there once: when its bench
+// is replaced or destroyed, or when the process ends (the default bench
+// lives until then and is never destroyed).
+void SaveStates(std::map<std::uint32_t, std::unique_ptr<SimCard>> &cards)
+{
+    for (auto &[position, card] : cards) {
+        if (card->stateLock < 0)
+            continue;
+        const std::string error = SaveCardState(*card);
+        if (!error.empty())
+            std::fprintf(stderr, "mastertest: %s\n", error.c_str());
+    }
+}
+
+class SimBackend;
+
+// The benches whose cards keep a state file, for the save at exit. Never
+// destroyed: the exit handler runs while static objects go.
+std::set<SimBackend *> &BenchesWithState()
+{
+    static auto *benches = new std::set<SimBackend *>;
+    return *benches;
+}
+
+void SaveStatesAtExit();
 
 class SimBackend final : public Backend {
 public:
     std::map<std::uint32_t, std::unique_ptr<SimCard>> cards;
+
+    ~SimBackend() override
+    {
+        BenchesWithState().erase(this);
+        SaveStates(cards);
+    }
+
+    void KeepStateAtExit()
+    {
+        static const bool registered = std::atexit(&SaveStatesAtExit) == 0;
+        (void)registered;
+        BenchesWithState().insert(this);
+    }
 
     std::uint32_t ConfigRead(std::uint32_t bus, std::uint32_t slot, std::uint32_t offset, PlxStatus &status) override
     {
@@ -66,6 +115,13 @@ public:
     }
 };
 
+void SaveStatesAtExit()
+{
+    for (SimBackend *bench : BenchesWithState())
+        SaveStates(bench->cards);
+    BenchesWithState().clear();
+}
+
 // Reads a hexadecimal number of 1 to `maxDigits` digits from the front of
 // `text` and removes it.
 bool TakeHex(std::string_view &text, int maxDigits, std::uint32_t &value)
@@ -90,7 +146,7 @@ bool TakeChar(std::string_view &text, char c)
 
 // Only a regular file is read, and only once its size is known to fit: a
 // device or a pipe would never end, and reading a folder fails half-way.
-std::string ReadImage(const std::string &path, std::string &error)
+std::string ReadImage(const std::string &path, std::uintmax_t eepromBytes, std::string &error)
 {
     const std::string cannot = "cannot read the EEPROM image \"" + path + "\"";
     std::error_code failure;
@@ -104,9 +160,9 @@ std::string ReadImage(const std::string &path, std::string &error)
         error = cannot;
         return {};
     }
-    if (size > kEepromBytes) {
+    if (size > eepromBytes) {
         error = "the EEPROM image \"" + path + "\" holds " + std::to_string(size) + " bytes, more than the " +
-                std::to_string(kEepromBytes) + " of the EEPROM";
+                std::to_string(eepromBytes) + " of the EEPROM";
         return {};
     }
     std::string image(static_cast<std::size_t>(size), '\0');
@@ -116,6 +172,92 @@ std::string ReadImage(const std::string &path, std::string &error)
         return {};
     }
     return image;
+}
+
+// The 7-bit addresses devices take on one master's bus, checked for overlap.
+bool AddressesFree(const std::vector<I2cDeviceSpec> &devices, std::uint32_t first, int count)
+{
+    for (const I2cDeviceSpec &device : devices) {
+        const std::uint32_t taken = device.address;
+        const auto takenCount = std::uint32_t(I2cTypeAddresses(device.type));
+        if (first < taken + takenCount && taken < first + std::uint32_t(count))
+            return false;
+    }
+    return true;
+}
+
+// "+mN:i2c=AA:TYPE" or "+mN:jtag=IDCODE/IRLEN", taken from the front of
+// `text`, up to the next '+'.
+bool TakeBusItem(std::string_view &text, SimCard &card, std::string &error)
+{
+    const std::size_t end = text.find('+', 1);
+    std::string_view item = text.substr(0, end);
+    const std::string shown = "\"" + std::string(item) + "\": ";
+    std::uint32_t number = 0;
+    if (!TakeChar(item, '+') || !TakeChar(item, 'm') || !TakeHex(item, 1, number) || number < 1 ||
+        number > std::uint32_t(kMastersPerCard) || !TakeChar(item, ':')) {
+        error = "unexpected " + shown + "a card's items are +mN:i2c=AA:TYPE, +mN:jtag=IDCODE/IRLEN, +timed, "
+                "+eeprom=FILE and last +state=FILE (N 1-4)";
+        return false;
+    }
+    MasterBuses &buses = card.buses[number - 1];
+    if (item.starts_with("i2c=")) {
+        item.remove_prefix(4);
+        std::uint32_t address = 0;
+        if (!TakeHex(item, 2, address) || !TakeChar(item, ':')) {
+            error = shown + "expected i2c=AA:TYPE, AA the 7-bit address in two hexadecimal digits";
+            return false;
+        }
+        const int count = I2cTypeAddresses(item);
+        if (count == 0) {
+            error = shown + "unknown I2C device type \"" + std::string(item) + "\"; the types: " + I2cTypeNames();
+            return false;
+        }
+        if (address < kLowestAddress || address + std::uint32_t(count) - 1 > kHighestAddress || address % std::uint32_t(count) != 0) {
+            error = shown + "a " + std::string(item) + " takes " + std::to_string(count) +
+                    (count == 1 ? " address" : " addresses from a multiple of " + std::to_string(count)) +
+                    " within 08-77";
+            return false;
+        }
+        if (!buses.i2c)
+            buses.i2c.emplace();
+        if (!AddressesFree(*buses.i2c, address, count)) {
+            error = shown + "an address of master " + std::to_string(number) + "'s bus is taken twice";
+            return false;
+        }
+        buses.i2c->push_back(I2cDeviceSpec{std::uint8_t(address), std::string(item)});
+    } else if (item.starts_with("jtag=")) {
+        item.remove_prefix(5);
+        TapSpec tap;
+        std::uint32_t idcode = 0;
+        if (TakeChar(item, '-')) {
+            tap.idcode.reset();
+        } else if (TakeHex(item, 8, idcode)) {
+            tap.idcode = idcode;
+        } else {
+            error = shown + "expected jtag=IDCODE/IRLEN, IDCODE in hexadecimal or - for none";
+            return false;
+        }
+        if (tap.idcode && (*tap.idcode & 1) == 0) {
+            error = shown + "an IDCODE has bit 0 set (a clear first bit means BYPASS)";
+            return false;
+        }
+        const bool slash = TakeChar(item, '/');
+        const auto [rest, failure] = std::from_chars(item.data(), item.data() + item.size(), tap.irLength);
+        if (!slash || failure != std::errc() || rest != item.data() + item.size() ||
+            tap.irLength < JtagTap::kMinIrLength || tap.irLength > JtagTap::kMaxIrLength) {
+            error = shown + "expected /IRLEN, the instruction register's length, 2 to 32";
+            return false;
+        }
+        if (!buses.jtag)
+            buses.jtag.emplace();
+        buses.jtag->push_back(tap);
+    } else {
+        error = shown + "expected i2c=AA:TYPE or jtag=IDCODE/IRLEN";
+        return false;
+    }
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end);
+    return true;
 }
 
 // One CARD of the list; says what is wrong in `error`.
@@ -151,25 +293,64 @@ std::unique_ptr<SimCard> ParseCard(std::string_view text, std::string &error)
         card->faults |= fault;
         text.remove_prefix(name.size());
     }
-    if (text.starts_with(kEepromOption)) {
-        text.remove_prefix(kEepromOption.size());
-        if (text.empty()) {
-            error = quoted + "+eeprom= needs a file name";
+    std::optional<std::string> imagePath;
+    while (!text.empty()) {
+        if (text.starts_with(kStateOption)) {
+            text.remove_prefix(kStateOption.size());
+            if (text.empty()) {
+                error = quoted + "+state= needs a file name";
+                return nullptr;
+            }
+            card->statePath = std::string(text);
+            break;
+        }
+        if (text.starts_with(kEepromOption)) {
+            // FILE runs to the end of the card, or to its +state= item.
+            text.remove_prefix(kEepromOption.size());
+            const std::size_t end = text.find(kStateOption);
+            imagePath = std::string(text.substr(0, end));
+            if (imagePath->empty()) {
+                error = quoted + "+eeprom= needs a file name";
+                return nullptr;
+            }
+            text.remove_prefix(imagePath->size());
+            continue;
+        }
+        if (text.starts_with(kTimedOption) && (text.size() == kTimedOption.size() || text[kTimedOption.size()] == '+')) {
+            card->time.SetTimed(true);
+            text.remove_prefix(kTimedOption.size());
+            continue;
+        }
+        if (!TakeBusItem(text, *card, error)) {
+            error = quoted + error;
             return nullptr;
         }
-        card->eepromImage = ReadImage(std::string(text), error);
+    }
+    if (imagePath) {
+        const std::vector<I2cDeviceSpec> devices = card->I2cDevices(1);
+        const auto eeprom = std::find_if(devices.begin(), devices.end(),
+                                         [](const I2cDeviceSpec &device) { return EepromTypeBytes(device.type) > 0; });
+        if (eeprom == devices.end()) {
+            error = quoted + "+eeprom= needs an EEPROM on master 1";
+            return nullptr;
+        }
+        card->eepromImage = ReadImage(*imagePath, EepromTypeBytes(eeprom->type), error);
         if (!error.empty())
             return nullptr;
-        text = {};
-    }
-    if (!text.empty()) {
-        error = quoted + "unexpected \"" + std::string(text) + "\"";
-        return nullptr;
     }
     return card;
 }
 
 } // namespace
+
+std::string SimItemsHelp()
+{
+    return "  ITEM is one of: mN:i2c=AA:TYPE (a device at 7-bit address AA, 08-77, on master N's I2C bus, N 1-4) "
+           "mN:jtag=IDCODE/IRLEN (a TAP on master N's chain, the first nearest TDO; IDCODE in hexadecimal or - "
+           "for none, IRLEN 2-32) timed (the buses take bus time)\n"
+           "  TYPE is one of: " +
+           I2cTypeNames() + "\n";
+}
 
 std::unique_ptr<Backend> MakeSimBackend(std::optional<std::string_view> argument, std::string &error)
 {
@@ -196,6 +377,17 @@ std::unique_ptr<Backend> MakeSimBackend(std::optional<std::string_view> argument
             error = std::string("card position ") + where + " is given twice";
             return nullptr;
         }
+        if (!card->statePath.empty()) {
+            error = OpenCardState(*card);
+            if (!error.empty()) {
+                if (card->stateLock >= 0)
+                    ::close(card->stateLock);
+                card->stateLock = -1;
+                return nullptr;
+            }
+        }
+        if (!card->statePath.empty())
+            backend->KeepStateAtExit();
         backend->cards.emplace(position, std::move(card));
         if (comma == std::string_view::npos)
             break;

@@ -11,6 +11,9 @@
 
 namespace bench {
 
+// The lines of the accepted-values text that say a simulated card's items.
+std::string SimItemsHelp();
+
 // Null, with the reason in `error`, for a malformed card list.
 std::unique_ptr<Backend> MakeSimBackend(std::optional<std::string_view> argument, std::string &error);
 

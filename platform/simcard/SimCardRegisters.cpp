@@ -50,7 +50,7 @@ bool SimCardRegisters::BridgeRefuses() const { return (m_card.faults & kFaultRes
 
 SimMaster *SimCardRegisters::MasterAt(std::uint32_t offset)
 {
-    if ((m_bridge[regs::bridge::kCntrl / 4] & regs::bridge::kCntrlSoftwareReset) != 0)
+    if ((m_card.bridge[regs::bridge::kCntrl / 4] & regs::bridge::kCntrlSoftwareReset) != 0)
         return nullptr;
     return &m_card.Master(int(offset / master::kBlockSize) + 1);
 }
@@ -62,7 +62,7 @@ PlxStatus SimCardRegisters::Read32(std::uint32_t bar, std::uint32_t offset, std:
             value = regs::kAllOnes;
             return PLX_STATUS_IO_ERROR;
         }
-        value = m_bridge[offset / 4];
+        value = m_card.bridge[offset / 4];
         return PLX_STATUS_OK;
     }
     SimMaster *sim = MasterAt(offset);
@@ -75,8 +75,8 @@ PlxStatus SimCardRegisters::Write32(std::uint32_t bar, std::uint32_t offset, std
     if (bar == regs::bridge::kBar) {
         if (BridgeRefuses())
             return PLX_STATUS_IO_ERROR;
-        const std::uint32_t before = m_bridge[offset / 4];
-        m_bridge[offset / 4] = value;
+        const std::uint32_t before = m_card.bridge[offset / 4];
+        m_card.bridge[offset / 4] = value;
         // Setting the software reset bit resets the local bus: every master.
         if (offset == regs::bridge::kCntrl && (value & ~before & regs::bridge::kCntrlSoftwareReset) != 0)
             m_card.ResetMasters();
@@ -130,6 +130,10 @@ std::uint32_t SimCardRegisters::ReadMaster(SimMaster &sim, std::uint32_t offset)
         return std::uint32_t(sim.TdiBuffer().length);
     case master::kTmsLength:
         return std::uint32_t(sim.TmsBuffer().length);
+    case master::kI2cClock:
+        return sim.I2cClock();
+    case master::kTckClock:
+        return sim.TckClock();
     default:
         break;
     }
@@ -165,6 +169,12 @@ void SimCardRegisters::WriteMaster(SimMaster &sim, std::uint32_t offset, std::ui
         return;
     case master::kTmsLength:
         StoreLength(sim.TmsBuffer(), value);
+        return;
+    case master::kI2cClock:
+        sim.SetI2cClock(value);
+        return;
+    case master::kTckClock:
+        sim.SetTckClock(value);
         return;
     default:
         break;

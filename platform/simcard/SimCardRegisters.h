@@ -33,7 +33,6 @@ private:
     void WriteMaster(SimMaster &master, std::uint32_t offset, std::uint32_t value);
 
     SimCard &m_card;
-    std::array<std::uint32_t, regs::bridge::kBarSize / 4> m_bridge{};
 };
 
 } // namespace bench

@@ -1,46 +1,79 @@
 // SimMaster.cpp: FIFOs, registers and the frame engine of a simulated master.
 #include "platform/simcard/SimMaster.h"
 
-#include "platform/registers/MasterRegisters.h"
-
 namespace bench {
 
-SimMaster::SimMaster() = default;
+namespace master = regs::master;
+
+namespace {
+
+constexpr std::uint8_t kEepromWriteAddress = 0xA0;
+constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+
+bool IsI2c(frame::Kind kind)
+{
+    return kind == frame::Kind::I2cWrite || kind == frame::Kind::I2cRead || kind == frame::Kind::I2cCells;
+}
+
+std::uint8_t SlotByte(const frame::Decoded &frame, int slot)
+{
+    std::uint8_t byte = 0;
+    for (int bit = 0; bit < 8; ++bit)
+        byte = std::uint8_t((byte << 1) | (frame.cells[std::size_t(1 + slot * frame::kI2cSlotCells + bit)] & frame::kData));
+    return byte;
+}
+
+} // namespace
 
 void SimMaster::Reset()
 {
+    const std::int64_t now = m_time.Now();
+    Advance(now);
     m_emitter.Clear();
     m_receiver.Clear();
     m_flags = 0;
     m_control = 0;
     m_lostReceived = 0;
     m_lostRefused = 0;
+    m_run.active = false;
+    m_freeAt = now;
     m_i2c.Idle();
     m_jtag.TestReset();
 }
 
 void SimMaster::Emit(std::span<const std::uint32_t> words)
 {
+    const std::int64_t now = m_time.Now();
+    Advance(now);
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (!m_emitter.Push(words[i])) {
             m_flags |= DALVO_STATUS_TX_OVERFLOW;
-            m_lostRefused = std::min<std::uint32_t>(m_lostRefused + std::uint32_t(words.size() - i), regs::master::kLostMax);
+            m_lostRefused = std::min<std::uint32_t>(m_lostRefused + std::uint32_t(words.size() - i), master::kLostMax);
             break;
         }
     }
-    Run();
+    m_arrivedAt = now;
+    Advance(now);
 }
 
-std::uint32_t SimMaster::Status() const
+std::uint32_t SimMaster::TakeReceived()
 {
-    return m_flags | (std::uint32_t(m_receiver.Level()) << DALVO_STATUS_RX_LEVEL_SHIFT) |
+    Advance(m_time.Now());
+    return m_receiver.Empty() ? 0 : m_receiver.Pop();
+}
+
+std::uint32_t SimMaster::Status()
+{
+    Advance(m_time.Now());
+    return m_flags | (m_run.active ? DALVO_STATUS_BUSY : 0) |
+           (std::uint32_t(m_receiver.Level()) << DALVO_STATUS_RX_LEVEL_SHIFT) |
            (std::uint32_t(m_emitter.Level()) << DALVO_STATUS_TX_LEVEL_SHIFT);
 }
 
 std::uint32_t SimMaster::TakeLost()
 {
-    const std::uint32_t lost = m_lostReceived << regs::master::kLostReceivedShift |
-                               m_lostRefused << regs::master::kLostRefusedShift;
+    Advance(m_time.Now());
+    const std::uint32_t lost = m_lostReceived << master::kLostReceivedShift | m_lostRefused << master::kLostRefusedShift;
     m_lostReceived = 0;
     m_lostRefused = 0;
     return lost;
@@ -48,12 +81,28 @@ std::uint32_t SimMaster::TakeLost()
 
 void SimMaster::SetControl(std::uint32_t value)
 {
+    const std::int64_t now = m_time.Now();
+    Advance(now);
     m_control = value;
-    Run();
+    m_arrivedAt = now;
+    Advance(now);
+}
+
+void SimMaster::SetI2cClock(std::uint32_t hz)
+{
+    Advance(m_time.Now());
+    m_i2cClock = hz == 0 ? 0 : std::clamp(hz, master::kMinClock, master::kMaxI2cClock);
+}
+
+void SimMaster::SetTckClock(std::uint32_t hz)
+{
+    Advance(m_time.Now());
+    m_tckClock = hz == 0 ? 0 : std::clamp(hz, master::kMinClock, master::kMaxTckClock);
 }
 
 bool SimMaster::Preload(std::span<const std::uint32_t> words)
 {
+    Advance(m_time.Now());
     for (std::uint32_t word : words)
         if (!m_receiver.Push(word))
             return false;
@@ -64,20 +113,47 @@ void SimMaster::Deliver(std::uint32_t word)
 {
     if (!m_receiver.Push(word)) {
         m_flags |= DALVO_STATUS_RX_OVERFLOW;
-        m_lostReceived = std::min(m_lostReceived + 1, regs::master::kLostMax);
+        m_lostReceived = std::min(m_lostReceived + 1, master::kLostMax);
     }
 }
 
+// Runs every cell whose clock ended by `now`, then the frames after it,
+// each starting when the engine fell free and its words were there.
+void SimMaster::Advance(std::int64_t now)
+{
+    for (;;) {
+        if (!m_run.active && !StartNext(std::max(m_freeAt, m_arrivedAt)))
+            return;
+        while (m_run.next < m_decoded.cellCount && CellEnd(m_run.next) <= now) {
+            RunCell(m_run.next, CellEnd(m_run.next));
+            ++m_run.next;
+        }
+        if (m_run.next < m_decoded.cellCount)
+            return;
+        const std::int64_t end = m_decoded.cellCount > 0 ? CellEnd(m_decoded.cellCount - 1) : m_run.startAt;
+        Finish();
+        m_run.active = false;
+        m_freeAt = end;
+    }
+}
+
+std::int64_t SimMaster::CellEnd(int cell) const
+{
+    if (m_run.hz == 0)
+        return m_run.startAt;
+    return m_run.startAt + (std::int64_t(cell) + 1) * kNanosecondsPerSecond / m_run.hz;
+}
+
 // Takes what the emitter FIFO holds, unless HOLD is set: in loopback word by
-// word into the receiver FIFO, otherwise frame by frame onto the buses. A
-// frame must be whole when the engine meets it; a word that starts no frame,
-// an incomplete frame or a malformed one raises BUS_ERROR and the engine
-// drops one word and looks for the next header. Zero words between frames
-// are idle words.
-void SimMaster::Run()
+// word into the receiver FIFO, otherwise the next frame, which then runs
+// from `at`. A frame must be whole when the engine meets it; a word that
+// starts no frame, an incomplete frame or a malformed one raises BUS_ERROR
+// and the engine drops one word and looks for the next header. Zero words
+// between frames are idle words.
+bool SimMaster::StartNext(std::int64_t at)
 {
     if ((m_control & DALVO_CTRL_HOLD) != 0)
-        return;
+        return false;
     while (!m_emitter.Empty()) {
         if ((m_control & DALVO_CTRL_LOOPBACK) != 0) {
             Deliver(m_emitter.Pop());
@@ -101,99 +177,149 @@ void SimMaster::Run()
             m_emitter.Pop();
             continue;
         }
-        for (int i = 0; i < length; ++i)
-            m_emitter.Pop();
-        Execute(m_decoded);
+        // The header and the length word leave at once, each payload word
+        // once its cells have run.
+        m_emitter.Pop();
+        m_emitter.Pop();
+        m_run = Run{};
+        m_run.active = true;
+        m_run.startAt = at;
+        m_run.length = length;
+        if (m_time.Timed())
+            m_run.hz = IsI2c(m_decoded.kind) ? master::I2cHz(m_i2cClock) : master::TckHz(m_tckClock);
+        m_run.bufferFrame = m_decoded.kind == frame::Kind::I2cWrite && m_decoded.count > 0 &&
+                            SlotByte(m_decoded, 0) == DALVO_I2C_BUFFER_FRAME;
+        return true;
     }
+    return false;
 }
 
-void SimMaster::Execute(const frame::Decoded &frame)
+void SimMaster::RunCell(int cell, std::int64_t at)
 {
-    if (frame.kind == frame::Kind::I2cWrite || frame.kind == frame::Kind::I2cRead)
-        ExecuteI2c(frame);
-    else
-        ExecuteJtag(frame);
+    const std::uint8_t bits = m_decoded.cells[std::size_t(cell)];
+    switch (m_decoded.kind) {
+    case frame::Kind::I2cWrite:
+    case frame::Kind::I2cRead:
+        RunI2cSlotCell(cell, bits, at);
+        break;
+    case frame::Kind::JtagTdi:
+    case frame::Kind::JtagTms:
+        RunJtagByteCell(cell, bits);
+        break;
+    case frame::Kind::I2cCells:
+    case frame::Kind::JtagCells:
+        RunFreeCell(bits, at);
+        break;
+    }
+    if ((cell % frame::kCellsPerWord == frame::kCellsPerWord - 1 || cell + 1 == m_decoded.cellCount) &&
+        !m_emitter.Empty())
+        m_emitter.Pop();
 }
-
-namespace {
-
-constexpr std::uint8_t kEepromWriteAddress = 0xA0;
-
-std::uint8_t SlotByte(const frame::Decoded &frame, int slot)
-{
-    std::uint8_t byte = 0;
-    for (int bit = 0; bit < 8; ++bit)
-        byte = std::uint8_t((byte << 1) | (frame.cells[std::size_t(1 + slot * frame::kI2cSlotCells + bit)] & frame::kData));
-    return byte;
-}
-
-} // namespace
 
 // One START, the byte slots, one STOP. In a buffer frame (first byte 0x80)
 // the master sends the EEPROM's address in the first slot and the I2C
-// buffer's bytes in the slots after it, as many as the buffer holds. A read
-// frame leaves the bytes it read in the I2C buffer.
-void SimMaster::ExecuteI2c(const frame::Decoded &frame)
+// buffer's bytes in the slots after it, as many as the buffer holds.
+void SimMaster::RunI2cSlotCell(int cell, std::uint8_t bits, std::int64_t at)
 {
-    const bool bufferFrame = frame.kind == frame::Kind::I2cWrite && frame.count > 0 &&
-                             SlotByte(frame, 0) == DALVO_I2C_BUFFER_FRAME;
-    const bool readFrame = frame.kind == frame::Kind::I2cRead;
-    std::array<std::uint8_t, DALVO_I2C_BUFFER_BYTES> read{};
-    std::size_t readCount = 0;
-
-    m_i2c.Start();
-    for (int slot = 0; slot < frame.count; ++slot) {
-        int substitute = -1;
-        if (bufferFrame && slot == 0)
-            substitute = kEepromWriteAddress;
-        else if (bufferFrame && std::size_t(slot - 1) < m_i2cBuffer.length)
-            substitute = m_i2cBuffer.bytes[std::size_t(slot - 1)];
-        std::uint32_t levels = 0;
-        bool sampled = false;
-        bool ackSlotListened = false;
-        for (int bit = 0; bit < frame::kI2cSlotCells; ++bit) {
-            const std::uint8_t cell = frame.cells[std::size_t(1 + slot * frame::kI2cSlotCells + bit)];
-            const bool release = (cell & frame::kRelease) != 0;
-            bool high = release || (cell & frame::kData) != 0;
-            if (substitute >= 0 && bit < 8)
-                high = ((substitute >> (7 - bit)) & 1) != 0;
-            const bool level = m_i2c.Clock(high);
-            levels = (levels << 1) | (level ? 1u : 0u);
-            sampled = sampled || (cell & frame::kSample) != 0;
-            if (bit == 8)
-                ackSlotListened = release;
-        }
-        // Levels hold the nine clocks, the first in bit 8: the word gives the
-        // data bits in 7-0 and the acknowledge in bit 8.
-        if (sampled)
-            Deliver(kI2cWordTag | (levels & 1) << 8 | levels >> 1);
-        if (ackSlotListened)
-            m_flags = (m_flags & ~(DALVO_STATUS_ACK | DALVO_STATUS_NACK)) |
-                      ((levels & 1) != 0 ? DALVO_STATUS_NACK : DALVO_STATUS_ACK);
-        if (readFrame && slot > 0 && readCount < read.size())
-            read[readCount++] = std::uint8_t(levels >> 1);
+    if (bits == frame::kStart) {
+        m_i2c.Start(at);
+        return;
     }
-    m_i2c.Stop();
-    if (readFrame)
-        m_i2cBuffer.Assign(std::span(read.data(), readCount));
+    if (bits == frame::kStop) {
+        m_i2c.Stop(at);
+        return;
+    }
+    const int slot = (cell - 1) / frame::kI2cSlotCells;
+    const int bit = (cell - 1) % frame::kI2cSlotCells;
+    int substitute = -1;
+    if (m_run.bufferFrame && slot == 0)
+        substitute = kEepromWriteAddress;
+    else if (m_run.bufferFrame && std::size_t(slot - 1) < m_i2cBuffer.length)
+        substitute = m_i2cBuffer.bytes[std::size_t(slot - 1)];
+    const bool release = (bits & frame::kRelease) != 0;
+    bool high = release || (bits & frame::kData) != 0;
+    if (substitute >= 0 && bit < 8)
+        high = ((substitute >> (7 - bit)) & 1) != 0;
+    if (bit == 0) {
+        m_run.levels = 0;
+        m_run.sampled = false;
+    }
+    m_run.levels = (m_run.levels << 1) | (m_i2c.Clock(high) ? 1u : 0u);
+    m_run.sampled = m_run.sampled || (bits & frame::kSample) != 0;
+    if (bit < 8)
+        return;
+    // Levels hold the nine clocks, the first in bit 8: the word gives the
+    // data bits in 7-0 and the acknowledge in bit 8.
+    const std::uint32_t levels = m_run.levels;
+    if (m_run.sampled)
+        Deliver(kI2cWordTag | (levels & 1) << 8 | levels >> 1);
+    if (release)
+        m_flags = (m_flags & ~(DALVO_STATUS_ACK | DALVO_STATUS_NACK)) |
+                  ((levels & 1) != 0 ? DALVO_STATUS_NACK : DALVO_STATUS_ACK);
+    if (m_decoded.kind == frame::Kind::I2cRead && slot > 0 && m_run.readCount < m_run.read.size())
+        m_run.read[m_run.readCount++] = std::uint8_t(levels >> 1);
 }
 
-void SimMaster::ExecuteJtag(const frame::Decoded &frame)
+void SimMaster::RunJtagByteCell(int cell, std::uint8_t bits)
 {
-    for (int byte = 0; byte < frame.count; ++byte) {
-        std::uint32_t tdoBits = 0;
-        bool sampled = false;
-        for (int bit = 0; bit < frame::kJtagByteCells; ++bit) {
-            const std::uint8_t cell = frame.cells[std::size_t(byte * frame::kJtagByteCells + bit)];
-            const bool tdo = m_jtag.Clock((cell & frame::kTms) != 0, (cell & frame::kData) != 0);
-            if ((cell & frame::kSample) != 0) {
-                sampled = true;
-                tdoBits |= (tdo ? 1u : 0u) << bit;
-            }
-        }
-        if (sampled)
-            Deliver(kJtagWordTag | tdoBits);
+    const int bit = cell % frame::kJtagByteCells;
+    if (bit == 0) {
+        m_run.levels = 0;
+        m_run.sampled = false;
     }
+    const bool tdo = m_jtag.Clock((bits & frame::kTms) != 0, (bits & frame::kData) != 0);
+    if ((bits & frame::kSample) != 0) {
+        m_run.sampled = true;
+        m_run.levels |= (tdo ? 1u : 0u) << bit;
+    }
+    if (bit == frame::kJtagByteCells - 1 && m_run.sampled)
+        Deliver(kJtagWordTag | m_run.levels);
+}
+
+// A cell of a cell frame: START and STOP, an I2C clock, a JTAG clock or a
+// TDO sample without one; samples gather into groups (docs/frames.md).
+void SimMaster::RunFreeCell(std::uint8_t bits, std::int64_t at)
+{
+    const bool i2c = m_decoded.kind == frame::Kind::I2cCells;
+    if (bits == frame::kStart || bits == frame::kStop) {
+        if (bits == frame::kStart)
+            m_i2c.Start(at);
+        else
+            m_i2c.Stop(at);
+        return;
+    }
+    bool level = false;
+    if (i2c)
+        level = m_i2c.Clock((bits & (frame::kRelease | frame::kData)) != 0);
+    else if ((bits & frame::kNoClock) != 0)
+        level = m_jtag.Tdo();
+    else
+        level = m_jtag.Clock((bits & frame::kTms) != 0, (bits & frame::kData) != 0);
+    if ((bits & frame::kSample) == 0)
+        return;
+    const std::uint32_t sample = level ? 1u : 0u;
+    m_run.group = i2c ? (m_run.group << 1 | sample) : (m_run.group | sample << m_run.samples);
+    if (++m_run.samples == frame::kGroupSamples || (bits & frame::kEndGroup) != 0)
+        CloseGroup();
+}
+
+void SimMaster::CloseGroup()
+{
+    if (m_run.samples == 0)
+        return;
+    const std::uint32_t tag = m_decoded.kind == frame::Kind::I2cCells ? DALVO_RX_I2C_CELLS_TAG : DALVO_RX_JTAG_CELLS_TAG;
+    Deliver(tag | std::uint32_t(m_run.samples) << DALVO_RX_SAMPLE_COUNT_SHIFT | m_run.group);
+    m_run.samples = 0;
+    m_run.group = 0;
+}
+
+// A read frame leaves the bytes it read in the I2C buffer; a cell frame
+// gives its open group.
+void SimMaster::Finish()
+{
+    if (m_decoded.kind == frame::Kind::I2cRead)
+        m_i2cBuffer.Assign(std::span(m_run.read.data(), m_run.readCount));
+    CloseGroup();
 }
 
 } // namespace bench

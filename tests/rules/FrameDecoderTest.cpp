@@ -117,7 +117,7 @@ TEST(FrameDecoder, WordsThatStartNoFrameAreSkippedAsTheMasterSkipsThem)
     } rows[] = {
         {{}, "no words"},
         {{0x12345678, 0xDB010001}, "words 0-1: no frame header, skipped (BUS_ERROR)"},
-        {{0xDA050000}, "word 0: no frame header, skipped (BUS_ERROR)"}, // unknown kind
+        {{0xDA070000}, "word 0: no frame header, skipped (BUS_ERROR)"}, // unknown kind
         {{0xDA0100FF}, "word 0: no frame header, skipped (BUS_ERROR)"}, // payload above 254
         {{0xDA040000, 0x00010100}, "words 0-1: JTAG TMS, 0 bytes: no clock; length patch 0x10100"},
         {{0, 0xDA040000, 0x00000000, 0x7}, "word 0: idle (zero) | words 1-2: JTAG TMS, 0 bytes: no clock | "
@@ -246,3 +246,49 @@ TEST_F(RoundTrip, BufferReadDecodesBackToItsCount)
 }
 
 } // namespace
+
+namespace {
+
+// docs/frames.md's worked examples of cell frames.
+const Words kRepeatedStartRead{0xDA05000C, 0x00600005, 0x41404180, 0x40404040, 0x40405D40,
+                               0x40404040, 0x805D4040, 0x40414041, 0x41404040, 0x4D4D4D5D,
+                               0x4D4D4D4D, 0x4D4D405D, 0x4D4D4D4D, 0xC0415D4D};
+const Words kIdcodeScan{0xDA06000B, 0x00540003, 0x43434343, 0x41434143, 0x45454541, 0x45454545, 0x45454545,
+                        0x45454545, 0x45454545, 0x45454545, 0x45454545, 0x45454545, 0x00006747};
+
+} // namespace
+
+TEST(FrameDecoder, CellFramesReadAsTheirEventsOrSayWhereTheyStop)
+{
+    EXPECT_EQ(OneLine(kRepeatedStartRead),
+              "words 0-13: I2C cells, 48 cells, 5 replies: S A0 W ack? 00 ack? Sr A1 R ack? rd ACK rd NACK P");
+    EXPECT_EQ(OneLine(kIdcodeScan),
+              "words 0-12: JTAG cells, 42 cells, 3 replies: TMS 11111010 00000000 00000000 00000000 00000000 1-, "
+              "TDI 11111111 11111111 11111111 11111111 11111111 1-, TDO? 00000000 01111111 11111111 11111111 "
+              "11111111 11");
+    // A transfer cut across frames: the bits with no whole slot show as cells.
+    EXPECT_EQ(OneLine({0xDA050001, 0x00080000, 0x41404180}), "words 0-2: I2C cells, 4 cells, 0 replies: S [41 40 41]");
+    const struct {
+        const char *what;
+        Words words;
+        const char *error;
+    } rows[] = {
+        {"E without S", {0xDA050001, 0x00040000, 0x00005180}, "51: E without S"},
+        {"TMS on I2C", {0xDA050001, 0x00040000, 0x00004280}, "42 is no I2C bit"},
+        {"START on JTAG", {0xDA060001, 0x00040000, 0x00008041}, "80: START and STOP belong to I2C"},
+        {"release on JTAG", {0xDA060001, 0x00040000, 0x0000484C}, "4C is no JTAG bit"},
+        {"cells disagree", {0xDA050001, 0x00060000, 0x0000C080}, "the length word gives 3 cells, the frame 2"},
+        {"replies disagree", {0xDA060001, 0x00040000, 0x00004545}, "the length word gives 0 replies, the samples 1"},
+        {"bits 27-31", {0xDA060001, 0x08040001, 0x00004545}, "the length word has bits 27-31 set"},
+    };
+    for (const auto &row : rows) {
+        const auto items = decoder::DecodeFrameWords(row.words);
+        ASSERT_EQ(items.at(0).type, decoder::Item::Type::Frame) << row.what;
+        EXPECT_EQ(items[0].frame.error, row.error) << row.what;
+    }
+    const std::vector<std::string> replies{"1E010000 SDA 1 sample 0", "1E080012 SDA 8 samples 12",
+                                           "7E10ABCD TDO 16 samples ABCD", "7E050011 TDO 5 samples 11",
+                                           "1E020004 not a read-back word (loopback?)"};
+    EXPECT_EQ(decoder::DescribeReadBack(Words{0x1E010000, 0x1E080012, 0x7E10ABCD, 0x7E050011, 0x1E020004}), replies);
+    EXPECT_EQ(decoder::DescribeStatus(0x421), "421: ACK BUSY, receiver 4 words, emitter 0 words");
+}
