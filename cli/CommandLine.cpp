@@ -1,14 +1,18 @@
-// CommandLine.cpp: the command table, the parse of one command and its
-// help. Hexadecimal operands are read by the console's "%x" rule, and must
-// be a number from end to end; counts are decimal.
+// CommandLine.cpp: the command table, the parse of one command (glibc's
+// getopt_long over the words) and its help.
 #include "cli/CommandLine.h"
 
-#include <charconv>
+#include <getopt.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
+#include "cli/Operands.h"
+#include "cli/Output.h"
+#include "ops/Cards.h"
+#include "ops/Eeprom.h"
 #include "ops/LoopPacer.h"
-#include "rules/HexScan.h"
 #include "rules/HexText.h"
 
 #ifndef MASTERTEST_VERSION
@@ -27,6 +31,10 @@ enum Option : unsigned {
     kLoops = 1u << 3,
     kMs = 1u << 4,
     kResetEach = 1u << 5,
+    kMaster = 1u << 6,
+    kVcd = 1u << 7,
+    kEepromOptions = 1u << 8, // --type, --addr
+    kJunit = 1u << 9,
 };
 
 struct VerbInfo {
@@ -46,19 +54,19 @@ constexpr VerbInfo kVerbs[] = {
     {Verb::Reset, "reset", "", 0, "reset the card (the console's reset button)",
      "Resets the card: its four masters empty their FIFOs and clear status and\n"
      "control (PlxPciBoardReset).\n"},
-    {Verb::Status, "status", "[-d]", kDecode, "read master 1's status register",
+    {Verb::Status, "status", "[-d] [-m N]", kMaster | kDecode, "read a master's status register",
      "Prints the status register as the console shows it (\"%.2X\").\n"
      "  -d, --decode   its flags and FIFO levels\n"},
-    {Verb::Read, "read", "[-d]", kDecode, "read 32 words from master 1's receiver FIFO",
+    {Verb::Read, "read", "[-d] [-m N]", kMaster | kDecode, "read 32 words from a master's receiver FIFO",
      "Prints the 32 words of one receiver FIFO read, one a line.\n"
      "  -d, --decode   what came back: I2C bytes with ACK/NACK, JTAG TDO bytes, empty\n"},
-    {Verb::Ctrl, "ctrl", "HEX", 0, "write master 1's control register (00 to FF)",
+    {Verb::Ctrl, "ctrl", "HEX [-m N]", kMaster, "write a master's control register (00 to FF)",
      "Writes HEX (two hexadecimal digits at most, as the console's edit takes) to\n"
      "the control register: 01 loopback, 02 hold, 00 back to normal.\n"},
-    {Verb::Write, "write", "FILE|- [--loops N] [--ms M] [--reset-each] [-d]", kLoops | kMs | kResetEach | kDecode,
-     "the FIFO write loop with a frame file (or words on standard input)",
+    {Verb::Write, "write", "FILE|- [--loops N] [--ms M] [--reset-each] [-d] [-m N]",
+     kMaster | kLoops | kMs | kResetEach | kDecode, "the FIFO write loop with a frame file (or words on standard input)",
      "Reads a frame file (or, with -, hexadecimal words from standard input) and\n"
-     "writes its words to master 1's emitter FIFO once a loop, as \"Dalvo FIFO\n"
+     "writes its words to the master's emitter FIFO once a loop, as \"Dalvo FIFO\n"
      "write\" does; ends with \"Cycle completed   (Reset button)\", or on Ctrl+C with\n"
      "\"Interrupt : n loop(s) completed.\". A progress line shows on a terminal.\n"
      "  --loops N      loops to run, 1 to 1000000 (default 1)\n"
@@ -66,46 +74,86 @@ constexpr VerbInfo kVerbs[] = {
      "                 the previous one\n"
      "  --reset-each   reset the card at the start of every loop\n"
      "  -d, --decode   print what the frame will do on the bus first\n"},
-    {Verb::I2c, "i2c", "[--buffer] [--send] [-d] BYTE...", kBuffer | kSend | kDecode,
+    {Verb::I2c, "i2c", "[--buffer] [--send [--vcd FILE]] [-d] BYTE... [-m N]", kMaster | kBuffer | kSend | kVcd | kDecode,
      "an I2C frame from bytes (the I2C \"--->\" button)",
      "Builds the I2C frame of the bytes (at most 50, the address byte first) as the\n"
      "console's I2C \"--->\" button does, length patch included, and prints it.\n"
      "  --buffer       as \"Wr/ I2c Buf \" does: the bytes after the first go to the\n"
      "                 I2C buffer, and the frame starts with 80\n"
      "  --send         write the frame once to the emitter FIFO\n"
+     "  --vcd FILE     with --send, the frame's waveform as a VCD file\n"
      "  -d, --decode   print what the frame will do on the bus\n"},
-    {Verb::I2cRead, "i2c-read", "[--send] [-d] N", kSend | kDecode,
-     "the frame of an I2C buffer read of N bytes (0 to 111)",
-     "Asks the master library for the frame that reads N bytes (0 to 111) from the\n"
-     "EEPROM into the I2C buffer, as the button beside \"Read I2C byte count\" does,\n"
-     "and prints it.\n"
+    {Verb::I2cRead, "i2c-read", "[--send [--vcd FILE]] [-d] COUNT [-m N]", kMaster | kSend | kVcd | kDecode,
+     "the frame of an I2C buffer read of COUNT bytes (0 to 111)",
+     "Asks the master library for the frame that reads COUNT bytes (0 to 111) from\n"
+     "the EEPROM into the I2C buffer, as the button beside \"Read I2C byte count\"\n"
+     "does, and prints it.\n"
      "  --send         write the frame once to the emitter FIFO\n"
+     "  --vcd FILE     with --send, the frame's waveform as a VCD file\n"
      "  -d, --decode   print what the frame will do on the bus\n"},
-    {Verb::Tdi, "tdi", "[--buffer] [--send] [-d] BYTE...", kBuffer | kSend | kDecode,
+    {Verb::Tdi, "tdi", "[--buffer] [--send [--vcd FILE]] [-d] BYTE... [-m N]", kMaster | kBuffer | kSend | kVcd | kDecode,
      "a JTAG TDI frame from bytes (the upper JTAG \"--->\")",
      "Builds the JTAG TDI frame of the bytes (at most 50) as the upper JTAG \"--->\"\n"
      "does, length patch included, and prints it.\n"
      "  --buffer       as \"Wr/ TDI Buf\" does: the bytes go to the TDI buffer first\n"
      "  --send         write the frame once to the emitter FIFO\n"
+     "  --vcd FILE     with --send, the frame's waveform as a VCD file\n"
      "  -d, --decode   print what the frame will do on the bus\n"},
-    {Verb::Tms, "tms", "[--buffer] [--send] [-d] BYTE...", kBuffer | kSend | kDecode,
+    {Verb::Tms, "tms", "[--buffer] [--send [--vcd FILE]] [-d] BYTE... [-m N]", kMaster | kBuffer | kSend | kVcd | kDecode,
      "a JTAG TMS frame from bytes (the lower JTAG \"--->\")",
      "Builds the JTAG TMS frame of the bytes (at most 50) as the lower JTAG \"--->\"\n"
      "does, length patch included, and prints it.\n"
      "  --buffer       as \"Wr/ TMS Buf\" does: the bytes go to the TMS buffer first\n"
      "  --send         write the frame once to the emitter FIFO\n"
+     "  --vcd FILE     with --send, the frame's waveform as a VCD file\n"
      "  -d, --decode   print what the frame will do on the bus\n"},
-    {Verb::Run, "run", "SCRIPT", 0, "run a script of commands, checking expect lines",
-     "Runs SCRIPT, one command a line as on the command line (without the program\n"
-     "name), in one session on the card. Blank lines and words from a # on are\n"
-     "ignored. The whole script is read first: a line that is no command stops it\n"
-     "before anything runs (exit status 2). It stops at the first expectation that\n"
-     "does not hold, naming its line (exit status 1).\n"},
-    {Verb::ExpectRead, "expect read", "WORD... [empty]", 0, "read the receiver FIFO and compare",
+    {Verb::Run, "run", "SCRIPT|- [--junit FILE] [-m N]", kMaster | kJunit, "run a script of commands, checking expect lines",
+     "Runs SCRIPT (a regular file, or with - standard input), one command a line as\n"
+     "on the command line (without the program name), in one session on the card.\n"
+     "Blank lines and words from a # on are ignored; -s, -m and --json given to run\n"
+     "hold for the lines that do not give their own. The whole script is read\n"
+     "first: a line that is no command stops it before anything runs (exit status\n"
+     "2). It stops at the first line that fails, naming it: an expectation that does\n"
+     "not hold is exit status 1. It ends with one line: \"3 expectations held, 0\n"
+     "missed\", and where it stopped.\n"
+     "  --junit FILE   a JUnit XML report: one test case per expectation, named by\n"
+     "                 its line and text; a missed one with what was expected and read\n"},
+    {Verb::ExpectRead, "expect read", "WORD... [empty] [-m N]", kMaster, "read the receiver FIFO and compare",
      "Reads 32 words from the receiver FIFO; the first ones must be the WORDs given,\n"
      "and with \"empty\" every word after them must read FFFFFFFF (an empty FIFO).\n"},
-    {Verb::ExpectStatus, "expect status", "WORD", 0, "read the status register and compare",
+    {Verb::ExpectStatus, "expect status", "WORD [-m N]", kMaster, "read the status register and compare",
      "Reads the status register; it must be WORD.\n"},
+    {Verb::I2cScan, "i2c-scan", "[--vcd FILE] [-m N]", kMaster | kVcd, "what answers on the I2C bus, as i2cdetect shows it",
+     "Probes the 7-bit addresses 0x08 to 0x77 as i2cdetect's default mode does (a\n"
+     "quick write; at 0x30-0x37 and 0x50-0x5F a byte read) and prints i2cdetect's\n"
+     "grid: \"--\" where nothing answered, the address where something did.\n"
+     "  --vcd FILE     the scan's waveform (scl, sda) as a VCD file\n"},
+    {Verb::I2cTransfer, "i2c-transfer", "MSG... [--vcd FILE] [-m N]", kMaster | kVcd,
+     "I2C messages in i2ctransfer's syntax, one transfer",
+     "Runs the messages as one transfer, a repeated START between them and one STOP\n"
+     "at the end. MSG is {r|w}LENGTH[@ADDRESS] (without @ADDRESS, the previous\n"
+     "one's), a write followed by its LENGTH bytes: w2@0x50 0x00 0x10 r4. A byte\n"
+     "with a suffix fills the rest of its message: = the same, + rising, - falling,\n"
+     "p pseudo-random. Each read message's bytes print on a line (0x12 0x34). A\n"
+     "byte not acknowledged ends the transfer: exit status 3, naming the message\n"
+     "and the byte.\n"
+     "  --vcd FILE     the transfer's waveform (scl, sda) as a VCD file\n"},
+    {Verb::Eeprom, "eeprom", "read|write|verify FILE [--type TYPE] [--addr ADDR] [--vcd FILE] [-m N]",
+     kMaster | kEepromOptions | kVcd, "a 24cXX EEPROM's whole memory to or from FILE",
+     "read: the whole memory into FILE. write: FILE (at most the memory's size)\n"
+     "from offset 0, page by page with acknowledge polling, then verified.\n"
+     "verify: the memory against FILE; a difference is exit status 1, with the\n"
+     "first offset that differs. A progress bar shows on a terminal.\n"
+     "  --type TYPE    24c01, 24c02 (the default), 24c04, 24c08, 24c16, 24c32, 24c64,\n"
+     "                 24c128, 24c256 or 24c512\n"
+     "  --addr ADDR    its 7-bit address (default 0x50)\n"
+     "  --vcd FILE     the job's waveform (scl, sda) as a VCD file\n"},
+    {Verb::JtagScan, "jtag-scan", "[--vcd FILE] [-m N]", kMaster | kVcd, "the JTAG chain: TAPs, IR lengths, IDCODEs",
+     "Resets the chain and measures it: the number of TAPs (through BYPASS), each\n"
+     "one's IR length (from the IR capture pattern) and IDCODE (or \"no IDCODE\"),\n"
+     "with its JEDEC bank and manufacturer code; numbered from 0, the TAP nearest\n"
+     "TDO, as OpenOCD numbers them. The chain is left in Test-Logic-Reset.\n"
+     "  --vcd FILE     the scan's waveform (tck, tms, tdi, tdo) as a VCD file\n"},
 };
 
 const VerbInfo &InfoOf(Verb verb)
@@ -124,205 +172,304 @@ const VerbInfo *FindVerb(std::string_view name)
     return nullptr;
 }
 
-// A hexadecimal operand by the "%x" rule, which must take the whole word and
-// fit `max`. Leading zeros aside, more than eight digits do not fit.
-bool ReadHexOperand(std::string_view word, std::uint32_t max, std::uint32_t &value)
-{
-    hexscan::TextSource in{word.data(), word.data() + word.size()};
-    std::uint32_t read = 0;
-    if (word.empty() || hexscan::IsSpace(static_cast<unsigned char>(word[0])) || !hexscan::ScanValue(in, read) ||
-        in.pos != in.end)
-        return false;
-    std::size_t digits = 0;
-    bool significant = false;
-    std::string_view rest = word;
-    if (!rest.empty() && (rest[0] == '+' || rest[0] == '-'))
-        rest.remove_prefix(1);
-    if (rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X'))
-        rest.remove_prefix(2);
-    for (const char c : rest) {
-        significant = significant || c != '0';
-        digits += significant ? 1 : 0;
-    }
-    if (digits > 8 || read > max)
-        return false;
-    value = read;
-    return true;
-}
-
-bool ReadDecimal(std::string_view word, std::uint32_t min, std::uint32_t max, std::uint32_t &value)
-{
-    std::uint32_t read = 0;
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), read);
-    if (error != std::errc() || end != word.data() + word.size() || word.empty() || read < min || read > max)
-        return false;
-    value = read;
-    return true;
-}
-
 std::string Quoted(std::string_view word)
 {
     return "\"" + std::string(word) + "\"";
 }
 
+// getopt_long's table. The long options without a short letter return
+// these values; kShortOptions starts with '-' (operands come back in
+// order, as value 1, so that a verb's operands keep their order wherever
+// the options stand) and ':' (a missing value is told apart from an
+// unknown option).
+enum LongOnly : int { kOptJson = 256, kOptSend, kOptBuffer, kOptResetEach, kOptLoops, kOptMs, kOptVcd, kOptType, kOptAddr, kOptJunit };
+constexpr char kShortOptions[] = "-:hVds:m:";
+constexpr option kLongOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"decode", no_argument, nullptr, 'd'},
+    {"json", no_argument, nullptr, kOptJson},
+    {"send", no_argument, nullptr, kOptSend},
+    {"buffer", no_argument, nullptr, kOptBuffer},
+    {"reset-each", no_argument, nullptr, kOptResetEach},
+    {"loops", required_argument, nullptr, kOptLoops},
+    {"ms", required_argument, nullptr, kOptMs},
+    {"vcd", required_argument, nullptr, kOptVcd},
+    {"type", required_argument, nullptr, kOptType},
+    {"addr", required_argument, nullptr, kOptAddr},
+    {"junit", required_argument, nullptr, kOptJunit},
+    {nullptr, 0, nullptr, 0},
+};
+
+// A word that reads as a signed number is an operand, never an option.
+bool IsNumberLike(std::string_view word)
+{
+    return word.size() > 1 && word[0] == '-' && word[1] >= '0' && word[1] <= '9';
+}
+
+std::string OptionName(unsigned option)
+{
+    switch (option) {
+    case kDecode: return "-d";
+    case kSend: return "--send";
+    case kBuffer: return "--buffer";
+    case kLoops: return "--loops";
+    case kMs: return "--ms";
+    case kResetEach: return "--reset-each";
+    case kMaster: return "-m";
+    case kVcd: return "--vcd";
+    case kEepromOptions: return "--type or --addr";
+    case kJunit: return "--junit";
+    default: return "option";
+    }
+}
+
+// The words as the argument vector getopt_long takes, the program name
+// first, pointing into copies it owns (so it is not copied itself).
+class ArgumentVector {
+public:
+    explicit ArgumentVector(std::span<const std::string> args)
+    {
+        m_words.emplace_back("mastertest-cli");
+        m_words.insert(m_words.end(), args.begin(), args.end());
+        for (std::string &word : m_words)
+            m_pointers.push_back(word.data());
+        m_pointers.push_back(nullptr);
+    }
+    ArgumentVector(const ArgumentVector &) = delete;
+    ArgumentVector &operator=(const ArgumentVector &) = delete;
+    int Count() const { return static_cast<int>(m_words.size()); }
+    char **Data() { return m_pointers.data(); }
+    const std::string &operator[](int i) const { return m_words[std::size_t(i)]; }
+
+private:
+    std::vector<std::string> m_words;
+    std::vector<char *> m_pointers;
+};
+
+// getopt_long keeps its place in globals. optind = 0 makes it start over,
+// and one call on an empty vector does that start, so that the parse can
+// then step over a number-like word itself before any word is read.
+void RestartGetopt()
+{
+    char name[] = "mastertest-cli";
+    char *none[] = {name, nullptr};
+    opterr = 0;
+    optind = 0;
+    getopt_long(1, none, kShortOptions, kLongOptions, nullptr);
+}
+
 class Parser {
 public:
-    explicit Parser(std::span<const std::string> args) : m_args(args) {}
+    explicit Parser(std::span<const std::string> args) : m_argv(args) {}
 
     CommandLine Parse()
     {
-        std::vector<std::string_view> operands;
-        const VerbInfo *verb = nullptr;
-        bool help = false;
-        for (std::size_t i = 0; i < m_args.size(); ++i) {
-            const std::string_view word = m_args[i];
-            if (word == "--help" || word == "-h") {
-                help = true;
-            } else if (word == "--version") {
-                m_result.action = CommandLine::Action::Version;
+        // getopt_long reads C strings: a word with a NUL in it would be cut
+        // there, and read as another word.
+        for (int i = 1; i < m_argv.Count(); ++i)
+            if (m_argv[i].find('\0') != std::string::npos) {
+                Error("a word holds a NUL character");
                 return m_result;
-            } else if (word == "--json") {
-                m_result.command.json = true;
-            } else if (word == "-s") {
-                if (++i == m_args.size())
-                    return Error("-s needs a card position BB:SS");
-                if (!ReadPosition(m_args[i]))
-                    return Error("-s " + Quoted(m_args[i]) + ": a card position is BB:SS in hexadecimal (bus 00-FF, "
-                                 "slot 00-1F), as in 00:0a or 00:0a.0");
-            } else if (word.size() > 1 && word[0] == '-' && (word[1] == '-' || !IsNumberLike(word))) {
-                if (!TakeOption(word, i))
-                    return m_result;
-            } else if (verb == nullptr) {
-                if (word == "expect") {
-                    const std::string_view what = i + 1 < m_args.size() ? std::string_view(m_args[i + 1]) : "";
-                    verb = what == "read" ? FindVerb("expect read") : what == "status" ? FindVerb("expect status")
-                                                                                       : nullptr;
-                    if (verb == nullptr && !help)
-                        return Error("expect " + Quoted(what) + ": expect read or expect status");
-                    ++i;
-                } else {
-                    verb = FindVerb(word);
-                    if (verb == nullptr)
-                        return Error("unknown command " + Quoted(word) + " (mastertest-cli --help lists them)");
-                }
-            } else {
-                operands.push_back(word);
             }
+        RestartGetopt();
+        bool midWord = false; // getopt_long is inside a word of short options
+        for (;;) {
+            if (!midWord && optind < m_argv.Count() && IsNumberLike(m_argv[optind])) {
+                TakeWord(m_argv[optind++]);
+                continue;
+            }
+            const int at = optind;
+            const int c = getopt_long(m_argv.Count(), m_argv.Data(), kShortOptions, kLongOptions, nullptr);
+            if (c == -1)
+                break;
+            midWord = optind == at;
+            if (c == kOptJson)
+                m_result.command.json = true; // also after an error: the error is then JSON too
+            else if (m_failed)
+                continue;
+            else if (c == 'V')
+                m_version = true;
+            else if (c == 1)
+                TakeWord(optarg);
+            else
+                TakeOption(c);
         }
-        if (help) {
+        // The words after "--" are operands, whatever they look like.
+        for (int i = optind; i < m_argv.Count() && !m_failed; ++i)
+            TakeWord(m_argv[i]);
+        if (m_version) {
+            m_result.action = CommandLine::Action::Version;
+            return m_result;
+        }
+        if (m_failed)
+            return m_result;
+        if (m_help) {
             m_result.action = CommandLine::Action::Help;
-            if (verb != nullptr)
-                m_result.helpVerb = verb->verb;
+            if (m_verb != nullptr)
+                m_result.helpVerb = m_verb->verb;
             return m_result;
         }
-        if (verb == nullptr)
-            return Error("no command given (mastertest-cli --help lists them)");
-        m_result.command.verb = verb->verb;
-        for (const unsigned option : m_options)
-            if ((verb->options & option) == 0)
-                return Error(std::string(verb->name) + " takes no " + OptionName(option));
-        if (!TakeOperands(*verb, operands))
+        if (m_expectPending) {
+            Error("expect \"\": expect read or expect status");
             return m_result;
-        m_result.action = CommandLine::Action::Execute;
+        }
+        if (m_verb == nullptr) {
+            Error("no command given (mastertest-cli --help lists them)");
+            return m_result;
+        }
+        m_result.command.verb = m_verb->verb;
+        for (const unsigned option : m_options)
+            if ((m_verb->options & option) == 0) {
+                Error(std::string(m_verb->name) + " takes no " + OptionName(option));
+                return m_result;
+            }
+        if (TakeOperands(*m_verb))
+            m_result.action = CommandLine::Action::Execute;
         return m_result;
     }
 
 private:
-    static bool IsNumberLike(std::string_view word)
+    void Error(std::string text)
     {
-        return word.size() > 1 && word[1] >= '0' && word[1] <= '9';
+        if (m_failed)
+            return;
+        m_failed = true;
+        m_result.action = CommandLine::Action::Error;
+        m_result.error = std::move(text);
     }
 
-    static std::string OptionName(unsigned option)
+    // The verb ("expect" takes the next word too), then its operands.
+    void TakeWord(std::string_view word)
     {
-        switch (option) {
-        case kDecode: return "-d";
-        case kSend: return "--send";
-        case kBuffer: return "--buffer";
-        case kLoops: return "--loops";
-        case kMs: return "--ms";
-        case kResetEach: return "--reset-each";
-        default: return "option";
+        if (m_failed)
+            return;
+        if (m_expectPending) {
+            m_expectPending = false;
+            m_verb = word == "read" ? FindVerb("expect read") : word == "status" ? FindVerb("expect status") : nullptr;
+            if (m_verb == nullptr && !m_help)
+                Error("expect " + Quoted(word) + ": expect read or expect status");
+        } else if (m_verb != nullptr) {
+            m_operands.emplace_back(word);
+        } else if (word == "expect") {
+            m_expectPending = true;
+        } else {
+            m_verb = FindVerb(word);
+            if (m_verb == nullptr && !m_help)
+                Error("unknown command " + Quoted(word) + " (mastertest-cli --help lists them)");
         }
     }
 
-    CommandLine Error(std::string text)
-    {
-        m_result.action = CommandLine::Action::Error;
-        m_result.error = std::move(text);
-        return m_result;
-    }
+    // The word getopt_long stopped at: the last it took.
+    std::string LastWord() const { return m_argv[optind - 1]; }
 
-    bool ReadPosition(std::string_view word)
-    {
-        // BB:SS, or BB:SS.0 as lspci writes it (function 0 is the only one).
-        if (word.size() > 2 && word.substr(word.size() - 2) == ".0")
-            word.remove_suffix(2);
-        const std::size_t colon = word.find(':');
-        std::uint32_t bus = 0;
-        std::uint32_t slot = 0;
-        if (colon == std::string_view::npos || !IsPlainHex(word.substr(0, colon)) ||
-            !IsPlainHex(word.substr(colon + 1)) || !ReadHexOperand(word.substr(0, colon), 0xFF, bus) ||
-            !ReadHexOperand(word.substr(colon + 1), 0x1F, slot))
-            return false;
-        m_result.command.card = CardPosition{bus, slot};
-        return true;
-    }
-
-    static bool IsPlainHex(std::string_view word)
-    {
-        if (word.empty() || word.size() > 2)
-            return false;
-        for (const char c : word)
-            if (hexscan::DigitValue(static_cast<unsigned char>(c)) < 0)
-                return false;
-        return true;
-    }
-
-    bool TakeOption(std::string_view word, std::size_t &i)
+    void TakeOption(int c)
     {
         Command &command = m_result.command;
         auto count = [&](const char *name, std::uint32_t min, std::uint32_t max, std::uint32_t &value) {
-            if (++i == m_args.size() || !ReadDecimal(m_args[i], min, max, value)) {
+            if (!ReadDecimal(optarg, min, max, value))
                 Error(std::string(name) + " takes a decimal count from " + std::to_string(min) + " to " +
-                      std::to_string(max) + (i < m_args.size() ? ", not " + Quoted(m_args[i]) : ""));
-                return false;
-            }
-            return true;
+                      std::to_string(max) + ", not " + Quoted(optarg));
         };
-        if (word == "-d" || word == "--decode") {
+        switch (c) {
+        case 'h': m_help = true; break;
+        case 'd':
             command.decode = true;
             m_options.push_back(kDecode);
-        } else if (word == "--send") {
+            break;
+        case kOptSend:
             command.send = true;
             m_options.push_back(kSend);
-        } else if (word == "--buffer") {
+            break;
+        case kOptBuffer:
             command.buffer = true;
             m_options.push_back(kBuffer);
-        } else if (word == "--reset-each") {
+            break;
+        case kOptResetEach:
             command.resetEach = true;
             m_options.push_back(kResetEach);
-        } else if (word == "--loops") {
+            break;
+        case kOptLoops:
             m_options.push_back(kLoops);
-            return count("--loops", 1, kMaxLoops, command.loops);
-        } else if (word == "--ms") {
+            count("--loops", 1, kMaxLoops, command.loops);
+            break;
+        case kOptMs:
             m_options.push_back(kMs);
-            return count("--ms", 1, kMaxMsPerLoop, command.ms);
-        } else {
-            Error("unknown option " + Quoted(word));
-            return false;
+            count("--ms", 1, kMaxMsPerLoop, command.ms);
+            break;
+        case kOptVcd:
+            m_options.push_back(kVcd);
+            command.vcd = optarg;
+            if (command.vcd.empty())
+                Error("--vcd needs a file name");
+            break;
+        case kOptJunit:
+            m_options.push_back(kJunit);
+            command.junit = optarg;
+            if (command.junit.empty())
+                Error("--junit needs a file name");
+            break;
+        case kOptType:
+            m_options.push_back(kEepromOptions);
+            command.eepromType = optarg;
+            if (ops::FindEepromType(command.eepromType) == nullptr)
+                Error("--type " + Quoted(optarg) + ": an EEPROM type is one of " + ops::EepromTypeNames());
+            break;
+        case kOptAddr:
+            m_options.push_back(kEepromOptions);
+            if (!ReadHexOperand(optarg, 0x7F, command.eepromAddress) || command.eepromAddress < 0x08 ||
+                command.eepromAddress > 0x77)
+                Error("--addr " + Quoted(optarg) + ": a 7-bit I2C address from 0x08 to 0x77 (hexadecimal)");
+            break;
+        case 's': {
+            CardPosition position;
+            if (std::string error = ReadPosition(optarg, position); !error.empty())
+                Error(std::move(error));
+            else
+                command.card = position;
+            break;
         }
-        return true;
+        case 'm':
+            m_options.push_back(kMaster);
+            m_result.masterGiven = true;
+            if (!ReadDecimal(optarg, 1, ops::kMastersPerBoard, command.master))
+                Error("-m takes a master number from 1 to " + std::to_string(ops::kMastersPerBoard) + ", not " +
+                      Quoted(optarg));
+            break;
+        case ':': Error(MissingValue(optopt)); break;
+        default: // '?'
+            if (optopt == 0)
+                Error("unknown option " + Quoted(LastWord()));
+            else if (optopt >= kOptJson)
+                Error("option " + Quoted(LastWord()) + " takes no value");
+            else
+                Error("unknown option " + Quoted(std::string("-") + char(optopt)));
+        }
     }
 
-    bool TakeBytes(const VerbInfo &verb, const std::vector<std::string_view> &operands)
+    static std::string MissingValue(int option)
     {
-        if (operands.size() > std::size_t(kByteListCapacity)) {
-            Error(std::string(verb.name) + ": " + std::to_string(operands.size()) + " bytes, a byte list holds " +
+        switch (option) {
+        case 's': return "-s needs a card position BB:SS";
+        case 'm': return "-m needs a master number from 1 to " + std::to_string(ops::kMastersPerBoard);
+        case kOptLoops: return "--loops takes a decimal count from 1 to " + std::to_string(kMaxLoops);
+        case kOptMs: return "--ms takes a decimal count from 1 to " + std::to_string(kMaxMsPerLoop);
+        case kOptVcd: return "--vcd needs a file name";
+        case kOptJunit: return "--junit needs a file name";
+        case kOptType: return "--type needs an EEPROM type (" + ops::EepromTypeNames() + ")";
+        case kOptAddr: return "--addr needs a 7-bit I2C address";
+        default: return "an option needs a value";
+        }
+    }
+
+    bool TakeBytes(const VerbInfo &verb)
+    {
+        if (m_operands.size() > std::size_t(kByteListCapacity)) {
+            Error(std::string(verb.name) + ": " + std::to_string(m_operands.size()) + " bytes, a byte list holds " +
                   std::to_string(kByteListCapacity));
             return false;
         }
-        for (const std::string_view word : operands) {
+        for (const std::string &word : m_operands) {
             std::uint32_t value = 0;
             if (!ReadHexOperand(word, 0xFF, value)) {
                 Error(std::string(verb.name) + ": " + Quoted(word) + " is not a hexadecimal byte (00 to FF)");
@@ -333,78 +480,94 @@ private:
         return true;
     }
 
-    bool Count(const VerbInfo &verb, std::size_t wanted, const std::vector<std::string_view> &operands)
+    bool Count(const VerbInfo &verb, std::size_t wanted)
     {
-        if (operands.size() == wanted)
+        if (m_operands.size() == wanted)
             return true;
-        Error(std::string(verb.name) + (operands.size() < wanted ? ": missing operand" : ": too many operands") +
+        Error(std::string(verb.name) + (m_operands.size() < wanted ? ": missing operand" : ": too many operands") +
               " (usage: " + verb.name + (*verb.synopsis ? " " : "") + verb.synopsis + ")");
         return false;
     }
 
-    bool TakeOperands(const VerbInfo &verb, const std::vector<std::string_view> &operands)
+    bool TakeOperands(const VerbInfo &verb)
     {
         Command &command = m_result.command;
         switch (verb.verb) {
         case Verb::List:
         case Verb::Reset:
         case Verb::Status:
-        case Verb::Read: return Count(verb, 0, operands);
+        case Verb::Read: return Count(verb, 0);
         case Verb::Ctrl:
-            if (!Count(verb, 1, operands))
+            if (!Count(verb, 1))
                 return false;
-            if (!ReadHexOperand(operands[0], kMaxCtrlValue, command.value)) {
-                Error("ctrl: " + Quoted(operands[0]) + " is not a control value (hexadecimal, 00 to FF)");
+            if (!ReadHexOperand(m_operands[0], kMaxCtrlValue, command.value)) {
+                Error("ctrl: " + Quoted(m_operands[0]) + " is not a control value (hexadecimal, 00 to FF)");
                 return false;
             }
             return true;
         case Verb::Write:
         case Verb::Run:
-            if (!Count(verb, 1, operands))
+            if (!Count(verb, 1))
                 return false;
-            command.path = operands[0];
+            command.path = m_operands[0];
             return true;
         case Verb::I2c:
         case Verb::Tdi:
-        case Verb::Tms: return TakeBytes(verb, operands);
+        case Verb::Tms: return TakeBytes(verb);
         case Verb::I2cRead:
-            if (!Count(verb, 1, operands))
+            if (!Count(verb, 1))
                 return false;
-            if (!ReadDecimal(operands[0], 0, kMaxI2cReadBytes, command.value)) {
-                Error("i2c-read: " + Quoted(operands[0]) + " is not a byte count from 0 to " +
+            if (!ReadDecimal(m_operands[0], 0, kMaxI2cReadBytes, command.value)) {
+                Error("i2c-read: " + Quoted(m_operands[0]) + " is not a byte count from 0 to " +
                       std::to_string(kMaxI2cReadBytes) + " (decimal)");
                 return false;
             }
             return true;
         case Verb::ExpectStatus:
-            if (!Count(verb, 1, operands))
+            if (!Count(verb, 1))
                 return false;
-            if (!ReadHexOperand(operands[0], 0xFFFFFFFF, command.value)) {
-                Error("expect status: " + Quoted(operands[0]) + " is not a hexadecimal word");
+            if (!ReadHexOperand(m_operands[0], 0xFFFFFFFF, command.value)) {
+                Error("expect status: " + Quoted(m_operands[0]) + " is not a hexadecimal word");
                 return false;
             }
             return true;
-        case Verb::ExpectRead: return TakeReadWords(operands);
+        case Verb::ExpectRead: return TakeReadWords();
+        case Verb::I2cScan:
+        case Verb::JtagScan: return Count(verb, 0);
+        case Verb::I2cTransfer:
+            if (m_operands.empty())
+                return Count(verb, 1);
+            command.operands = m_operands;
+            return true;
+        case Verb::Eeprom:
+            if (!Count(verb, 2))
+                return false;
+            if (m_operands[0] != "read" && m_operands[0] != "write" && m_operands[0] != "verify") {
+                Error("eeprom " + Quoted(m_operands[0]) + ": eeprom read, write or verify");
+                return false;
+            }
+            command.operands = m_operands;
+            return true;
         }
         return false;
     }
 
-    bool TakeReadWords(std::vector<std::string_view> operands)
+    bool TakeReadWords()
     {
         Command &command = m_result.command;
-        if (!operands.empty() && operands.back() == "empty") {
+        if (!m_operands.empty() && m_operands.back() == "empty") {
             command.restEmpty = true;
-            operands.pop_back();
+            m_operands.pop_back();
         }
-        if (operands.empty() && !command.restEmpty) {
+        if (m_operands.empty() && !command.restEmpty) {
             Error("expect read: no word to compare (usage: expect read WORD... [empty])");
             return false;
         }
-        if (operands.size() > 32) {
-            Error("expect read: " + std::to_string(operands.size()) + " words, a read gives 32");
+        if (m_operands.size() > 32) {
+            Error("expect read: " + std::to_string(m_operands.size()) + " words, a read gives 32");
             return false;
         }
-        for (const std::string_view word : operands) {
+        for (const std::string &word : m_operands) {
             std::uint32_t value = 0;
             if (!ReadHexOperand(word, 0xFFFFFFFF, value)) {
                 Error("expect read: " + Quoted(word) + " is not a hexadecimal word");
@@ -415,10 +578,37 @@ private:
         return true;
     }
 
-    std::span<const std::string> m_args;
+    ArgumentVector m_argv;
     CommandLine m_result;
+    const VerbInfo *m_verb = nullptr;
+    std::vector<std::string> m_operands;
     std::vector<unsigned> m_options;
+    bool m_expectPending = false;
+    bool m_help = false;
+    bool m_version = false;
+    bool m_failed = false;
 };
+
+// A paragraph broken into lines of at most 79 characters.
+std::string Wrapped(std::string_view paragraph)
+{
+    std::string text;
+    std::size_t lineStart = 0;
+    std::size_t i = 0;
+    while (i < paragraph.size()) {
+        const std::size_t end = std::min(paragraph.find(' ', i), paragraph.size());
+        const std::string_view word = paragraph.substr(i, end - i);
+        if (text.size() > lineStart && text.size() - lineStart + 1 + word.size() > 79) {
+            text += '\n';
+            lineStart = text.size();
+        } else if (text.size() > lineStart) {
+            text += ' ';
+        }
+        text += word;
+        i = end + 1;
+    }
+    return text + "\n";
+}
 
 } // namespace
 
@@ -432,6 +622,11 @@ std::string PositionText(std::uint32_t bus, std::uint32_t slot)
 CommandLine ParseCommandLine(std::span<const std::string> args)
 {
     return Parser(args).Parse();
+}
+
+bool TakesMaster(Verb verb)
+{
+    return (InfoOf(verb).options & kMaster) != 0;
 }
 
 std::string VerbName(Verb verb)
@@ -450,8 +645,8 @@ std::string HelpText(std::optional<Verb> verb)
         "Usage: mastertest-cli [-s BB:SS] [--json] COMMAND [ARGUMENT...]\n"
         "       mastertest-cli [COMMAND] --help | --version\n"
         "\n"
-        "Runs the bench console's operations on master 1 of a PLX 9030 card, over the\n"
-        "same device libraries and text rules, from a shell or a script.\n"
+        "Runs the bench console's operations on the four masters of a PLX 9030 card,\n"
+        "over the same device libraries and text rules, from a shell or a script.\n"
         "\n"
         "Commands:\n";
     for (const VerbInfo &info : kVerbs) {
@@ -463,21 +658,26 @@ std::string HelpText(std::optional<Verb> verb)
         text += usage + info.summary + "\n";
     }
     text += "\n"
-            "Options:\n"
-            "  -s BB:SS   the card at bus BB, slot SS (hexadecimal; 00:0a.0 as lspci writes\n"
-            "             it is taken too); default: the last card found, as the console selects\n"
-            "  --json     one JSON object a command on standard output\n"
-            "  --help     this text, or a command's (mastertest-cli COMMAND --help)\n"
-            "  --version  the version\n"
+            "Options (anywhere on the line; --opt=value, --opt value, -s00:0a and -- ending\n"
+            "the options are taken as shells take them):\n"
+            "  -s BB:SS      the card at bus BB, slot SS (hexadecimal, as lspci writes and\n"
+            "                takes it: 0a, 00:0a, 00:0a.0, 0000:00:0a.0); default: the last\n"
+            "                card found, as the console selects; list shows that card only\n"
+            "  -m N          the master a command works on, 1 to 4 (default 1)\n"
+            "  --json        one JSON object a line on standard output (JSON Lines), an\n"
+            "                error too: {\"error\": ..., \"exit\": N}\n"
+            "  -h, --help    this text, or a command's (mastertest-cli COMMAND --help)\n"
+            "  -V, --version the version\n"
             "\n"
             "Environment:\n"
             "  MASTERTEST_BENCH  the bench the device libraries drive (unset: one simulated\n"
             "                    card at 00:0a.0; see docs/bench.md)\n"
             "  MASTERTEST_TRACE  a file the device libraries append one line a call to\n"
-            "\n"
-            "Exit status: 0 done, every expectation held; 1 an expectation did not hold;\n"
-            "2 bad usage or input; 3 no card to work on, or a device call failed;\n"
-            "130 a write loop stopped by Ctrl+C.\n";
+            "\n";
+    std::string exits = "Exit status:";
+    for (const ExitMeaning &entry : kExitMeanings)
+        exits += " " + std::to_string(entry.status) + " " + entry.meaning + (entry.status == kExitInterrupted ? "." : ";");
+    text += Wrapped(exits);
     return text;
 }
 

@@ -11,9 +11,13 @@
 
 namespace cli {
 
-enum class Verb { List, Reset, Status, Read, Ctrl, Write, I2c, I2cRead, Tdi, Tms, Run, ExpectRead, ExpectStatus };
+enum class Verb {
+    List, Reset, Status, Read, Ctrl, Write, I2c, I2cRead, Tdi, Tms, Run, ExpectRead, ExpectStatus,
+    I2cScan, I2cTransfer, Eeprom, JtagScan,
+};
 
-// A card's place on the PCI bus, as -s BB:SS names it.
+// A card's place on the PCI bus, as -s names it (domain 0000, function 0:
+// the only ones the console's scan looks at).
 struct CardPosition {
     std::uint32_t bus = 0;
     std::uint32_t slot = 0;
@@ -32,7 +36,7 @@ constexpr std::uint32_t kMaxCtrlValue = 0xFF;
 struct Command {
     Verb verb = Verb::List;
     std::optional<CardPosition> card; // -s
-    std::uint32_t master = 1;
+    std::uint32_t master = 1;         // -m
     bool json = false;                // --json
     bool decode = false;              // -d
     bool send = false;                // --send
@@ -44,7 +48,13 @@ struct Command {
     std::vector<std::uint32_t> words; // expect read
     bool restEmpty = false;           // expect read ... empty
     std::uint32_t value = 0;          // ctrl, i2c-read, expect status
-    std::string path;                 // write (- for standard input), run
+    std::string path;                 // write (- for standard input), run (- too)
+    int scriptLine = 0;               // the script line it came from, 0 on the command line
+    std::vector<std::string> operands; // i2c-transfer's messages; eeprom's action and FILE
+    std::string vcd;                  // --vcd: the waveform of what went out and came back
+    std::string junit;                // run --junit: the JUnit report
+    std::string eepromType = "24c02"; // eeprom --type
+    std::uint32_t eepromAddress = 0x50; // eeprom --addr (7 bits)
 };
 
 struct CommandLine {
@@ -52,9 +62,16 @@ struct CommandLine {
     Command command;
     std::optional<Verb> helpVerb; // COMMAND --help
     std::string error;            // one line, for Action::Error
+    bool masterGiven = false;     // -m was given (a script line keeps its own)
 };
 
-// `args` are the words after the program name (or of a script line).
+// Whether the command takes -m: every command that works on one master.
+bool TakesMaster(Verb verb);
+
+// `args` are the words after the program name (or of a script line), read
+// as getopt_long reads them: options anywhere, --opt=value or --opt value,
+// -s00:0a, -- ending the options. A word such as -1 is an operand (the
+// console's fields take a sign), not an option.
 CommandLine ParseCommandLine(std::span<const std::string> args);
 
 // The usage of one command, or of the tool with its commands, options,

@@ -1,14 +1,69 @@
-// Output.cpp: the tool's error line, numbers and printed lines.
+// Output.cpp: the tool's error line and object, numbers and printed lines,
+// and the state of standard output.
 #include "cli/Output.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace cli {
+
+namespace {
+
+// The last error line of the command running, for its JSON error object.
+std::string s_lastError;
+
+} // namespace
 
 void PrintError(std::string_view where, std::string_view text)
 {
     std::fprintf(stderr, "mastertest-cli: %.*s%.*s\n", int(where.size()), where.data(), int(text.size()),
                  text.data());
+    s_lastError = std::string(where) + std::string(text);
+}
+
+void ForgetError()
+{
+    s_lastError.clear();
+}
+
+void PrintErrorObject(int status, int scriptLine)
+{
+    std::string error = s_lastError;
+    for (const ExitMeaning &entry : kExitMeanings)
+        if (error.empty() && entry.status == status)
+            error = entry.meaning;
+    JsonObject object;
+    object.Text("error", error).Number("exit", status);
+    if (scriptLine > 0)
+        object.Number("line", scriptLine);
+    PrintJson(object);
+}
+
+int FlushOutput()
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
+        return kExitDone;
+    const int error = errno;
+    PrintError("", std::string("standard output could not be written: ") +
+                       (error != 0 ? std::strerror(error) : "write error"));
+    return kExitOutput;
+}
+
+void HoldStandardStreams()
+{
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // open gives the lowest free number: fd itself.
+        const int held = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (held != fd && held >= 0)
+            close(held);
+    }
 }
 
 std::string StatusName(PlxStatus status)
@@ -46,6 +101,16 @@ JsonObject CommandObject(const Command &command)
 {
     JsonObject object;
     object.Text("command", VerbName(command.verb));
+    if (command.scriptLine > 0)
+        object.Number("line", command.scriptLine);
+    if (command.verb == Verb::ExpectRead) {
+        std::vector<std::string> words;
+        for (const std::uint32_t word : command.words)
+            words.push_back(Hex(word, 8));
+        object.Raw("expected", JsonTexts(words)).Bool("expectedEmpty", command.restEmpty);
+    } else if (command.verb == Verb::ExpectStatus) {
+        object.Text("expected", Hex(command.value, 2));
+    }
     return object;
 }
 

@@ -1,5 +1,6 @@
-// Output.h: how mastertest-cli answers: its exit statuses, its error line,
-// and the numbers, lines and JSON objects its commands print.
+// Output.h: how mastertest-cli answers: its exit statuses, its error line
+// (and with --json its error object), and the numbers, lines and JSON
+// objects its commands print, one JSON object a line (JSON Lines).
 #pragma once
 
 #include <cstdint>
@@ -18,11 +19,43 @@ enum ExitStatus : int {
     kExitMismatch = 1,
     kExitUsage = 2,
     kExitDevice = 3,
+    kExitOutput = 4,
     kExitInterrupted = 130,
 };
 
-// "mastertest-cli: <where><text>" on standard error.
+// What each exit status means: --help lists them from here, the manual
+// and the README in the same words.
+struct ExitMeaning {
+    int status;
+    const char *meaning;
+};
+inline constexpr ExitMeaning kExitMeanings[] = {
+    {kExitDone, "done, every expectation held"},
+    {kExitMismatch, "an expectation did not hold"},
+    {kExitUsage, "bad usage or input"},
+    {kExitDevice, "no card to work on (none found, or the one -s names absent or not open), or a device call "
+                  "failed"},
+    {kExitOutput, "standard output could not be written"},
+    {kExitInterrupted, "a write loop stopped by Ctrl+C"},
+};
+
+// "mastertest-cli: <where><text>" on standard error. The last such line is
+// kept for the command's JSON error object.
 void PrintError(std::string_view where, std::string_view text);
+// Drops the kept error line, before the next command runs.
+void ForgetError();
+// With --json, a command that fails also prints one JSON object on
+// standard output: {"error": the kept error line, or what the status
+// means, "exit": N}, and "line" when it is a script's.
+void PrintErrorObject(int status, int scriptLine = 0);
+
+// Standard output flushed: kExitDone, or on a write error (a full disk, a
+// closed descriptor) its error line and kExitOutput.
+int FlushOutput();
+// A standard stream the tool was started without (closed, as >&- does)
+// gets /dev/null opened the other way: writes and reads to it fail as on
+// a closed one, and no file the tool opens later takes its number.
+void HoldStandardStreams();
 // "0x204 (the card refused to open)".
 std::string StatusName(PlxStatus status);
 // A device call that did not answer OK: its message, and kExitDevice.
@@ -33,7 +66,8 @@ std::string Hex(std::uint32_t value, int digits);
 std::vector<std::string> HexWords(const std::uint32_t *words, int count);
 void PrintLines(const std::vector<std::string> &lines);
 void PrintJson(const JsonObject &object);
-// A command's JSON object, with its "command" field.
+// A command's JSON object, with its "command" field, its script line, and
+// what an expectation expects.
 JsonObject CommandObject(const Command &command);
 
 } // namespace cli

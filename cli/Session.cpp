@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "cli/BusJobCommands.h"
 #include "cli/Json.h"
 #include "cli/Output.h"
 #include "ops/Frames.h"
@@ -86,7 +87,7 @@ int Session::Select(const Command &command, std::string_view where, Target &targ
                 found += (found.empty() ? "" : ", ") + PositionOf(i);
             PrintError(where, "-s " + PositionText(command.card->bus, command.card->slot) +
                                   ": no card there (found: " + (found.empty() ? "none" : found) + ")");
-            return kExitUsage;
+            return kExitDevice;
         }
         PrintError(where, "no PLX 9030 card found");
         return kExitDevice;
@@ -122,7 +123,7 @@ int Session::ReadFifo(const Target &target, std::string_view where, std::span<st
 int Session::Execute(const Command &command, std::string_view where)
 {
     if (command.verb == Verb::List)
-        return List(command);
+        return List(command, where);
     const bool needsCard = !((command.verb == Verb::I2c || command.verb == Verb::Tdi || command.verb == Verb::Tms) &&
                              !command.send && !command.buffer);
     Target target{};
@@ -142,6 +143,10 @@ int Session::Execute(const Command &command, std::string_view where)
     case Verb::Tms: return BuildFrame(command, needsCard ? &target : nullptr, where);
     case Verb::ExpectRead: return ExpectRead(command, target, where);
     case Verb::ExpectStatus: return ExpectStatus(command, target, where);
+    case Verb::I2cScan:
+    case Verb::I2cTransfer:
+    case Verb::Eeprom:
+    case Verb::JtagScan: return RunBusJob(command, target.master, where);
     case Verb::List:
     case Verb::Run: break;
     }
@@ -149,12 +154,18 @@ int Session::Execute(const Command &command, std::string_view where)
     return kExitUsage;
 }
 
-int Session::List(const Command &command)
+int Session::List(const Command &command, std::string_view where)
 {
     const int selected = SelectedIndex(command);
+    if (command.card && selected < 0) {
+        Target none{};
+        return Select(command, where, none); // no card there
+    }
     std::vector<std::string> cards;
     for (std::uint32_t i = 0; i < m_cards.Count(); ++i) {
         const ops::BoardRecord &record = m_cards.Record(i);
+        if (command.card && int(i) != selected)
+            continue; // -s: that card only
         const std::string position = PositionOf(i);
         char ids[16];
         std::snprintf(ids, sizeof ids, "%04x:%04x", record.vendorId, record.deviceId);
@@ -312,7 +323,9 @@ int Session::BuildFrame(const Command &command, const Target *target, std::strin
     }
     if (sendStatus != PLX_STATUS_OK)
         return DeviceFailure(where, "VizuvaduridEmitterFIFOWrite", sendStatus);
-    return kExitDone;
+    // What comes back stays in the receiver FIFO for a later read: the
+    // waveform shows the levels the frame drives, its samples unknown.
+    return command.send ? WriteVcd(command, frame, {}, where) : kExitDone;
 }
 
 int Session::ExpectRead(const Command &command, const Target &target, std::string_view where)

@@ -41,7 +41,7 @@ private:
     int SelectedIndex(const Command &command) const;
     std::string PositionOf(std::uint32_t card) const;
 
-    int List(const Command &command);
+    int List(const Command &command, std::string_view where);
     int Reset(const Command &command, const Target &target, std::string_view where);
     int Status(const Command &command, const Target &target, std::string_view where);
     int Read(const Command &command, const Target &target, std::string_view where);

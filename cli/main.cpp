@@ -1,4 +1,5 @@
 // main.cpp: entry point of mastertest-cli.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,24 +9,42 @@
 #include "cli/Script.h"
 #include "cli/Session.h"
 
+namespace {
+
+// Whatever the command did, output that did not reach standard output
+// makes it fail.
+int Finish(int status)
+{
+    const int output = cli::FlushOutput();
+    return output != cli::kExitDone ? output : status;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    cli::HoldStandardStreams();
+    // A trace past the file size limit (ulimit -f) fails its writes instead
+    // of killing the tool, as in the console.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string> args(argv + 1, argv + argc);
     const cli::CommandLine parsed = cli::ParseCommandLine(args);
     switch (parsed.action) {
-    case cli::CommandLine::Action::Help: std::fputs(cli::HelpText(parsed.helpVerb).c_str(), stdout); return 0;
-    case cli::CommandLine::Action::Version: std::fputs(cli::VersionText().c_str(), stdout); return 0;
-    case cli::CommandLine::Action::Error: cli::PrintError("", parsed.error); return cli::kExitUsage;
+    case cli::CommandLine::Action::Help: std::fputs(cli::HelpText(parsed.helpVerb).c_str(), stdout); return Finish(0);
+    case cli::CommandLine::Action::Version: std::fputs(cli::VersionText().c_str(), stdout); return Finish(0);
+    case cli::CommandLine::Action::Error:
+        cli::PrintError("", parsed.error);
+        if (parsed.command.json)
+            cli::PrintErrorObject(cli::kExitUsage);
+        return Finish(cli::kExitUsage);
     case cli::CommandLine::Action::Execute: break;
     }
     cli::Session session;
     session.Start();
-    const int status = parsed.command.verb == cli::Verb::Run
-                           ? cli::RunScript(parsed.command.path, parsed.command, session)
-                           : session.Execute(parsed.command);
-    if (std::fflush(stdout) != 0 && status == cli::kExitDone) {
-        cli::PrintError("", "standard output could not be written");
-        return cli::kExitDevice;
-    }
-    return status;
+    if (parsed.command.verb == cli::Verb::Run)
+        return Finish(cli::RunScript(parsed.command.path, parsed.command, session));
+    const int status = session.Execute(parsed.command);
+    if (status != cli::kExitDone && parsed.command.json)
+        cli::PrintErrorObject(status);
+    return Finish(status);
 }

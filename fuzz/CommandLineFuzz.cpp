@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "board/Boards.h"
 #include "cli/CommandLine.h"
 #include "fuzz/FuzzCheck.h"
 #include "ops/LoopPacer.h"
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(c.loops >= 1 && c.loops <= cli::kMaxLoops, "%u loops taken", c.loops);
         FUZZ_CHECK(c.ms >= 1 && c.ms <= kMaxMsPerLoop, "%u ms/loop taken", c.ms);
         FUZZ_CHECK(c.words.size() <= 32, "%zu words to expect", c.words.size());
+        FUZZ_CHECK(c.master >= 1 && c.master <= std::uint32_t(kMastersPerBoard), "master %u taken", c.master);
         if (c.verb == cli::Verb::I2cRead)
             FUZZ_CHECK(c.value <= cli::kMaxI2cReadBytes, "a read of %u bytes taken", c.value);
         if (c.verb == cli::Verb::Ctrl)

@@ -66,21 +66,25 @@ public:
     // (one reply of 8 samples, the byte), then its ACK or NACK.
     bool I2cStart() { return Append(kStart); }
     bool I2cStop() { return Append(kStop); }
-    bool I2cWriteByte(std::uint8_t byte)
+    bool I2cWriteByte(std::uint8_t byte) { return Append(I2cWriteCells(byte)); }
+    bool I2cReadByte(bool ack) { return Append(I2cReadCells(ack)); }
+    // The nine cells of those slots, for a job that keeps several together.
+    using I2cSlot = std::array<std::uint8_t, kI2cSlotCells>;
+    static I2cSlot I2cWriteCells(std::uint8_t byte)
     {
-        std::uint8_t cells[kI2cSlotCells];
+        I2cSlot cells;
         for (int bit = 0; bit < 8; ++bit)
-            cells[bit] = std::uint8_t(kBit | ((byte >> (7 - bit)) & 1));
+            cells[std::size_t(bit)] = std::uint8_t(kBit | ((byte >> (7 - bit)) & 1));
         cells[8] = kBit | kRelease | kSample | kData | kEndGroup;
-        return Append(cells);
+        return cells;
     }
-    bool I2cReadByte(bool ack)
+    static I2cSlot I2cReadCells(bool ack)
     {
-        std::uint8_t cells[kI2cSlotCells];
+        I2cSlot cells;
         for (int bit = 0; bit < 8; ++bit)
-            cells[bit] = kBit | kRelease | kSample | kData | (bit == 7 ? kEndGroup : 0);
+            cells[std::size_t(bit)] = kBit | kRelease | kSample | kData | (bit == 7 ? kEndGroup : 0);
         cells[8] = std::uint8_t(kBit | (ack ? 0 : kData));
-        return Append(cells);
+        return cells;
     }
 
     // JTAG helpers: one TCK cycle with TMS and TDI, TDO sampled before the
@@ -96,6 +100,8 @@ public:
                                    (endGroup ? kEndGroup : 0)));
     }
 
+    CellKind Kind() const { return m_kind; }
+
     // Ends the frame being built (its open group closes). The frames so far,
     // each whole, in order; the builder starts afresh.
     std::vector<std::vector<std::uint32_t>> Take()
@@ -105,7 +111,6 @@ public:
         m_frames.clear();
         return frames;
     }
-    frame::CellKind Kind() const { return m_kind; }
     // Samples of each reply word, in order, over every frame built so far
     // (Take keeps them): what the master's replies must show.
     const std::vector<int> &ReplySamples() const { return m_replySamples; }

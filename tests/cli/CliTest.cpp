@@ -1,8 +1,10 @@
 // CliTest.cpp: mastertest-cli as a shell runs it, on the simulated bench:
 // what each command prints and calls, the write loop's counts and texts,
-// scripts that stop at a missed expectation, and bad input, which gets one
-// line on standard error and exit status 2.
+// scripts that stop at a missed expectation and end with their summary,
+// bad input, which gets one line on standard error and exit status 2, the
+// JSON error objects, and an output or a trace that cannot be written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +20,22 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::LinesOf;
 using testsupport::RunTool;
+
+// The last line of a text, "" for none.
+std::string LastLine(const std::string &text)
+{
+    const auto lines = LinesOf(text);
+    return lines.empty() ? std::string() : lines.back();
+}
+
+// The tool run by sh with `shell` before it: a redirection, a ulimit.
+testsupport::ToolResult RunInShell(const std::string &shell, const std::vector<std::string> &args,
+                                   const std::vector<std::string> &env = {})
+{
+    std::vector<std::string> words{"-c", shell + "; exec \"$0\" \"$@\"", MASTERTEST_CLI_PATH};
+    words.insert(words.end(), args.begin(), args.end());
+    return testsupport::RunProgram("/bin/sh", {words, env, {}, {}, {}, 0});
+}
 
 class Cli : public testing::Test {
 protected:
@@ -69,6 +87,7 @@ TEST_F(Cli, BadInputGetsOneLineAndExitStatusTwo)
     const struct {
         std::vector<std::string> args;
         std::string says;
+        std::string input = {}; // standard input
     } rows[] = {
         {{"frobnicate"}, "unknown command \"frobnicate\""},
         {{}, "no command given"},
@@ -87,7 +106,10 @@ TEST_F(Cli, BadInputGetsOneLineAndExitStatusTwo)
         {{"expect", "read", "1C0000A0", "xyz"}, "expect read: \"xyz\" is not a hexadecimal word"},
         {{"expect", "later"}, "expect \"later\": expect read or expect status"},
         {{"-s", "0:20", "status"}, "-s \"0:20\": a card position is BB:SS"},
-        {{"-s", "01:03", "status"}, "-s 01:03.0: no card there (found: 00:0a.0)"},
+        {{"-s", "0001:00:0a.0", "status"}, "-s \"0001:00:0a.0\": the console's cards are in PCI domain 0000"},
+        {{"-m", "5", "status"}, "-m takes a master number from 1 to 4, not \"5\""},
+        {{"ctrl", "0x"}, "ctrl: \"0x\" is not a control value"},
+        {{"expect", "status", "0x"}, "expect status: \"0x\" is not a hexadecimal word"},
         {{"write", (dir_ / "missing.txt").string()}, "missing.txt: No such file or directory"},
         {{"write", dir_.string()}, ": Is a directory"},
         {{"write", notWords}, "line 3, column 1: \"zz\" is not a hexadecimal number"},
@@ -96,15 +118,17 @@ TEST_F(Cli, BadInputGetsOneLineAndExitStatusTwo)
         {{"run", (dir_ / "missing.txt").string()}, "run: " + (dir_ / "missing.txt").string() + ": No such file"},
         {{"run", script}, "bad.txt:3: unknown command \"frobnicate\""},
         {{"run", dir_.string()}, ": Is a directory"},
-        {{"run", "/dev/zero"}, "/dev/zero:1: a line of more than 4096 characters: not a script"},
+        {{"run", "/dev/zero"}, "run: /dev/zero: not a regular file"},
+        {{"run", File("blob.txt", std::string(5000, 'a'))}, "blob.txt:1: a line of more than 4096 characters"},
+        {{"run", "-"}, "standard input:1: write -: standard input holds the script", "write -\n"},
         {{"run", File("nested.txt", "status\nrun other.txt\n")}, "nested.txt:2: a script cannot run another script"},
         {{"run", File("help.txt", "read --help\n")}, "help.txt:1: --help and --version are no script command"},
     };
     std::vector<std::string> bytes{"i2c"};
     for (int i = 0; i < 51; ++i)
         bytes.push_back("00");
-    auto check = [&](const std::vector<std::string> &args, const std::string &says) {
-        const auto result = RunTool(args, Traced());
+    auto check = [&](const std::vector<std::string> &args, const std::string &says, const std::string &input) {
+        const auto result = RunTool(args, Traced(), input);
         EXPECT_EQ(result.exit, 2) << says;
         EXPECT_EQ(result.out, "") << says;
         const auto lines = LinesOf(result.err);
@@ -113,8 +137,8 @@ TEST_F(Cli, BadInputGetsOneLineAndExitStatusTwo)
         EXPECT_NE(lines[0].find(says), std::string::npos) << lines[0];
     };
     for (const auto &row : rows)
-        check(row.args, row.says);
-    check(bytes, "i2c: 51 bytes, a byte list holds 50");
+        check(row.args, row.says, row.input);
+    check(bytes, "i2c: 51 bytes, a byte list holds 50", {});
     // A script that does not read is refused before any of its lines runs.
     EXPECT_EQ(CountOf("VizuvaduridStatusRead"), 0u);
 }
@@ -251,7 +275,7 @@ TEST_F(Cli, WritesTheFifoRefusesAreCountedAndTheRunGoesOnAsInTheConsole)
     const auto result =
         RunTool({"run", File("hold.txt", "ctrl 02\nwrite " + frame + " --loops 50 --ms 1\nstatus\n")}, Traced());
     EXPECT_EQ(result.exit, 3);
-    EXPECT_EQ(result.out, "Cycle completed   (Reset button)\n");
+    EXPECT_EQ(result.out, "Cycle completed   (Reset button)\n0 expectations held, 0 missed; stopped at line 2\n");
     EXPECT_NE(result.err.find("hold.txt:2: 8 device call(s) of the run failed, the first "
                               "VizuvaduridEmitterFIFOWrite: 0x209 (the emitter FIFO could not take every word)"),
               std::string::npos)
@@ -298,6 +322,150 @@ TEST_F(Cli, HelpOfTheToolAndOfEveryCommand)
                                                               "read WORD... [empty]",
                                                               0),
               0u);
+}
+
+TEST_F(Cli, ACardNotThereIsExitStatusThreeAndListShowsTheCardNamed)
+{
+    const std::vector<std::string> bench{"MASTERTEST_BENCH=sim:0/0a,1/02"};
+    const std::string absent = "-s 01:03.0: no card there (found: 00:0a.0, 01:02.0)";
+    const std::string script = File("absent.txt", "status\n-s 01:03 read\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } rows[] = {
+        {{"-s", "01:03", "status"}, absent},
+        {{"list", "-s", "1:3"}, absent},
+        {{"run", script}, script + ":2: " + absent},
+    };
+    for (const auto &row : rows) {
+        const auto result = RunTool(row.args, bench);
+        EXPECT_EQ(result.exit, 3) << row.err;
+        EXPECT_EQ(result.err, "mastertest-cli: " + row.err + "\n");
+    }
+    EXPECT_EQ(RunTool({"list", "-s", "1:2"}, bench).out, "01:02.0 10b5:9030 opened (selected)\n");
+    EXPECT_EQ(RunTool({"list", "-s", "0000:00:0a.0"}, bench).out, "00:0a.0 10b5:9030 opened (selected)\n");
+}
+
+TEST_F(Cli, RunEndsWithASummaryAndTakesItsScriptFromStandardInput)
+{
+    const std::string held = "i2c A0 00 12 34 --send\n"
+                             "expect status 401\n"
+                             "expect read 1C0000A0 1C000000 1C000012 1C000034 empty\n"
+                             "expect status 1\n";
+    const auto fromFile = RunTool({"run", File("held.txt", held)});
+    EXPECT_EQ(fromFile.exit, 0) << fromFile.err;
+    EXPECT_EQ(LastLine(fromFile.out), "3 expectations held, 0 missed");
+    const auto fromInput = RunTool({"run", "-"}, {}, held);
+    EXPECT_EQ(fromInput.exit, 0) << fromInput.err;
+    EXPECT_EQ(fromInput.out, fromFile.out);
+
+    const auto missed = RunTool({"run", "-"}, {}, "i2c A0 --send\nexpect status 101\nexpect status 0\nstatus\n");
+    EXPECT_EQ(missed.exit, 1);
+    EXPECT_EQ(LastLine(missed.out), "1 expectation held, 1 missed; stopped at line 3");
+    EXPECT_EQ(missed.err, "mastertest-cli: standard input:3: expect status: 101, expected 00 (101: ACK, receiver 1 "
+                          "words, emitter 0 words)\n");
+
+    // In JSON a missed expectation carries what it expected, what was read
+    // and its line; the error and the summary follow it.
+    const std::string script = File("missed.txt", "i2c A0 --send\nexpect status 0\n");
+    const auto json = RunTool({"--json", "run", script});
+    EXPECT_EQ(json.exit, 1);
+    const auto lines = LinesOf(json.out);
+    ASSERT_EQ(lines.size(), 4u) << json.out;
+    EXPECT_EQ(lines[1], "{\"command\":\"expect status\",\"line\":2,\"expected\":\"00\",\"held\":false,"
+                        "\"status\":\"101\"}");
+    EXPECT_EQ(lines[2], "{\"error\":\"" + script + ":2: expect status: 101, expected 00 (101: ACK, receiver 1 "
+                        "words, emitter 0 words)\",\"exit\":1,\"line\":2}");
+    EXPECT_EQ(lines[3], "{\"command\":\"run\",\"held\":0,\"missed\":1,\"stoppedAt\":2}");
+    const auto read = RunTool({"--json", "run", File("read.txt", "expect read 1C0000A0 empty\n")});
+    EXPECT_EQ(read.out.rfind("{\"command\":\"expect read\",\"line\":1,\"expected\":"
+                                              "[\"1C0000A0\"],\"expectedEmpty\":true,\"held\":false,\"words\":"
+                                              "[\"FFFFFFFF\",",
+                                              0),
+              0u)
+        << read.out;
+}
+
+TEST_F(Cli, WithJsonEveryErrorIsAlsoAJsonObjectOnStandardOutput)
+{
+    const std::string missing = (dir_ / "missing.txt").string();
+    const std::string bad = File("bad.txt", "status\nfrobnicate\n");
+    const struct {
+        std::vector<std::string> args;
+        int exit;
+        std::string object; // the last line of standard output
+    } rows[] = {
+        {{"--json", "frobnicate"},
+         2,
+         R"j({"error":"unknown command \"frobnicate\" (mastertest-cli --help lists them)","exit":2})j"},
+        {{"status", "-m", "7", "--json"}, 2, R"j({"error":"-m takes a master number from 1 to 4, not \"7\"","exit":2})j"},
+        {{"write", missing, "--json"}, 2, R"j({"error":"write: )j" + missing + R"j(: No such file or directory","exit":2})j"},
+        {{"--json", "-s", "01:03", "status"}, 3, R"j({"error":"-s 01:03.0: no card there (found: 00:0a.0)","exit":3})j"},
+        {{"--json", "expect", "status", "401"},
+         1,
+         R"j({"error":"expect status: 00, expected 401 (00: no flag, receiver 0 words, emitter 0 words)","exit":1})j"},
+        {{"--json", "run", missing}, 2, R"j({"error":"run: )j" + missing + R"j(: No such file or directory","exit":2})j"},
+        {{"--json", "run", bad},
+         2,
+         R"j({"error":")j" + bad + R"j(:2: unknown command \"frobnicate\" (mastertest-cli --help lists them)","exit":2,"line":2})j"},
+    };
+    for (const auto &row : rows) {
+        const auto result = RunTool(row.args);
+        EXPECT_EQ(result.exit, row.exit) << row.object;
+        EXPECT_EQ(LastLine(result.out), row.object);
+        EXPECT_EQ(LinesOf(result.err).size(), 1u) << result.err; // the error line stays
+    }
+}
+
+TEST_F(Cli, AnOutputThatCannotBeWrittenFailsWithExitStatusFour)
+{
+    const std::string script = File("status.txt", "status\n");
+    const struct {
+        std::string shell;
+        std::vector<std::string> args;
+        std::string reason;
+    } rows[] = {
+        {"exec >/dev/full", {"--help"}, "No space left on device"},
+        {"exec >&-", {"--version"}, "Bad file descriptor"},
+        {"exec >/dev/full", {"status"}, "No space left on device"},
+        {"exec >&-", {"--json", "list"}, "Bad file descriptor"},
+        {"exec >/dev/full", {"run", script}, "No space left on device"},
+        {"exec >/dev/full", {"--json", "expect", "status", "401"}, "No space left on device"}, // outweighs the miss
+    };
+    for (const auto &row : rows) {
+        const auto result = RunInShell(row.shell, row.args, Traced());
+        EXPECT_EQ(result.exit, 4) << row.shell << " " << row.args[0];
+        EXPECT_NE(result.err.find("mastertest-cli: standard output could not be written: " + row.reason),
+                  std::string::npos)
+            << result.err;
+    }
+    // With standard output closed, no file the tool opens (its trace)
+    // takes its place and receives the output.
+    std::ifstream trace(trace_);
+    std::stringstream traced;
+    traced << trace.rdbuf();
+    EXPECT_EQ(traced.str().find("\"command\""), std::string::npos);
+    EXPECT_EQ(traced.str().find("mastertest-cli "), std::string::npos);
+}
+
+TEST_F(Cli, ATraceStoppedByTheFileSizeLimitLeavesTheLoopRunning)
+{
+    const std::string frame = File("frame.txt", "DA010001 00000000 0000C080\n");
+    const auto result = RunInShell("ulimit -f 8", {"write", frame, "--loops", "300", "--ms", "1"}, Traced());
+    EXPECT_EQ(result.exit, 0) << result.err;
+    EXPECT_EQ(result.out, "Cycle completed   (Reset button)\n");
+    EXPECT_LE(fs::file_size(trace_), 8u * 1024u);
+}
+
+TEST_F(Cli, RunRefusesAFifoInsteadOfWaitingForAWriter)
+{
+    const std::string fifo = (dir_ / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // timeout(1) ends a run that would wait for a writer with status 124.
+    const auto result = testsupport::RunProgram("/usr/bin/timeout", {{"10", MASTERTEST_CLI_PATH, "run", fifo}, {}, {}, {}, {}, 0});
+    EXPECT_EQ(result.exit, 2);
+    EXPECT_EQ(result.err, "mastertest-cli: run: " + fifo + ": not a regular file (a script is a file, or standard "
+                          "input with -)\n");
 }
 
 } // namespace

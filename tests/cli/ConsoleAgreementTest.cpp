@@ -110,7 +110,11 @@ protected:
             FifoWrite(command.loops, command.resetEach);
             break;
         case Verb::List:
-        case Verb::Run: FAIL() << "no console button for " << cli::VerbName(command.verb);
+        case Verb::Run:
+        case Verb::I2cScan:
+        case Verb::I2cTransfer:
+        case Verb::Eeprom:
+        case Verb::JtagScan: FAIL() << "no console button for " << cli::VerbName(command.verb);
         }
         if (command.send)
             FifoWrite(1, false);

@@ -1,0 +1,186 @@
+// Eeprom.cpp: the EEPROM jobs in cell frames: a sequential read in pieces
+// that keep one transfer open, page writes, acknowledge polling.
+#include "ops/Eeprom.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace ops {
+
+namespace {
+
+constexpr EepromType kTypes[] = {
+    {"24c01", 128, 8, 1},     {"24c02", 256, 8, 1},     {"24c04", 512, 16, 1},   {"24c08", 1024, 16, 1},
+    {"24c16", 2048, 16, 1},   {"24c32", 4096, 32, 2},   {"24c64", 8192, 32, 2},  {"24c128", 16384, 64, 2},
+    {"24c256", 32768, 64, 2}, {"24c512", 65536, 128, 2},
+};
+
+// Bytes read per run of frames: about nine frames, so the progress moves.
+constexpr std::uint32_t kReadPiece = 1024;
+
+std::string Hex(std::uint32_t value, int digits)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*X", digits, unsigned(value));
+    return text;
+}
+
+// The device address of a memory offset: small types carry the offset's
+// bits above 8 in the device address's low bits.
+std::uint8_t DeviceAddress(const Eeprom &eeprom, std::uint32_t offset)
+{
+    return eeprom.type->addressBytes == 1 ? std::uint8_t(eeprom.address | ((offset >> 8) & 0x07)) : eeprom.address;
+}
+
+// START, the device address with W, the memory address bytes.
+void AddressCells(const Eeprom &eeprom, std::uint32_t offset, frame::CellFrames &cells)
+{
+    cells.I2cStart();
+    cells.I2cWriteByte(std::uint8_t(DeviceAddress(eeprom, offset) << 1));
+    if (eeprom.type->addressBytes == 2)
+        cells.I2cWriteByte(std::uint8_t(offset >> 8));
+    cells.I2cWriteByte(std::uint8_t(offset));
+}
+
+std::string NotAcknowledged(const Eeprom &eeprom, std::uint32_t offset, std::string_view what)
+{
+    return "the EEPROM at " + Hex(DeviceAddress(eeprom, offset), 2) + " did not acknowledge " + std::string(what);
+}
+
+// The first `count` acknowledge samples are all low; else which one.
+std::optional<std::size_t> MissingAck(const std::vector<bool> &samples, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (i >= samples.size() || samples[i])
+            return i;
+    return std::nullopt;
+}
+
+// Reads one block that one device address reaches, from `offset` on.
+std::string ReadBlock(const Eeprom &eeprom, std::uint32_t offset, std::uint32_t count, std::vector<std::uint8_t> &image)
+{
+    const std::size_t header = 1 + std::size_t(eeprom.type->addressBytes) + 1; // their acknowledges
+    for (std::uint32_t done = 0; done < count;) {
+        const std::uint32_t piece = std::min(kReadPiece, count - done);
+        frame::CellFrames cells(frame::CellKind::I2c);
+        if (done == 0) {
+            AddressCells(eeprom, offset, cells);
+            cells.I2cStart();
+            cells.I2cWriteByte(std::uint8_t(DeviceAddress(eeprom, offset) << 1 | 1));
+        }
+        for (std::uint32_t b = 0; b < piece; ++b)
+            cells.I2cReadByte(done + b + 1 < count);
+        if (done + piece == count)
+            cells.I2cStop();
+        std::vector<bool> samples;
+        if (std::string error = RunCells(eeprom.master, cells, samples); !error.empty())
+            return error;
+        std::size_t at = 0;
+        if (done == 0) {
+            if (const auto missing = MissingAck(samples, header))
+                return NotAcknowledged(eeprom, offset, *missing == 0 ? "its address" : "the read");
+            at = header;
+        }
+        for (std::uint32_t b = 0; b < piece; ++b, at += 8)
+            image.push_back(ByteOfSamples(samples, at));
+        done += piece;
+        if (eeprom.progress)
+            eeprom.progress(std::uint32_t(image.size()), eeprom.type->size);
+    }
+    return {};
+}
+
+// Polls with the device address until the write cycle ends.
+std::string PollWriteCycle(const Eeprom &eeprom, std::uint32_t offset)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        frame::CellFrames cells(frame::CellKind::I2c);
+        cells.I2cStart();
+        cells.I2cWriteByte(std::uint8_t(DeviceAddress(eeprom, offset) << 1));
+        cells.I2cStop();
+        std::vector<bool> samples;
+        if (std::string error = RunCells(eeprom.master, cells, samples); !error.empty())
+            return error;
+        if (!samples.empty() && !samples[0])
+            return {};
+        if (std::chrono::steady_clock::now() - start > kWriteCycleLimit)
+            return NotAcknowledged(eeprom, offset,
+                                   "within " + std::to_string(kWriteCycleLimit.count()) +
+                                       " ms of writing the page at " + Hex(offset, 4));
+    }
+}
+
+} // namespace
+
+std::span<const EepromType> EepromTypes()
+{
+    return kTypes;
+}
+
+const EepromType *FindEepromType(std::string_view name)
+{
+    for (const EepromType &type : kTypes)
+        if (type.name == name)
+            return &type;
+    return nullptr;
+}
+
+std::string EepromTypeNames()
+{
+    std::string names;
+    for (const EepromType &type : kTypes)
+        names += (names.empty() ? "" : ", ") + std::string(type.name);
+    return names;
+}
+
+std::string ReadEeprom(const Eeprom &eeprom, std::vector<std::uint8_t> &image)
+{
+    image.clear();
+    const std::uint32_t block = eeprom.type->addressBytes == 1 ? 256 : eeprom.type->size;
+    for (std::uint32_t offset = 0; offset < eeprom.type->size; offset += block)
+        if (std::string error = ReadBlock(eeprom, offset, std::min(block, eeprom.type->size - offset), image); !error.empty())
+            return error;
+    return {};
+}
+
+std::string WriteEeprom(const Eeprom &eeprom, std::span<const std::uint8_t> image)
+{
+    if (image.size() > eeprom.type->size)
+        return std::to_string(image.size()) + " bytes do not fit a " + std::string(eeprom.type->name) + " (" +
+               std::to_string(eeprom.type->size) + " bytes)";
+    const std::uint32_t size = std::uint32_t(image.size());
+    for (std::uint32_t offset = 0; offset < size;) {
+        const std::uint32_t count = std::min(eeprom.type->page, size - offset);
+        frame::CellFrames cells(frame::CellKind::I2c);
+        AddressCells(eeprom, offset, cells);
+        for (std::uint32_t b = 0; b < count; ++b)
+            cells.I2cWriteByte(image[offset + b]);
+        cells.I2cStop();
+        std::vector<bool> samples;
+        if (std::string error = RunCells(eeprom.master, cells, samples); !error.empty())
+            return error;
+        const std::size_t header = 1 + std::size_t(eeprom.type->addressBytes);
+        if (const auto missing = MissingAck(samples, header + count))
+            return NotAcknowledged(eeprom, offset,
+                                   *missing == 0        ? "its address"
+                                   : *missing < header  ? "the memory address " + Hex(offset, 4)
+                                                        : "the byte at " + Hex(offset + std::uint32_t(*missing - header), 4));
+        if (std::string error = PollWriteCycle(eeprom, offset); !error.empty())
+            return error;
+        offset += count;
+        if (eeprom.progress)
+            eeprom.progress(offset, size);
+    }
+    return {};
+}
+
+std::optional<Difference> FirstDifference(std::span<const std::uint8_t> expected, std::span<const std::uint8_t> actual)
+{
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        if (i >= actual.size() || expected[i] != actual[i])
+            return Difference{std::uint32_t(i), expected[i], i < actual.size() ? actual[i] : std::uint8_t(0)};
+    return std::nullopt;
+}
+
+} // namespace ops

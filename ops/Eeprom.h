@@ -1,0 +1,62 @@
+// Eeprom.h: a 24cXX I2C EEPROM's whole memory read, written page by page
+// with acknowledge polling, and verified, on a master's bus.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ops/BusRun.h"
+
+namespace ops {
+
+struct EepromType {
+    std::string_view name; // "24c02"
+    std::uint32_t size;    // bytes
+    std::uint32_t page;    // bytes a page write takes
+    int addressBytes;      // 1: the bits above 8 go into the device address
+};
+
+// 24c01 to 24c512.
+std::span<const EepromType> EepromTypes();
+const EepromType *FindEepromType(std::string_view name);
+// "24c01, 24c02, ..., 24c512".
+std::string EepromTypeNames();
+
+constexpr std::uint8_t kDefaultEepromAddress = 0x50;
+
+// The longest an EEPROM may take for its write cycle (not acknowledging
+// meanwhile) before a write fails.
+constexpr std::chrono::milliseconds kWriteCycleLimit{50};
+
+// Called with the bytes done and the whole, as a job goes on.
+using Progress = std::function<void(std::uint32_t done, std::uint32_t total)>;
+
+struct Eeprom {
+    BusMaster master;
+    const EepromType *type = nullptr;
+    std::uint8_t address = kDefaultEepromAddress; // 7 bits
+    Progress progress;
+};
+
+// The whole memory into `image`. Returns "" or what went wrong.
+std::string ReadEeprom(const Eeprom &eeprom, std::vector<std::uint8_t> &image);
+// `image` (at most the memory's size) from offset 0, page by page, each
+// page followed by acknowledge polling until the write cycle ends.
+std::string WriteEeprom(const Eeprom &eeprom, std::span<const std::uint8_t> image);
+
+struct Difference {
+    std::uint32_t offset = 0;
+    std::uint8_t expected = 0; // the file's byte
+    std::uint8_t actual = 0;   // the memory's
+};
+// The first offset where `actual` differs from `expected` (over the
+// length of `expected`).
+std::optional<Difference> FirstDifference(std::span<const std::uint8_t> expected, std::span<const std::uint8_t> actual);
+
+} // namespace ops

@@ -1,0 +1,117 @@
+// JtagScan.cpp: the chain scan in JTAG cell frames.
+#include "ops/JtagScan.h"
+
+namespace ops {
+
+namespace {
+
+// TMS sequences from Test-Logic-Reset, one clock each.
+void Clocks(frame::CellFrames &cells, std::initializer_list<int> tms)
+{
+    for (int bit : tms)
+        cells.JtagClock(bit != 0, true, false);
+}
+
+// Shifts `bits` clocks of TDI `tdi`, sampling TDO each; TMS high on the
+// last when `exit`.
+void Shift(frame::CellFrames &cells, int bits, bool tdi, bool exit)
+{
+    for (int i = 0; i < bits; ++i)
+        cells.JtagClock(exit && i + 1 == bits, tdi, true);
+}
+
+// Zeros before the first one in samples[from, from + count): how far a
+// register of ones pushes the zeros shifted in before them.
+std::optional<int> ZerosBeforeOne(const std::vector<bool> &samples, std::size_t from, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (from + std::size_t(i) < samples.size() && samples[from + std::size_t(i)])
+            return i;
+    return std::nullopt;
+}
+
+// Splits the IR capture pattern into the TAPs' registers: each begins
+// with the 1 then 0 every IR captures in its two lowest bits.
+std::vector<int> SplitCapture(const std::vector<bool> &capture, std::size_t devices)
+{
+    std::vector<int> starts;
+    for (std::size_t i = 0; i + 1 < capture.size(); ++i)
+        if (capture[i] && !capture[i + 1])
+            starts.push_back(int(i));
+    if (starts.size() != devices || starts.empty() || starts[0] != 0)
+        return {};
+    std::vector<int> lengths;
+    for (std::size_t d = 0; d < starts.size(); ++d)
+        lengths.push_back((d + 1 < starts.size() ? starts[d + 1] : int(capture.size())) - starts[d]);
+    return lengths;
+}
+
+} // namespace
+
+JtagScanResult ScanJtag(const BusMaster &master)
+{
+    JtagScanResult result;
+    // Instruction registers: zeros in, then ones: the zeros come out after
+    // the capture pattern, and the ones push them out after irTotal clocks.
+    // Ones stay in every IR: BYPASS on every TAP once Update-IR passes.
+    // Then the BYPASS registers, one bit a TAP, measured the same way.
+    frame::CellFrames cells(frame::CellKind::Jtag);
+    Clocks(cells, {1, 1, 1, 1, 1, 0, 1, 1, 0, 0}); // Test-Logic-Reset, Run-Test/Idle, ... Shift-IR
+    Shift(cells, kMaxChainBits, false, false);
+    Shift(cells, kMaxChainBits, true, true);    // Exit1-IR
+    Clocks(cells, {1, 1, 0, 0});                // Update-IR, Select-DR-Scan, Capture-DR, Shift-DR
+    Shift(cells, kMaxChainBits, false, false);
+    Shift(cells, kMaxChainBits, true, true);    // Exit1-DR
+    Clocks(cells, {1, 1, 1, 1, 1, 1});          // Update-DR, ... Test-Logic-Reset
+    std::vector<bool> samples;
+    result.error = RunCells(master, cells, samples);
+    if (!result.error.empty())
+        return result;
+    const auto irTotal = ZerosBeforeOne(samples, kMaxChainBits, kMaxChainBits);
+    const auto chain = ZerosBeforeOne(samples, 3 * std::size_t(kMaxChainBits), kMaxChainBits);
+    if (!irTotal || !chain) {
+        result.error = "TDO stays low: no chain answers, or it is longer than " + std::to_string(kMaxChainBits) +
+                       " bits";
+        return result;
+    }
+    if (*chain == 0)
+        return result; // TDO follows TDI at once: no TAP on the port
+    result.irTotal = *irTotal;
+    result.irCapture.assign(samples.begin(), samples.begin() + *irTotal);
+    const std::vector<int> lengths = SplitCapture(result.irCapture, std::size_t(*chain));
+
+    // IDCODEs: after a reset each TAP's DR is its IDCODE (first bit 1) or
+    // its BYPASS (one bit, 0).
+    frame::CellFrames idcodes(frame::CellKind::Jtag);
+    Clocks(idcodes, {1, 1, 1, 1, 1, 0, 1, 0, 0}); // Test-Logic-Reset, ... Shift-DR
+    Shift(idcodes, 32 * *chain, true, true);
+    Clocks(idcodes, {1, 1, 1, 1, 1, 1});
+    std::vector<bool> bits;
+    result.error = RunCells(master, idcodes, bits);
+    if (!result.error.empty())
+        return result;
+    std::size_t at = 0;
+    for (int d = 0; d < *chain; ++d) {
+        JtagDevice device;
+        device.irLength = lengths.empty() ? 0 : lengths[std::size_t(d)];
+        if (at < bits.size() && bits[at]) {
+            std::uint32_t id = 0;
+            for (int b = 0; b < 32; ++b)
+                id |= std::uint32_t(at + std::size_t(b) < bits.size() && bits[at + std::size_t(b)]) << b;
+            device.idcode = id;
+            at += 32;
+        } else {
+            at += 1;
+        }
+        result.devices.push_back(device);
+    }
+    return result;
+}
+
+JedecId JedecOf(std::uint32_t idcode)
+{
+    return JedecId{int((idcode >> 8) & 0xF) + 1, int((idcode >> 1) & 0x7F), int((idcode >> 12) & 0xFFFF),
+                   int(idcode >> 28)};
+}
+
+} // namespace ops

@@ -1,0 +1,18 @@
+// Vcd.h: a waveform as a Value Change Dump (IEEE 1364), the file any
+// waveform viewer and sigrok read: one wire per line, named scl and sda or
+// tck, tms, tdi and tdo, on the bus clock's time axis.
+#pragma once
+
+#include <string>
+
+#include "ops/Waveform.h"
+
+namespace ops {
+
+std::string VcdText(const Waveform &wave);
+
+// Writes `text` to `path` whole: into a file beside it, then renamed over
+// it, so a failed write leaves what the file held. Returns "" or why not.
+std::string SaveTextFile(const std::string &path, const std::string &text);
+
+} // namespace ops

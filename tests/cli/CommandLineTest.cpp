@@ -1,0 +1,197 @@
+// CommandLineTest.cpp: the words of a command as the shell or a script
+// line gives them: every form of an option taken as getopt_long takes it,
+// the card positions lspci writes, -m, and what is refused; and the exit
+// statuses told in the same words by --help, the manual and the README.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "cli/Output.h"
+
+namespace {
+
+using cli::CommandLine;
+using cli::Verb;
+
+CommandLine Parse(const std::vector<std::string> &words)
+{
+    return cli::ParseCommandLine(words);
+}
+
+// What a parse gave, in one line, so that a row of the table reads as the
+// command it stands for.
+std::string Summary(const CommandLine &parsed)
+{
+    if (parsed.action == CommandLine::Action::Error)
+        return "error: " + parsed.error;
+    if (parsed.action == CommandLine::Action::Version)
+        return "version";
+    if (parsed.action == CommandLine::Action::Help)
+        return "help " + (parsed.helpVerb ? cli::VerbName(*parsed.helpVerb) : std::string("tool"));
+    const cli::Command &c = parsed.command;
+    std::ostringstream text;
+    text << cli::VerbName(c.verb);
+    if (c.card)
+        text << " card " << cli::PositionText(c.card->bus, c.card->slot);
+    text << " m" << c.master;
+    if (c.json)
+        text << " json";
+    if (c.decode)
+        text << " decode";
+    if (c.send)
+        text << " send";
+    if (c.verb == Verb::Write)
+        text << " loops " << c.loops << " ms " << c.ms;
+    if (!c.path.empty())
+        text << " path " << c.path;
+    for (const std::uint8_t byte : c.bytes)
+        text << ' ' << std::hex << unsigned(byte) << std::dec;
+    if (c.verb == Verb::Ctrl || c.verb == Verb::I2cRead || c.verb == Verb::ExpectStatus)
+        text << " value " << std::hex << c.value << std::dec;
+    return text.str();
+}
+
+TEST(CommandLine, TakesEveryFormOfAnOptionAsGetoptLongDoes)
+{
+    const struct {
+        std::vector<std::string> words;
+        std::string gives;
+    } rows[] = {
+        // Long options with their value attached or apart, anywhere.
+        {{"write", "f.txt", "--loops=3", "--ms", "7"}, "write m1 loops 3 ms 7 path f.txt"},
+        {{"--ms=2", "write", "--loops", "5", "f.txt"}, "write m1 loops 5 ms 2 path f.txt"},
+        {{"write", "f.txt", "--lo=4"}, "write m1 loops 4 ms 100 path f.txt"}, // an unambiguous prefix
+        {{"status", "--json"}, "status m1 json"},
+        {{"--json", "status", "--decode"}, "status m1 json decode"},
+        // Short options: apart, attached, in one word.
+        {{"-s", "00:0a", "status"}, "status card 00:0a.0 m1"},
+        {{"-s00:0a", "status"}, "status card 00:0a.0 m1"},
+        {{"-ds01:1f", "status"}, "status card 01:1f.0 m1 decode"},
+        {{"-dm3", "read"}, "read m3 decode"},
+        {{"-m", "2", "status"}, "status m2"},
+        {{"status", "-m4"}, "status m4"},
+        {{"i2c", "A0", "-m", "2", "--send", "00"}, "i2c m2 send a0 0"},
+        {{"expect", "status", "401", "-m", "3"}, "expect status m3 value 401"},
+        {{"run", "-m", "2", "script.txt"}, "run m2 path script.txt"},
+        // Every form lspci writes and takes for one device of the scan.
+        {{"-s", "0a", "status"}, "status card 00:0a.0 m1"},
+        {{"-s", "1F", "status"}, "status card 00:1f.0 m1"},
+        {{"-s", "3:5", "status"}, "status card 03:05.0 m1"},
+        {{"-s", "00:0a.0", "status"}, "status card 00:0a.0 m1"},
+        {{"-s", "0000:00:0a.0", "status"}, "status card 00:0a.0 m1"},
+        {{"-s", "0:ff:1f", "status"}, "status card ff:1f.0 m1"},
+        // "-" is an operand; "--" ends the options; a signed number is an
+        // operand wherever it stands, as the console's fields take it.
+        {{"write", "-"}, "write m1 loops 1 ms 100 path -"},
+        {{"run", "-"}, "run m1 path -"},
+        {{"expect", "status", "--", "-1"}, "expect status m1 value ffffffff"},
+        {{"expect", "status", "-1"}, "expect status m1 value ffffffff"},
+        {{"ctrl", "--", "0x0F"}, "ctrl m1 value f"},
+        {{"i2c", "--", "--send"}, "error: i2c: \"--send\" is not a hexadecimal byte (00 to FF)"},
+        // Help and version.
+        {{"-V"}, "version"},
+        {{"status", "--version"}, "version"},
+        {{"-h"}, "help tool"},
+        {{"write", "--help"}, "help write"},
+        {{"expect", "read", "-h"}, "help expect read"},
+        // Refused.
+        {{"-m", "5", "status"}, "error: -m takes a master number from 1 to 4, not \"5\""},
+        {{"-m0", "status"}, "error: -m takes a master number from 1 to 4, not \"0\""},
+        {{"-m", "x", "status"}, "error: -m takes a master number from 1 to 4, not \"x\""},
+        {{"status", "-m"}, "error: -m needs a master number from 1 to 4"},
+        {{"-m", "2", "list"}, "error: list takes no -m"},
+        {{"reset", "-m1"}, "error: reset takes no -m"},
+        {{"status", "-s"}, "error: -s needs a card position BB:SS"},
+        {{"write", "f", "--loops"}, "error: --loops takes a decimal count from 1 to 1000000"},
+        {{"write", "f", "--loops=0"}, "error: --loops takes a decimal count from 1 to 1000000, not \"0\""},
+        {{"status", "--json=1"}, "error: option \"--json=1\" takes no value"},
+        {{"status", "--frob=1"}, "error: unknown option \"--frob=1\""},
+        {{"status", "-x"}, "error: unknown option \"-x\""},
+        {{"status", "-dx"}, "error: unknown option \"-x\""},
+        {{"-s", "0001:00:0a.0", "status"},
+         "error: -s \"0001:00:0a.0\": the console's cards are in PCI domain 0000, the only one its scan looks at"},
+        {{"-s", "00:0a.1", "status"},
+         "error: -s \"00:0a.1\": a card is function 0 of its slot, the only one the console's scan looks at"},
+        {{"ctrl", "0x"}, "error: ctrl: \"0x\" is not a control value (hexadecimal, 00 to FF)"},
+        {{"expect", "status", "0X"}, "error: expect status: \"0X\" is not a hexadecimal word"},
+        {{"expect", "read", "1C0000A0", "-0x"}, "error: expect read: \"-0x\" is not a hexadecimal word"},
+        {{"i2c", "0x"}, "error: i2c: \"0x\" is not a hexadecimal byte (00 to FF)"},
+        {{"expect"}, "error: expect \"\": expect read or expect status"},
+        {{"run", std::string("a\0b", 3)}, "error: a word holds a NUL character"},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(Summary(Parse(row.words)), row.gives) << testing::PrintToString(row.words);
+
+    // Refused positions name the forms taken.
+    for (const char *position : {"", ":", "0a:", "00:0a.", "00:0a.8", "00:20", "100:0a", "00000:00:0a", "0:0:0:0a",
+                                 "0x0a", "*:0a", "00:0a.0.0", "+1"}) {
+        const CommandLine parsed = Parse({"-s", position, "status"});
+        EXPECT_EQ(parsed.error, "-s \"" + std::string(position) +
+                                    "\": a card position is BB:SS in hexadecimal (bus 00-FF, slot 00-1F), as lspci "
+                                    "writes and takes it: 0a, 00:0a, 00:0a.0 or 0000:00:0a.0")
+            << position;
+    }
+}
+
+TEST(CommandLine, JsonIsKnownEvenWhenTheLineIsRefused)
+{
+    // The error of a refused line is JSON too when --json stands anywhere.
+    for (const std::vector<std::string> &words :
+         {std::vector<std::string>{"frobnicate", "--json"}, {"--json", "status", "-m", "9"}, {"ctrl", "--json", "0x"}}) {
+        const CommandLine parsed = Parse(words);
+        EXPECT_EQ(parsed.action, CommandLine::Action::Error);
+        EXPECT_TRUE(parsed.command.json) << parsed.error;
+    }
+    EXPECT_FALSE(Parse({"frobnicate", "--", "--json"}).command.json);
+}
+
+TEST(CommandLine, MasterGivenIsToldApartFromTheDefault)
+{
+    EXPECT_FALSE(Parse({"status"}).masterGiven);
+    EXPECT_TRUE(Parse({"status", "-m", "1"}).masterGiven);
+    for (const Verb verb : {Verb::Status, Verb::Read, Verb::Ctrl, Verb::Write, Verb::I2c, Verb::I2cRead, Verb::Tdi,
+                            Verb::Tms, Verb::Run, Verb::ExpectRead, Verb::ExpectStatus})
+        EXPECT_TRUE(cli::TakesMaster(verb)) << cli::VerbName(verb);
+    EXPECT_FALSE(cli::TakesMaster(Verb::List));
+    EXPECT_FALSE(cli::TakesMaster(Verb::Reset));
+}
+
+std::string Collapsed(const std::string &text)
+{
+    std::string out;
+    for (const char c : text) {
+        const bool blank = c == ' ' || c == '\n';
+        if (!blank)
+            out += c;
+        else if (!out.empty() && out.back() != ' ')
+            out += ' ';
+    }
+    return out;
+}
+
+std::string FileText(const std::string &name)
+{
+    std::ifstream file(std::string(MASTERTEST_SOURCE_DIR) + "/" + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return Collapsed(text.str());
+}
+
+TEST(CommandLine, HelpManualAndReadmeTellTheSameExitStatuses)
+{
+    const std::string help = Collapsed(cli::HelpText(std::nullopt));
+    const std::string manual = FileText("docs/mastertest-cli.md");
+    const std::string readme = FileText("README.md");
+    for (const cli::ExitMeaning &entry : cli::kExitMeanings) {
+        const std::string told = std::to_string(entry.status) + " " + entry.meaning;
+        EXPECT_NE(help.find(told), std::string::npos) << told;
+        EXPECT_NE(manual.find(told), std::string::npos) << told;
+        EXPECT_NE(readme.find(told), std::string::npos) << told;
+    }
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+// BusJobsTest.cpp: the bus jobs on a simulated bench with a 24c256 at 0x50,
+// an LM75 at 0x48 and a chain of three TAPs on master 2, on instant and on
+// timed buses: what the scan finds, an EEPROM image written, read and
+// verified, the chain's TAPs, a NACK named, and the refusals.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ops/Eeprom.h"
+#include "ops/I2cScan.h"
+#include "ops/I2cTransfer.h"
+#include "ops/JtagScan.h"
+#include "ops/MasterAccess.h"
+#include "ops/Waveform.h"
+#include "tests/ops/OpsBench.h"
+
+namespace {
+
+using opstest::OpsBench;
+
+constexpr const char *kBench =
+    "sim:0/0a+m2:i2c=50:24c256+m2:i2c=48:lm75+m2:jtag=4BA00477/4+m2:jtag=-/5+m2:jtag=06413041/5";
+
+class BusJobs : public OpsBench, public testing::WithParamInterface<bool> {
+protected:
+    ops::BusMaster Start2()
+    {
+        Start(std::string(kBench) + (GetParam() ? "+timed" : ""));
+        return ops::BusMaster{Master(0, 2)};
+    }
+};
+
+TEST_P(BusJobs, TheScanFindsTheLm75AndTheEeprom)
+{
+    const ops::I2cScanResult result = ops::ScanI2c(Start2());
+    ASSERT_EQ(result.error, "");
+    EXPECT_EQ(result.present, (std::vector<std::uint8_t>{0x48, 0x50}));
+}
+
+TEST_P(BusJobs, TheChainScanListsThreeTapsNearestTdoFirst)
+{
+    const ops::JtagScanResult result = ops::ScanJtag(Start2());
+    ASSERT_EQ(result.error, "");
+    EXPECT_EQ(result.irTotal, 14);
+    ASSERT_EQ(result.devices.size(), 3u);
+    EXPECT_EQ(result.devices[0].idcode, 0x4BA00477u);
+    EXPECT_FALSE(result.devices[1].idcode.has_value());
+    EXPECT_EQ(result.devices[2].idcode, 0x06413041u);
+    EXPECT_EQ(result.devices[0].irLength, 4);
+    EXPECT_EQ(result.devices[1].irLength, 5);
+    EXPECT_EQ(result.devices[2].irLength, 5);
+    const ops::JedecId jedec = ops::JedecOf(0x4BA00477);
+    EXPECT_EQ(jedec.bank, 5);
+    EXPECT_EQ(jedec.code, 0x3B);
+}
+
+TEST_P(BusJobs, AnImageWrittenReadsBackAndVerifies)
+{
+    ops::Eeprom eeprom{Start2(), ops::FindEepromType("24c256"), 0x50, {}};
+    // A part of the memory keeps the timed run short; pages cross where the
+    // image ends in the middle of one.
+    std::vector<std::uint8_t> image(300);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = std::uint8_t(i * 7 + 3);
+    std::vector<std::uint32_t> progress;
+    eeprom.progress = [&](std::uint32_t done, std::uint32_t) { progress.push_back(done); };
+    ASSERT_EQ(ops::WriteEeprom(eeprom, image), "");
+    EXPECT_EQ(progress, (std::vector<std::uint32_t>{64, 128, 192, 256, 300}));
+    std::vector<std::uint8_t> memory;
+    ASSERT_EQ(ops::ReadEeprom(eeprom, memory), "");
+    ASSERT_EQ(memory.size(), 32768u);
+    EXPECT_FALSE(ops::FirstDifference(image, memory).has_value());
+    image[257] ^= 0xFF;
+    const auto difference = ops::FirstDifference(image, memory);
+    ASSERT_TRUE(difference.has_value());
+    EXPECT_EQ(difference->offset, 257u);
+}
+
+TEST_P(BusJobs, ATransferWithARepeatedStartReadsWhatWasWritten)
+{
+    const ops::BusMaster master = Start2();
+    std::vector<ops::I2cMessage> messages;
+    ASSERT_EQ(ops::ParseI2cMessages(std::vector<std::string>{"w5@0x50", "0x01", "0x00", "0xAA+"}, messages), "");
+    ASSERT_EQ(ops::TransferI2c(master, messages).error, "");
+    // The write cycle: the EEPROM acknowledges nothing until it ends
+    // (on a timed bus), so poll with its address alone, bounded.
+    std::vector<ops::I2cMessage> poll;
+    ASSERT_EQ(ops::ParseI2cMessages(std::vector<std::string>{"w0@0x50"}, poll), "");
+    int polls = 0;
+    while (ops::TransferI2c(master, poll).nackMessage != 0 && polls < 1000)
+        ++polls;
+    EXPECT_LT(polls, 1000);
+    ASSERT_EQ(ops::ParseI2cMessages(std::vector<std::string>{"w2@0x50", "0x01", "0x00", "r3"}, messages), "");
+    const ops::I2cTransferResult result = ops::TransferI2c(master, messages);
+    ASSERT_EQ(result.error, "");
+    EXPECT_EQ(result.nackMessage, 0u);
+    EXPECT_EQ(ops::I2cBytesText(messages[1].data), "0xaa 0xab 0xac");
+}
+
+TEST_P(BusJobs, AMissingAcknowledgeNamesTheMessageAndTheByte)
+{
+    const ops::BusMaster master = Start2();
+    std::vector<ops::I2cMessage> messages;
+    ASSERT_EQ(ops::ParseI2cMessages(std::vector<std::string>{"w1@0x50", "0", "r1@0x51"}, messages), "");
+    const ops::I2cTransferResult result = ops::TransferI2c(master, messages);
+    ASSERT_EQ(result.error, "");
+    EXPECT_EQ(result.nackMessage, 2u);
+    EXPECT_EQ(result.nackByte, 0u); // the address byte
+}
+
+INSTANTIATE_TEST_SUITE_P(Buses, BusJobs, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) { return info.param ? "Timed" : "Instant"; });
+
+TEST_F(OpsBench, AFileLargerThanTheEepromIsRefusedBeforeTheBus)
+{
+    Start(kBench);
+    ops::Eeprom eeprom{ops::BusMaster{Master(0, 2)}, ops::FindEepromType("24c02"), 0x50, {}};
+    const std::vector<std::uint8_t> image(257);
+    EXPECT_NE(ops::WriteEeprom(eeprom, image), "");
+    EXPECT_TRUE(bench::Journal().empty());
+}
+
+TEST_F(OpsBench, AJobRefusesToMixItsRepliesWithWordsWaitingFromEarlier)
+{
+    Start(kBench);
+    const ops::MasterRef master = Master(0, 2);
+    ASSERT_EQ(ops::WriteControl(master, DALVO_CTRL_LOOPBACK), PLX_STATUS_OK);
+    const std::uint32_t word = 0x12345678;
+    ASSERT_EQ(ops::WriteFrame(master, {&word, 1}), PLX_STATUS_OK);
+    ASSERT_EQ(ops::WriteControl(master, 0), PLX_STATUS_OK);
+    const ops::I2cScanResult result = ops::ScanI2c(ops::BusMaster{master});
+    EXPECT_NE(result.error.find("holds 1 words from earlier"), std::string::npos) << result.error;
+}
+
+TEST_F(OpsBench, AHeldEmitterFifoFailsTheJobWithinItsBound)
+{
+    Start(kBench);
+    const ops::MasterRef master = Master(0, 2);
+    ASSERT_EQ(ops::WriteControl(master, DALVO_CTRL_HOLD), PLX_STATUS_OK);
+    ops::BusMaster bus{master};
+    bus.stallLimit = std::chrono::milliseconds(50);
+    const ops::I2cScanResult result = ops::ScanI2c(bus);
+    EXPECT_NE(result.error.find("HOLD"), std::string::npos) << result.error;
+}
+
+TEST_F(OpsBench, TheTraceOfAJobDrawsItsWaveform)
+{
+    Start(kBench);
+    ops::BusTrace trace;
+    const ops::I2cScanResult result = ops::ScanI2c(ops::BusMaster{Master(0, 2), &trace});
+    ASSERT_EQ(result.error, "");
+    const ops::Waveform wave = ops::WaveformOf(trace.sent, trace.received);
+    int acks = 0;
+    for (const ops::WaveMark &mark : wave.marks)
+        acks += mark.type == ops::WaveMark::Type::Ack && mark.quarter > 0 ? 1 : 0;
+    // 0x48 and 0x50 acknowledge their address; 0x50, read, gets the master's NACK.
+    EXPECT_EQ(acks, 2);
+}
+
+} // namespace
