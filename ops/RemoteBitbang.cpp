@@ -104,33 +104,49 @@ bool RemoteBitbang::Write(int pins, std::string &replies)
     m_lastClock = std::ptrdiff_t(m_cells.size());
     const bool sample = m_readWaiting;
     m_readWaiting = false;
-    return Push(PinCell(sample ? frame::kSample : 0), sample, replies);
+    return Push(PinCell(sample ? frame::kSample : 0), replies);
 }
 
 bool RemoteBitbang::Read(std::string &replies)
 {
-    if (m_tck) {
+    if (m_tck && m_lastClock >= 0) {
         // TCK high: TDO still shows the level from before the last rising
-        // edge, which that clock's cell samples, if it does not already.
-        if (m_lastClock >= 0 && (m_cells[std::size_t(m_lastClock)] & frame::kSample) == 0) {
-            m_cells[std::size_t(m_lastClock)] |= frame::kSample;
+        // edge. That clock's cell samples it; a further read samples the
+        // same level just before that cell, without a clock (the same
+        // level, so the replies keep their order).
+        std::uint8_t &clock = m_cells[std::size_t(m_lastClock)];
+        if ((clock & frame::kSample) == 0) {
+            clock |= frame::kSample;
             ++m_reads;
             return true;
         }
-        return Push(PinCell(frame::kSample | frame::kNoClock), true, replies);
+        const auto at = m_cells.begin() + m_lastClock++;
+        m_cells.insert(at, std::uint8_t((clock & (frame::kTms | frame::kData)) | frame::kBit | frame::kSample |
+                                        frame::kNoClock));
+        return Added(true, replies);
+    }
+    if (m_tck) {
+        // The clock has run already (the client paused with TCK high): the
+        // master's TDO has moved on, and that is what the read sees.
+        return Push(PinCell(frame::kSample | frame::kNoClock), replies);
     }
     if (!m_readWaiting) {
         m_readWaiting = true;
         return true;
     }
     // A second read before a clock: the first samples now, without one.
-    return Push(PinCell(frame::kSample | frame::kNoClock), true, replies);
+    return Push(PinCell(frame::kSample | frame::kNoClock), replies);
 }
 
-bool RemoteBitbang::Push(std::uint8_t cell, bool sample, std::string &replies)
+bool RemoteBitbang::Push(std::uint8_t cell, std::string &replies)
 {
     m_cells.push_back(cell);
-    m_reads += sample ? 1 : 0;
+    return Added((cell & frame::kSample) != 0, replies);
+}
+
+bool RemoteBitbang::Added(bool sampled, std::string &replies)
+{
+    m_reads += sampled ? 1 : 0;
     // A whole frame's cells: the client may not wait for any of them, but
     // nothing is gained by holding them longer.
     return m_cells.size() < kFrameCells || Run(replies);

@@ -75,8 +75,10 @@ public:
 private:
     bool Write(int pins, std::string &replies);
     bool Read(std::string &replies);
-    // Adds a cell (a sampling one when `sample`) and runs a full batch.
-    bool Push(std::uint8_t cell, bool sample, std::string &replies);
+    // Adds a cell; counts a cell just added (`sampled`: it samples TDO)
+    // and runs a batch that holds a frame's cells.
+    bool Push(std::uint8_t cell, std::string &replies);
+    bool Added(bool sampled, std::string &replies);
     bool Reset(int lines, std::string &replies);
     bool Run(std::string &replies);
     std::uint8_t PinCell(std::uint8_t flags) const;
