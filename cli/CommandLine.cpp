@@ -68,8 +68,9 @@ constexpr VerbInfo kVerbs[] = {
      kMaster | kLoops | kMs | kResetEach | kDecode, "the FIFO write loop with a frame file (or words on standard input)",
      "Reads a frame file (or, with -, hexadecimal words from standard input) and\n"
      "writes its words to the master's emitter FIFO once a loop, as \"Dalvo FIFO\n"
-     "write\" does; ends with \"Cycle completed   (Reset button)\", or on Ctrl+C with\n"
-     "\"Interrupt : n loop(s) completed.\". A progress line shows on a terminal.\n"
+     "write\" does, and ends with the console's closing text: the cycle completed, or\n"
+     "on Ctrl+C the interrupt with the loops completed. A progress line shows on a\n"
+     "terminal.\n"
      "  --loops N      loops to run, 1 to 1000000 (default 1)\n"
      "  --ms M         ms/loop, 1 to 5000 (default 100): each write comes M ms after\n"
      "                 the previous one\n"
@@ -196,7 +197,7 @@ std::string Quoted(std::string_view word)
 // the options stand) and ':' (a missing value is told apart from an
 // unknown option).
 enum LongOnly : int { kOptJson = 256, kOptSend, kOptBuffer, kOptResetEach, kOptLoops, kOptMs, kOptVcd, kOptType, kOptAddr, kOptJunit,
-                     kOptPort, kOptUnix, kOptListen };
+                     kOptWait, kOptPort, kOptUnix, kOptListen };
 constexpr char kShortOptions[] = "-:hVds:m:";
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -215,6 +216,7 @@ constexpr option kLongOptions[] = {
     {"port", required_argument, nullptr, kOptPort},
     {"unix", required_argument, nullptr, kOptUnix},
     {"listen", required_argument, nullptr, kOptListen},
+    {"wait", required_argument, nullptr, kOptWait},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -456,6 +458,7 @@ private:
                 command.eepromAddress > 0x77)
                 Error("--addr " + Quoted(optarg) + ": a 7-bit I2C address from 0x08 to 0x77 (hexadecimal)");
             break;
+        case kOptWait: count("--wait", 0, kMaxWaitSeconds, command.waitSeconds); break;
         case 's': {
             CardPosition position;
             if (std::string error = ReadPosition(optarg, position); !error.empty())
@@ -496,6 +499,7 @@ private:
         case kOptListen: return "--listen needs an address";
         case kOptType: return "--type needs an EEPROM type (" + ops::EepromTypeNames() + ")";
         case kOptAddr: return "--addr needs a 7-bit I2C address";
+        case kOptWait: return "--wait takes a number of seconds from 0 to " + std::to_string(kMaxWaitSeconds);
         default: return "an option needs a value";
         }
     }
@@ -711,6 +715,7 @@ std::string HelpText(std::optional<Verb> verb)
             "  -m N          the master a command works on, 1 to 4 (default 1)\n"
             "  --json        one JSON object a line on standard output (JSON Lines), an\n"
             "                error too: {\"error\": ..., \"exit\": N}\n"
+            "  --wait S      wait up to S seconds for a card another process holds\n"
             "  -h, --help    this text, or a command's (mastertest-cli COMMAND --help)\n"
             "  -V, --version the version\n"
             "\n"

@@ -32,6 +32,8 @@ constexpr std::uint32_t kMaxLoops = 1000000;
 constexpr std::uint32_t kDefaultMsPerLoop = 100;
 constexpr std::uint32_t kMaxI2cReadBytes = 111;
 constexpr std::uint32_t kMaxCtrlValue = 0xFF;
+// --wait: an hour at most.
+constexpr std::uint32_t kMaxWaitSeconds = 3600;
 
 struct Command {
     Verb verb = Verb::List;
@@ -48,7 +50,8 @@ struct Command {
     std::vector<std::uint32_t> words; // expect read
     bool restEmpty = false;           // expect read ... empty
     std::uint32_t value = 0;          // ctrl, i2c-read, expect status
-    std::string path;                 // write (- for standard input), run (- too)
+    std::string path;                 // write (- for standard input), run
+    std::uint32_t waitSeconds = 0;    // --wait: how long a card another process holds is waited for (- too)
     int scriptLine = 0;               // the script line it came from, 0 on the command line
     std::vector<std::string> operands; // i2c-transfer's messages; eeprom's action and FILE
     std::string vcd;                  // --vcd: the waveform of what went out and came back

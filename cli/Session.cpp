@@ -165,9 +165,9 @@ int Session::List(const Command &command, std::string_view where)
     }
     std::vector<std::string> cards;
     for (std::uint32_t i = 0; i < m_cards.Count(); ++i) {
-        const ops::BoardRecord &record = m_cards.Record(i);
         if (command.card && int(i) != selected)
             continue; // -s: that card only
+        const ops::BoardRecord &record = m_cards.Record(i);
         const std::string position = PositionOf(i);
         char ids[16];
         std::snprintf(ids, sizeof ids, "%04x:%04x", record.vendorId, record.deviceId);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CardWait.h"
 #include "cli/CommandLine.h"
 #include "cli/Output.h"
 #include "cli/Script.h"
@@ -39,6 +40,8 @@ int main(int argc, char **argv)
         return Finish(cli::kExitUsage);
     case cli::CommandLine::Action::Execute: break;
     }
+    if (parsed.command.waitSeconds > 0)
+        cli::WaitForHeldCards(parsed.command.waitSeconds);
     cli::Session session;
     session.Start();
     if (parsed.command.verb == cli::Verb::Run)

@@ -43,7 +43,8 @@ enum {
     PLX_STATUS_IO_ERROR = 0x208,       /* the operating system refused the access */
     PLX_STATUS_FIFO_FULL = 0x209,      /* the emitter FIFO could not take every word */
     PLX_STATUS_CARD_GONE = 0x20A,      /* a register read all ones: the card no longer answers */
-    PLX_STATUS_TIMEOUT = 0x20B         /* a register did not reach the awaited value in time */
+    PLX_STATUS_TIMEOUT = 0x20B,        /* a register did not reach the awaited value in time */
+    PLX_STATUS_IN_USE = 0x20C          /* another process holds the card, or a kernel driver is bound to it */
 };
 
 /* Short English text of a status code; never null. */
@@ -80,7 +81,18 @@ uint32_t PlxPciConfigRegisterRead(uint32_t bus, uint32_t slot, uint32_t offset, 
  * back from the card). Returns PLX_STATUS_OK and writes the handle, or an
  * error code and leaves *handle untouched: PLX_STATUS_NULL_PARAM,
  * PLX_STATUS_NO_DEVICE (nothing there, or bus/slot out of range),
- * PLX_STATUS_OPEN_FAILED. Opening a card again gives the same handle. */
+ * PLX_STATUS_OPEN_FAILED (the card refused, or its memory decoding is off
+ * and turning it on is not safe: BARs without addresses), PLX_STATUS_IN_USE
+ * (another process holds the card, or a kernel driver is bound to it: the
+ * card is then never mapped, enabled or reset). The reason of a failed open
+ * is written to stderr once. A real card is held by the first process that
+ * opens it for as long as that process lives; an open that failed is tried
+ * again whole by the next call. At open the bridge's setup of the masters'
+ * space is checked, never written: a setup the masters cannot use refuses
+ * BAR2 (said on stderr); a software reset left set is cleared and said; the
+ * PCI interrupt enable is cleared (nothing here serves an interrupt).
+ * Opening a card again gives the same handle; a card that went away
+ * (CARD_GONE) is mapped afresh by its next open. */
 PlxStatus PlxPciDeviceOpen(DeviceLocation *location, PlxDeviceHandle *handle);
 
 /* Resets the card with the bridge's software reset (docs/registers.md):
@@ -102,6 +114,9 @@ PlxStatus PlxPciBoardReset(PlxDeviceHandle handle);
  *   PLX_STATUS_UNSUPPORTED for a BAR the card does not have or that was not
  *   mapped (the reason was written to stderr once, when the card was opened).
  * - A read that is refused writes 0xFFFFFFFF into every word it was given.
+ * - PLX_STATUS_CARD_GONE once the card went away (its mapping faulted, its
+ *   configuration space answers no more): from then on every access of the
+ *   handle, until the card is opened again; said once on stderr.
  * - The port calls access one offset `count` times (a FIFO port), in order;
  *   `count` is 0..4096. */
 PlxStatus PlxBarRead32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, uint32_t *value);

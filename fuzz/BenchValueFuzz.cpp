@@ -19,8 +19,10 @@
 
 namespace {
 
-// What one card of a bench is, as far as the grammar sets it.
-using CardFacts = std::tuple<std::uint32_t, std::uint32_t, unsigned, std::string>; // vendor, device, faults, EEPROM
+// What one card of a bench is, as far as the grammar sets it: vendor,
+// device, faults, EEPROM image, and the card written out (its bus devices
+// and bus time included).
+using CardFacts = std::tuple<std::uint32_t, std::uint32_t, unsigned, std::string, std::string>;
 
 std::map<std::uint32_t, CardFacts> CardsOf(bench::Backend &backend)
 {
@@ -30,7 +32,8 @@ std::map<std::uint32_t, CardFacts> CardsOf(bench::Backend &backend)
             if (bench::Card *card = backend.Find(bus, slot)) {
                 const bench::SimCard *sim = bench::Simulated(card);
                 cards[bus << 8 | slot] = {card->vendorId, card->deviceId, card->faults,
-                                          sim != nullptr ? sim->eepromImage : std::string()};
+                                          sim != nullptr ? sim->eepromImage : std::string(),
+                                          sim != nullptr ? sim->Description() : std::string()};
             }
     return cards;
 }
@@ -55,8 +58,12 @@ std::optional<std::map<std::uint32_t, int>> PositionsNamed(std::string_view list
 
 constexpr std::string_view kImageNames[] = {"eeprom-short", "eeprom-full", "eeprom-long"};
 
-// The folder of the EEPROM images a value may name: made once, removed
-// when the fuzzer ends.
+// The state file a value may name: in the folder, so that a fuzzed value
+// never writes a file anywhere else.
+constexpr std::string_view kStateName = "card-state";
+
+// The folder of the EEPROM images and the state file a value may name: made
+// once, removed when the fuzzer ends.
 struct ImageFolder {
     ImageFolder()
     {
@@ -86,18 +93,31 @@ const std::string &ImagePath()
 constexpr std::string_view kNoImages[] = {"/dev/zero", "/"};
 
 // The value with each "+eeprom=NAME" naming an image of the folder or one
-// of the files that are no image; nothing when it names another file.
+// of the files that are no image, and each "+state=NAME" the folder's
+// state file; nothing when it names another file.
 std::optional<std::string> WithImagePaths(std::string_view value)
 {
     std::string out;
-    constexpr std::string_view kOption = "eeprom=";
-    for (std::size_t at; (at = value.find(kOption)) != std::string_view::npos;) {
-        out += value.substr(0, at + kOption.size());
-        value.remove_prefix(at + kOption.size());
-        const std::string_view name = value.substr(0, value.find(','));
-        if (std::find(std::begin(kNoImages), std::end(kNoImages), name) != std::end(kNoImages))
+    constexpr std::string_view kEeprom = "eeprom=";
+    constexpr std::string_view kState = "state=";
+    for (;;) {
+        const std::size_t eeprom = value.find(kEeprom);
+        const std::size_t state = value.find(kState);
+        const std::size_t at = std::min(eeprom, state);
+        if (at == std::string_view::npos)
+            break;
+        const std::size_t option = at == eeprom ? kEeprom.size() : kState.size();
+        out += value.substr(0, at + option);
+        value.remove_prefix(at + option);
+        // A file name runs to the next comma (an image's also to "+state=").
+        std::string_view name = value.substr(0, value.find(','));
+        if (at == eeprom)
+            name = name.substr(0, name.find("+state="));
+        if (at == state && name == kStateName)
+            out += ImagePath() + "/" + std::string(name);
+        else if (at == eeprom && std::find(std::begin(kNoImages), std::end(kNoImages), name) != std::end(kNoImages))
             out += name;
-        else if (std::find(std::begin(kImageNames), std::end(kImageNames), name) != std::end(kImageNames))
+        else if (at == eeprom && std::find(std::begin(kImageNames), std::end(kImageNames), name) != std::end(kImageNames))
             out += ImagePath() + "/" + std::string(name);
         else
             return std::nullopt;
@@ -106,21 +126,21 @@ std::optional<std::string> WithImagePaths(std::string_view value)
     return out += value;
 }
 
+// The image of the folder that holds `image`, by its size.
+std::string_view ImageNamed(const std::string &image)
+{
+    return kImageNames[image.size() == 3 ? 0 : image.size() == 256 ? 1 : 2];
+}
+
 // The cards written out in the grammar's own form.
 std::string Written(const std::map<std::uint32_t, CardFacts> &cards)
 {
     std::string value = "sim:";
     for (const auto &[position, facts] : cards) {
-        const auto &[vendor, device, faults, eeprom] = facts;
-        char card[40];
-        std::snprintf(card, sizeof card, "%s%X/%x@%x:%X", value.size() > 4 ? "," : "", position >> 8, position & 0xFF,
-                      vendor, device);
-        value += card;
-        for (const bench::FaultInfo &fault : bench::Faults())
-            if ((faults & fault.fault) != 0)
-                value += "!" + std::string(fault.name);
+        const auto &[vendor, device, faults, eeprom, description] = facts;
+        value += (value.size() > 4 ? "," : "") + description;
         if (!eeprom.empty())
-            value += "+eeprom=" + ImagePath() + "/" + std::string(kImageNames[eeprom.size() > 16 ? 1 : 0]);
+            value += "+eeprom=" + ImagePath() + "/" + std::string(ImageNamed(eeprom));
     }
     return value;
 }

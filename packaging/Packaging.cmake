@@ -28,9 +28,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/samples/plx-i2c.txt DESTINATION ${CMAKE_INST
 # OpenOCD's interface file for jtag-server (docs/openocd.md).
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/openocd/mastertest.cfg DESTINATION ${CMAKE_INSTALL_DATADIR}/mastertest/openocd)
 
-# The udev rule that gives the group plugdev the files of PLX 9030 cards
-# (docs/real-card.md).
+# The udev rule that gives the group mastertest the BAR files of PLX 9030
+# cards, and the helper it runs (docs/real-card.md).
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/udev/70-mastertest-9030.rules DESTINATION lib/udev/rules.d)
+install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/udev/grant-card DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/mastertest)
 
 # The launcher and the desktop entry name absolute paths, so they are written
 # when the prefix is known: at install time (the Debian package installs to

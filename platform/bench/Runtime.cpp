@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/bench/Backends.h"
+#include "platform/bench/BridgeCheck.h"
 #include "platform/card/Notice.h"
 #include "platform/record/CallLine.h"
 
@@ -130,6 +131,8 @@ PlxStatus Runtime::Open(DeviceLocation *location, PlxDeviceHandle *handle)
         Card *card = nullptr;
         if (InRange(location->busNumber, location->slotNumber))
             result = m_backend->Open(location->busNumber, location->slotNumber, card);
+        if (result == PLX_STATUS_OK && card->window && !card->bridgeChecked)
+            CheckBridge(*card, m_calls);
         if (result == PLX_STATUS_OK) {
             location->deviceId = card->deviceId;
             location->vendorId = card->vendorId;

@@ -2,6 +2,9 @@
 #include "platform/card/Card.h"
 
 #include <array>
+#include <cstdio>
+
+#include "platform/card/Notice.h"
 
 namespace bench {
 
@@ -36,6 +39,28 @@ std::string Card::Name() const
     constexpr char kHexDigits[] = "0123456789ABCDEF";
     return {'c', 'a', 'r', 'd', '@', kHexDigits[(bus >> 4) & 0xF], kHexDigits[bus & 0xF], ':',
             kHexDigits[(slot >> 4) & 0xF], kHexDigits[slot & 0xF]};
+}
+
+std::string Card::Position() const
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02x:%02x.0", unsigned(bus), unsigned(slot));
+    return text;
+}
+
+void Card::MarkGone(std::uint32_t bar)
+{
+    if (gone)
+        return;
+    gone = true;
+    TellOnce(Name() + ": the card no longer answers (BAR" + std::to_string(bar) +
+             " faulted); its calls report CARD_GONE until it is opened again");
+}
+
+void Card::TellOnce(const std::string &text)
+{
+    if (m_told.insert(text).second)
+        Tell(text);
 }
 
 } // namespace bench

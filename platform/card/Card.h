@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,6 +53,13 @@ struct Card {
 
     // "card@BB:SS"
     std::string Name() const;
+    // "bb:ss.0", as lspci writes it.
+    std::string Position() const;
+    // Writes `text` to stderr unless this card said it before.
+    void TellOnce(const std::string &text);
+    // An access to BAR `bar` found the card gone: `gone` is set and the
+    // operator told, once.
+    void MarkGone(std::uint32_t bar);
 
     std::uint32_t bus;
     std::uint32_t slot;
@@ -66,6 +74,17 @@ struct Card {
     // The bench that opened the card, told of what the card does; null
     // before it is opened.
     CardEvents *events = nullptr;
+    // BARs of the window that are refused all the same (bit N: BARN), such
+    // as BAR2 when the bridge's setup of it is not the one the masters need.
+    unsigned refusedBars = 0;
+    // Whether the bridge was looked at since the window was made.
+    bool bridgeChecked = false;
+    // The card went away (its mapping faulted, its configuration space is
+    // gone): every access answers CARD_GONE until it is opened again.
+    bool gone = false;
+
+private:
+    std::set<std::string> m_told;
 };
 
 } // namespace bench

@@ -7,7 +7,7 @@ namespace bench {
 
 namespace {
 
-constexpr std::array<StatusInfo, 12> kStatuses{{
+constexpr std::array<StatusInfo, 13> kStatuses{{
     {PLX_STATUS_OK, "OK", "done"},
     {PLX_STATUS_NULL_PARAM, "NULL_PARAM", "a required pointer was null"},
     {PLX_STATUS_INVALID_HANDLE, "INVALID_HANDLE", "null or unknown device handle"},
@@ -20,6 +20,7 @@ constexpr std::array<StatusInfo, 12> kStatuses{{
     {PLX_STATUS_FIFO_FULL, "FIFO_FULL", "the emitter FIFO could not take every word"},
     {PLX_STATUS_CARD_GONE, "CARD_GONE", "a register read all ones: the card no longer answers"},
     {PLX_STATUS_TIMEOUT, "TIMEOUT", "a register did not reach the awaited value in time"},
+    {PLX_STATUS_IN_USE, "IN_USE", "another process holds the card, or a kernel driver is bound to it"},
 }};
 
 const StatusInfo *Find(PlxStatus status)

@@ -44,6 +44,23 @@ PlxStatus ResetMaster(const Master &master)
     return status;
 }
 
+// The words go to the emitter port with CONTROL.HOLD set, and CONTROL is
+// then written back as it was: the engine meets the frame only once all of
+// it is in the FIFO, however long the writer is held between two stores (a
+// preempted process, a page fault), so a frame never splits.
+PlxStatus WriteHeld(const Master &master, const uint32_t *words, int32_t count)
+{
+    std::uint32_t control = 0;
+    PlxStatus status = dalvo::Read(master, registers::kControl, control);
+    if (status == PLX_STATUS_OK)
+        status = dalvo::Write(master, registers::kControl, control | DALVO_CTRL_HOLD);
+    if (status != PLX_STATUS_OK)
+        return status;
+    const PlxStatus written = dalvo::WritePort(master, registers::kEmitterPort, words, count);
+    status = dalvo::Write(master, registers::kControl, control);
+    return written != PLX_STATUS_OK ? written : status;
+}
+
 } // namespace
 
 extern "C" {
@@ -93,7 +110,7 @@ PlxStatus VizuvaduridReset(MasterDescriptor *master)
 }
 
 // STATUS gives the emitter FIFO's level; the words go to the port in one
-// run. Those the FIFO cannot take it refuses itself (TX_OVERFLOW, LOST), and
+// run, held (WriteHeld). Those the FIFO cannot take it refuses itself (TX_OVERFLOW, LOST), and
 // the call says so.
 PlxStatus VizuvaduridEmitterFIFOWrite(MasterDescriptor *master, const uint32_t *words, int32_t count)
 {
@@ -106,7 +123,7 @@ PlxStatus VizuvaduridEmitterFIFOWrite(MasterDescriptor *master, const uint32_t *
     if (result == PLX_STATUS_OK)
         result = dalvo::ReadStatus(target, status);
     if (result == PLX_STATUS_OK)
-        result = dalvo::WritePort(target, registers::kEmitterPort, words, count);
+        result = WriteHeld(target, words, count);
     if (result == PLX_STATUS_OK &&
         std::uint32_t(count) > DALVO_EMITTER_FIFO_WORDS - std::min<std::uint32_t>(registers::EmitterLevel(status),
                                                                                   DALVO_EMITTER_FIFO_WORDS))

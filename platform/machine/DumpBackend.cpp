@@ -15,8 +15,13 @@ public:
     using PciBusBackend::PciBusBackend;
 
 protected:
-    bool Readable(std::uint32_t, std::uint32_t) override { return true; }
-    void FirstOpen(Card &, pci_dev *) override {}
+    // Beyond a device's lines the read fails.
+    PlxStatus ReadConfig(std::uint32_t, std::uint32_t, pci_dev *device, std::uint32_t offset,
+                         std::uint32_t &value) override
+    {
+        return Pci().Read32(device, offset, value) ? PLX_STATUS_OK : PLX_STATUS_IO_ERROR;
+    }
+    PlxStatus Prepare(Card &) override { return PLX_STATUS_OK; }
 };
 
 } // namespace

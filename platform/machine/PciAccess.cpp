@@ -1,17 +1,22 @@
 // PciAccess.cpp: the libpci session: method set-up, the scan, configuration
-// reads and writes, with libpci's fatal errors turned into messages.
+// reads, with libpci's fatal errors turned into messages.
 #include "platform/machine/PciAccess.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/mman.h>
+#include <unistd.h>
 
 extern "C" {
 #include <pci/pci.h>
 }
 
+#include "platform/machine/DumpText.h"
 #include "platform/machine/RegularFile.h"
 
 namespace bench {
@@ -25,7 +30,6 @@ namespace {
 // one escape and one message buffer serve.
 std::jmp_buf *g_escape = nullptr;
 char g_error[512];
-char g_warning[512];
 
 // libpci's callback type carries the attribute, so clang wants it in this
 // spelling (the standard one is not part of the type).
@@ -38,15 +42,9 @@ PCI_NONRET void OnError(char *format, ...)
     std::longjmp(*g_escape, 1);
 }
 
-// Warnings are kept for the caller's own message instead of being printed
-// with libpci's prefix.
-void OnWarning(char *format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(g_warning, sizeof g_warning, format, arguments);
-    va_end(arguments);
-}
+// libpci's warnings (a file it could not read during the scan) would be
+// printed with its own prefix; the bench says what it refuses itself.
+void OnWarning(char *, ...) {}
 
 void OnDebug(char *, ...) {}
 
@@ -68,6 +66,37 @@ template <typename Call> bool Guarded(Call call, std::string *error)
     return true;
 }
 
+// The text of a dump file, which must be a regular one of at most
+// kMaxDumpBytes (a machine's `lspci -xxxx` is far less).
+constexpr long long kMaxDumpBytes = 16 << 20;
+
+bool ReadDump(const std::string &file, std::string &text, std::string &error)
+{
+    const RegularFile checked = OpenRegularFile(file, O_RDONLY);
+    if (!checked.fd) {
+        error = checked.Failure();
+        return false;
+    }
+    if (checked.size > kMaxDumpBytes) {
+        error = "longer than a dump of configuration space can be";
+        return false;
+    }
+    text.resize(std::size_t(checked.size));
+    std::size_t length = 0;
+    while (length < text.size()) {
+        const ssize_t got = ::read(checked.fd.Get(), text.data() + length, text.size() - length);
+        if (got < 0) {
+            error = std::string("cannot read: ") + std::strerror(errno);
+            return false;
+        }
+        if (got == 0)
+            break;
+        length += std::size_t(got);
+    }
+    text.resize(length);
+    return true;
+}
+
 pci_access *NewAccess(unsigned method)
 {
     pci_access *access = pci_alloc();
@@ -83,7 +112,7 @@ pci_access *NewAccess(unsigned method)
 std::unique_ptr<PciAccess> PciAccess::Sysfs(const std::string &busFolder, std::string &error)
 {
     pci_access *access = NewAccess(PCI_ACCESS_SYS_BUS_PCI);
-    std::unique_ptr<PciAccess> pci(new PciAccess(access, true));
+    std::unique_ptr<PciAccess> pci(new PciAccess(access));
     std::string path = busFolder;
     if (pci_set_param(access, const_cast<char *>("sysfs.path"), path.data()) != 0) {
         error = "libpci has no sysfs method";
@@ -118,15 +147,22 @@ std::unique_ptr<PciAccess> PciAccess::Sysfs(const std::string &busFolder, std::s
 std::unique_ptr<PciAccess> PciAccess::Dump(const std::string &file, std::string &error)
 {
     // libpci opens the dump with a plain fopen(), which would wait for a
-    // FIFO's writer: the file is checked first.
-    const RegularFile checked = OpenRegularFile(file, O_RDONLY);
-    if (!checked.fd) {
-        error = "\"" + file + "\": " + checked.Failure();
+    // FIFO's writer, and stores its bytes at offsets it does not bound: the
+    // text is read here, checked, and handed to libpci as a private copy,
+    // so that what libpci reads is what was checked.
+    std::string text;
+    if (!ReadDump(file, text, error) || !CheckDumpText(text, error)) {
+        error = "\"" + file + "\": " + error;
+        return nullptr;
+    }
+    const FileDescriptor copy(::memfd_create("mastertest-dump", MFD_CLOEXEC));
+    if (!copy || ::write(copy.Get(), text.data(), text.size()) != ssize_t(text.size())) {
+        error = "\"" + file + "\": cannot copy: " + std::strerror(errno);
         return nullptr;
     }
     pci_access *access = NewAccess(PCI_ACCESS_DUMP);
-    std::unique_ptr<PciAccess> pci(new PciAccess(access, false));
-    std::string path = file;
+    std::unique_ptr<PciAccess> pci(new PciAccess(access));
+    std::string path = "/proc/self/fd/" + std::to_string(copy.Get());
     pci_set_param(access, const_cast<char *>("dump.name"), path.data());
     // The dump is read whole by pci_init.
     if (!Guarded([&] { pci_init(access); }, &error) || !pci->Scan(error)) {
@@ -136,7 +172,7 @@ std::unique_ptr<PciAccess> PciAccess::Dump(const std::string &file, std::string 
     return pci;
 }
 
-PciAccess::PciAccess(pci_access *access, bool writable) : m_access(access), m_writable(writable) {}
+PciAccess::PciAccess(pci_access *access) : m_access(access) {}
 
 PciAccess::~PciAccess() { pci_cleanup(m_access); }
 
@@ -158,7 +194,6 @@ pci_dev *PciAccess::Device(std::uint32_t bus, std::uint32_t slot) const
 
 bool PciAccess::ReadBytes(pci_dev *device, std::uint32_t offset, std::uint8_t *bytes, int count)
 {
-    g_warning[0] = '\0';
     int done = 0;
     return Guarded([&] { done = pci_read_block(device, int(offset), bytes, count); }, nullptr) && done;
 }
@@ -172,26 +207,5 @@ bool PciAccess::Read32(pci_dev *device, std::uint32_t offset, std::uint32_t &val
             std::uint32_t(bytes[3]) << 24;
     return true;
 }
-
-bool PciAccess::Read16(pci_dev *device, std::uint32_t offset, std::uint16_t &value)
-{
-    std::uint8_t bytes[2];
-    if (!ReadBytes(device, offset, bytes, 2))
-        return false;
-    value = std::uint16_t(bytes[0] | bytes[1] << 8);
-    return true;
-}
-
-bool PciAccess::Write16(pci_dev *device, std::uint32_t offset, std::uint16_t value)
-{
-    g_warning[0] = '\0';
-    if (!m_writable)
-        return false;
-    u8 bytes[2] = {u8(value & 0xFF), u8(value >> 8)};
-    int done = 0;
-    return Guarded([&] { done = pci_write_block(device, int(offset), bytes, 2); }, nullptr) && done;
-}
-
-std::string PciAccess::LastWarning() const { return g_warning; }
 
 } // namespace bench

@@ -1,6 +1,6 @@
 // PciAccess.h: one libpci session over one of its access methods: Linux's
 // sysfs tree, or a dump file in `lspci -xxx` text. It lists function 0 of
-// every device in domain 0 and reads and writes their configuration space.
+// every device in domain 0 and reads their configuration space.
 // libpci ends the process on its own errors; here they come back as text.
 #pragma once
 
@@ -29,24 +29,18 @@ public:
     // Function 0 of domain 0 at bus/slot, or null: nothing there.
     pci_dev *Device(std::uint32_t bus, std::uint32_t slot) const;
 
-    // false when the method could not read or write those bytes (beyond
-    // what an unprivileged reader sees, beyond a dump's lines, a refused
-    // write). A dump cannot be written: Write16 refuses without trying.
+    // false when the method could not read those bytes (beyond a dump's
+    // lines). The sysfs backend reads and writes the configuration space
+    // through its own files, opened without following a link.
     bool Read32(pci_dev *device, std::uint32_t offset, std::uint32_t &value);
-    bool Read16(pci_dev *device, std::uint32_t offset, std::uint16_t &value);
-    bool Write16(pci_dev *device, std::uint32_t offset, std::uint16_t value);
-
-    // What libpci last said about a failed access ("" when nothing).
-    std::string LastWarning() const;
 
 private:
-    explicit PciAccess(pci_access *access, bool writable);
+    explicit PciAccess(pci_access *access);
     // Lists the devices; false and libpci's error when the scan failed.
     bool Scan(std::string &error);
     bool ReadBytes(pci_dev *device, std::uint32_t offset, std::uint8_t *bytes, int count);
 
     pci_access *m_access;
-    bool m_writable;
     std::map<std::uint32_t, pci_dev *> m_devices; // bus << 8 | slot
 };
 

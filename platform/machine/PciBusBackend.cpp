@@ -13,14 +13,8 @@ std::uint32_t PciBusBackend::ConfigRead(std::uint32_t bus, std::uint32_t slot, s
         return 0xFFFFFFFF;
     }
     std::uint32_t value = 0;
-    // Beyond what the method gives (64 bytes to an unprivileged reader of
-    // sysfs, a dump's lines) the read fails.
-    if (!Readable(bus, slot) || !m_pci->Read32(device, offset, value)) {
-        status = PLX_STATUS_IO_ERROR;
-        return 0xFFFFFFFF;
-    }
-    status = PLX_STATUS_OK;
-    return value;
+    status = ReadConfig(bus, slot, device, offset, value);
+    return status == PLX_STATUS_OK ? value : 0xFFFFFFFF;
 }
 
 PlxStatus PciBusBackend::Open(std::uint32_t bus, std::uint32_t slot, Card *&opened)
@@ -30,9 +24,12 @@ PlxStatus PciBusBackend::Open(std::uint32_t bus, std::uint32_t slot, Card *&open
     if (status != PLX_STATUS_OK)
         return status;
     auto &card = m_cards[(bus << 8) | slot];
-    if (!card) {
+    if (!card)
         card = std::make_unique<Card>(bus, slot, ids & 0xFFFF, ids >> 16, false);
-        FirstOpen(*card, m_pci->Device(bus, slot));
+    if (!card->opened || card->gone) {
+        status = Prepare(*card);
+        if (status != PLX_STATUS_OK)
+            return status;
     }
     card->opened = true;
     opened = card.get();

@@ -1,6 +1,6 @@
 // PciBusBackend.h: what the two backends over libpci (sysfs, dump) share:
-// configuration reads through a PciAccess, all ones where nothing is, and
-// the cards opened on the bus.
+// the devices a PciAccess lists, all ones where nothing is, and the cards
+// opened on the bus.
 #pragma once
 
 #include <map>
@@ -21,11 +21,15 @@ public:
     Card *Find(std::uint32_t bus, std::uint32_t slot) override;
 
 protected:
-    // Whether the device's configuration space may be read at all (false:
-    // it reads all ones with IO_ERROR).
-    virtual bool Readable(std::uint32_t bus, std::uint32_t slot) = 0;
-    // The card was just made for its first open.
-    virtual void FirstOpen(Card &card, pci_dev *device) = 0;
+    // The doubleword at `offset` of the device's configuration space, or
+    // why not (IO_ERROR: beyond what the method gives, or the device's files
+    // are refused; CARD_GONE: the device went away).
+    virtual PlxStatus ReadConfig(std::uint32_t bus, std::uint32_t slot, pci_dev *device, std::uint32_t offset,
+                                 std::uint32_t &value) = 0;
+    // Makes the card ready for use: on its first open, after an open that
+    // failed, and after the card went away. An error fails the open (and
+    // the next open tries again).
+    virtual PlxStatus Prepare(Card &card) = 0;
 
     PciAccess &Pci() { return *m_pci; }
 

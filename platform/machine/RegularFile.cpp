@@ -28,6 +28,10 @@ FileDescriptor::~FileDescriptor()
 
 std::string RegularFile::Failure() const
 {
+    // O_NOFOLLOW refuses a symbolic link with ELOOP, whose own text would
+    // mislead.
+    if (error == ELOOP)
+        return "cannot open: a symbolic link, which is not followed";
     return std::string("cannot open: ") + (error != 0 ? std::strerror(error) : "not a regular file");
 }
 

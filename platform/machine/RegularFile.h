@@ -33,8 +33,9 @@ struct RegularFile {
     std::string Failure() const;
 };
 
-// Opens `path` with `flags` (O_RDONLY or O_RDWR; O_NONBLOCK and O_CLOEXEC
-// are added): a FIFO without a writer cannot hold the call.
+// Opens `path` with `flags` (O_RDONLY or O_RDWR, O_NOFOLLOW where a link
+// must not be followed; O_NONBLOCK and O_CLOEXEC are added): a FIFO without
+// a writer cannot hold the call.
 RegularFile OpenRegularFile(const std::string &path, int flags);
 
 } // namespace bench

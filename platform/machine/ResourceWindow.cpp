@@ -8,8 +8,12 @@
 #include <cstring>
 #include <endian.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/mman.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+
+#include "platform/machine/MappingGuard.h"
 
 namespace bench {
 
@@ -18,6 +22,9 @@ namespace {
 // The flag bit of a `resource` line for an I/O BAR (the kernel's
 // IORESOURCE_IO).
 constexpr std::uint64_t kResourceIo = 0x100;
+// IORESOURCE_DISABLED and IORESOURCE_UNSET: a BAR the kernel left without
+// an address.
+constexpr std::uint64_t kResourceUnassigned = 0x10000000 | 0x20000000;
 
 std::string Hex(std::uint64_t value)
 {
@@ -40,7 +47,7 @@ std::string Refusal(const std::string &path, int error)
 // Why a file that OpenRegularFile refused cannot be used.
 std::string OpenFailure(const std::string &path, const RegularFile &file)
 {
-    return file.error != 0 ? Refusal(path, file.error) : path + ": " + file.Failure();
+    return file.error != 0 && file.error != ELOOP ? Refusal(path, file.error) : path + ": " + file.Failure();
 }
 
 // The register at `offset`, as one volatile 32-bit word. The port loops
@@ -57,7 +64,7 @@ volatile std::uint32_t *Register(volatile std::uint8_t *registers, std::uint32_t
 std::string RightsAdvice()
 {
     return "run the console as root, or install the udev rule 70-mastertest-9030.rules and join the group "
-           "plugdev (docs/real-card.md)";
+           "mastertest (docs/real-card.md)";
 }
 
 bool ParseBarTable(std::string_view text, BarTable &bars, std::string &error)
@@ -80,13 +87,14 @@ bool ParseBarTable(std::string_view text, BarTable &bars, std::string &error)
         bar.start = start;
         bar.size = last > start ? last - start + 1 : 0;
         bar.io = (flags & kResourceIo) != 0;
+        bar.assigned = start != 0 && (flags & kResourceUnassigned) == 0;
     }
     return true;
 }
 
 bool ReadBarTable(const std::string &path, BarTable &bars, std::string &error)
 {
-    const RegularFile file = OpenRegularFile(path, O_RDONLY);
+    const RegularFile file = OpenRegularFile(path, O_RDONLY | O_NOFOLLOW);
     if (!file.fd) {
         error = OpenFailure(path, file);
         return false;
@@ -124,16 +132,25 @@ ResourceWindow::ResourceWindow(const std::string &deviceFolder, const BarTable &
             notes.push_back(path + ": the BAR's " + Hex(bar.size) + " bytes are beyond the window's 32-bit offsets");
             continue;
         }
-        RegularFile file = OpenRegularFile(path, O_RDWR);
+        RegularFile file = OpenRegularFile(path, O_RDWR | O_NOFOLLOW);
         if (!file.fd) {
             notes.push_back(OpenFailure(path, file));
             continue;
         }
-        // The kernel gives a resource file the BAR's length; a shorter file
-        // (a fixture) would fault beyond its end.
-        if (std::uint64_t(file.size) < bar.size) {
-            notes.push_back(path + " holds " + Hex(std::uint64_t(file.size)) + " bytes, fewer than the BAR's " +
-                            Hex(bar.size));
+        // The kernel maps whole pages from the one that holds the BAR's
+        // start: a BAR smaller than a page (the bridge's 128 bytes) may
+        // start inside it.
+        const std::size_t inPage = bar.io ? 0 : std::size_t(bar.start % std::uint64_t(page));
+        // A sysfs resource file gives the BAR's length and maps the page
+        // around it; any other file (a fixture) faults beyond its end, so it
+        // must hold the BAR from the start of its page.
+        struct statfs where {};
+        const bool attribute = ::fstatfs(file.fd.Get(), &where) == 0 && where.f_type == SYSFS_MAGIC;
+        const std::uint64_t needed = attribute ? bar.size : inPage + bar.size;
+        if (std::uint64_t(file.size) < needed) {
+            notes.push_back(path + " holds " + Hex(std::uint64_t(file.size)) + " bytes, fewer than " +
+                            (needed == bar.size ? "the BAR's " + Hex(needed)
+                                                : "the " + Hex(needed) + " of the BAR from the start of its page"));
             continue;
         }
         Reached &reached = m_bars[index];
@@ -142,10 +159,6 @@ ResourceWindow::ResourceWindow(const std::string &deviceFolder, const BarTable &
             reached.size = std::uint32_t(bar.size);
             continue;
         }
-        // The kernel maps whole pages from the one that holds the BAR's
-        // start: a BAR smaller than a page (the bridge's 128 bytes) may
-        // start inside it.
-        const std::size_t inPage = std::size_t(bar.start % std::uint64_t(page));
         const std::size_t length = (inPage + std::size_t(bar.size) + std::size_t(page) - 1) / std::size_t(page) *
                                    std::size_t(page);
         void *mapping = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd.Get(), 0);
@@ -155,6 +168,7 @@ ResourceWindow::ResourceWindow(const std::string &deviceFolder, const BarTable &
         }
         reached.mapping = mapping;
         reached.mappingLength = length;
+        reached.guard = GuardMapping(mapping, length);
         reached.registers = static_cast<volatile std::uint8_t *>(mapping) + inPage;
         reached.size = std::uint32_t(bar.size);
     }
@@ -163,8 +177,10 @@ ResourceWindow::ResourceWindow(const std::string &deviceFolder, const BarTable &
 ResourceWindow::~ResourceWindow()
 {
     for (Reached &reached : m_bars)
-        if (reached.mapping != nullptr)
+        if (reached.mapping != nullptr) {
+            ReleaseMapping(reached.guard);
             ::munmap(reached.mapping, reached.mappingLength);
+        }
 }
 
 bool ResourceWindow::ReachesAny() const
@@ -198,13 +214,13 @@ PlxStatus ResourceWindow::ReadPort32(std::uint32_t bar, std::uint32_t offset, st
         volatile std::uint32_t *const port = Register(reached.registers, offset);
         for (std::uint32_t &word : words)
             word = le32toh(*port);
-        return PLX_STATUS_OK;
+        return MappingGone(reached.guard) ? PLX_STATUS_CARD_GONE : PLX_STATUS_OK;
     }
     for (std::uint32_t &word : words) {
         std::uint32_t value = 0;
         if (::pread(reached.ioFile.Get(), &value, sizeof value, off_t(offset)) != ssize_t(sizeof value)) {
             std::fill(words.begin(), words.end(), 0xFFFFFFFFu);
-            return PLX_STATUS_IO_ERROR;
+            return errno == ENODEV ? PLX_STATUS_CARD_GONE : PLX_STATUS_IO_ERROR;
         }
         word = value;
     }
@@ -220,11 +236,11 @@ PlxStatus ResourceWindow::WritePort32(std::uint32_t bar, std::uint32_t offset, s
         volatile std::uint32_t *const port = Register(reached.registers, offset);
         for (const std::uint32_t word : words)
             *port = htole32(word);
-        return PLX_STATUS_OK;
+        return MappingGone(reached.guard) ? PLX_STATUS_CARD_GONE : PLX_STATUS_OK;
     }
     for (const std::uint32_t word : words)
         if (::pwrite(reached.ioFile.Get(), &word, sizeof word, off_t(offset)) != ssize_t(sizeof word))
-            return PLX_STATUS_IO_ERROR;
+            return errno == ENODEV ? PLX_STATUS_CARD_GONE : PLX_STATUS_IO_ERROR;
     return PLX_STATUS_OK;
 }
 

@@ -1,7 +1,8 @@
 // ResourceWindow.h: the register window of a real card through the files
 // Linux gives each PCI device: `resource` (where each BAR sits, how long it
 // is) and `resourceN` (the BAR itself). A memory BAR is mapped and reached
-// with volatile 32-bit loads and stores; an I/O BAR is read and written with
+// with volatile 32-bit loads and stores, under a MappingGuard: once the card
+// has gone away every access answers PLX_STATUS_CARD_GONE. An I/O BAR is read and written with
 // 4-byte pread/pwrite, which the kernel turns into port accesses.
 #pragma once
 
@@ -23,6 +24,7 @@ struct BarRegion {
     std::uint64_t start = 0;
     std::uint64_t size = 0; // 0: the device has no such BAR
     bool io = false;        // an I/O BAR; otherwise memory
+    bool assigned = true;   // false: the kernel gave it no address (start 0, or marked unset or disabled)
 };
 using BarTable = std::array<BarRegion, kBarCount>;
 
@@ -37,7 +39,8 @@ bool ReadBarTable(const std::string &path, BarTable &bars, std::string &error);
 
 class ResourceWindow final : public RegisterWindow {
 public:
-    // Reaches every BAR of `bars` with a size through `deviceFolder`/resourceN.
+    // Reaches every BAR of `bars` with a size through `deviceFolder`/resourceN,
+    // each opened without following a symbolic link.
     // A BAR that cannot be reached reads as size 0 and its reason is added to
     // `notes` (one short sentence each, naming the file).
     ResourceWindow(const std::string &deviceFolder, const BarTable &bars, std::vector<std::string> &notes);
@@ -60,6 +63,7 @@ private:
         void *mapping = nullptr;                   // a memory BAR's mapping
         std::size_t mappingLength = 0;
         volatile std::uint8_t *registers = nullptr; // where the BAR starts inside it
+        int guard = -1;                             // its MappingGuard slot
         FileDescriptor ioFile;                      // an I/O BAR's file
     };
     bool Inside(std::uint32_t bar, std::uint32_t offset) const

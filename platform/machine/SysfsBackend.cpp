@@ -1,9 +1,13 @@
 // SysfsBackend.cpp: this machine's PCI bus through libpci's Linux sysfs
 // method on ROOT/bus/pci (function 0 of domain 0), and the registers of an
 // opened PLX 9030 card through its resource files. A position without a
-// device reads all ones, as on the bus.
+// device reads all ones, as on the bus. Every file of a device is opened
+// without following a symbolic link, and a device folder that leads out of
+// ROOT is left out, so that a tree cannot send a write elsewhere.
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -15,6 +19,7 @@
 #include "platform/registers/MasterRegisters.h"
 #include "platform/card/Notice.h"
 #include "platform/machine/MachineBackends.h"
+#include "platform/machine/CardLock.h"
 #include "platform/machine/PciBusBackend.h"
 #include "platform/machine/RegularFile.h"
 #include "platform/machine/ResourceWindow.h"
@@ -25,10 +30,14 @@ namespace {
 
 constexpr std::uint32_t kPlx9030Ids = 0x903010B5; // device << 16 | vendor
 
-// The configuration Command register and its decoding bits.
+// The configuration Command register and its memory decoding bit. I/O
+// decoding is never turned on: the map has no I/O BAR.
 constexpr std::uint32_t kCommandRegister = 0x04;
-constexpr std::uint16_t kCommandIo = 0x0001;
 constexpr std::uint16_t kCommandMemory = 0x0002;
+// BAR N's register in configuration space, and the address bits of a
+// memory BAR.
+constexpr std::uint32_t BarRegister(std::uint32_t bar) { return 0x10 + 4 * bar; }
+constexpr std::uint32_t kMemoryBarAddress = 0xFFFFFFF0;
 
 std::string Hex(std::uint64_t value)
 {
@@ -37,68 +46,172 @@ std::string Hex(std::uint64_t value)
     return text;
 }
 
+// The canonical form of `path`, or "" when it does not resolve.
+std::string Resolved(const std::string &path)
+{
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
+}
+
 class SysfsBackend final : public PciBusBackend {
 public:
     SysfsBackend(std::string root, std::unique_ptr<PciAccess> pci)
-        : PciBusBackend(std::move(pci)), m_root(std::move(root))
+        : PciBusBackend(std::move(pci)), m_root(std::move(root)), m_resolvedRoot(Resolved(m_root))
     {
     }
 
 protected:
-    // libpci opens a device's config file with a plain open(), which would
-    // wait for a FIFO's writer: each file is checked once, without waiting,
-    // and a device whose file is not a regular one is left out (told once).
-    bool Readable(std::uint32_t bus, std::uint32_t slot) override
+    PlxStatus ReadConfig(std::uint32_t bus, std::uint32_t slot, pci_dev *, std::uint32_t offset,
+                         std::uint32_t &value) override
     {
-        const auto [known, added] = m_configUsable.try_emplace((bus << 8) | slot, false);
-        if (added) {
-            const std::string path = DeviceFolder(bus, slot) + "/config";
-            const RegularFile file = OpenRegularFile(path, O_RDONLY);
-            known->second = bool(file.fd);
-            if (!file.fd)
-                Tell(path + ": " + file.Failure() + "; the device is left out");
-        }
-        return known->second;
+        const int fd = ConfigFile(bus, slot);
+        if (fd < 0)
+            return PLX_STATUS_IO_ERROR;
+        std::uint8_t bytes[4];
+        // Beyond what the file gives (64 bytes to an unprivileged reader)
+        // the read comes back short.
+        const ssize_t got = ::pread(fd, bytes, sizeof bytes, off_t(offset));
+        if (got < 0 && errno == ENODEV)
+            return Gone(bus, slot, "its configuration space no longer answers");
+        if (got != ssize_t(sizeof bytes))
+            return PLX_STATUS_IO_ERROR;
+        value = std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
+                std::uint32_t(bytes[3]) << 24;
+        // A listed device whose IDs read all ones has left the bus.
+        if (offset == 0 && value == regs::kAllOnes)
+            return Gone(bus, slot, "its IDs read all ones");
+        return PLX_STATUS_OK;
     }
 
     // Only a PLX 9030 card has the register map: nothing of any other device
-    // is opened or mapped.
-    void FirstOpen(Card &card, pci_dev *device) override
+    // is opened, locked or mapped.
+    PlxStatus Prepare(Card &card) override
     {
-        if ((card.deviceId << 16 | card.vendorId) == kPlx9030Ids)
-            ReachRegisters(card, device);
+        if ((card.deviceId << 16 | card.vendorId) != kPlx9030Ids)
+            return PLX_STATUS_OK;
+        const std::string folder = DeviceFolder(card.bus, card.slot);
+        if (const std::string driver = BoundDriver(folder); !driver.empty()) {
+            card.TellOnce(card.Name() + ": the kernel driver \"" + driver +
+                          "\" is bound to it, so it is not opened (a reset would cut the driver's local bus); "
+                          "release it with: echo " + Address(card.bus, card.slot) + " > /sys/bus/pci/drivers/" +
+                          driver + "/unbind (docs/real-card.md)");
+            return PLX_STATUS_IN_USE;
+        }
+        CardLock &lock = m_locks[(card.bus << 8) | card.slot];
+        if (!lock.Holds()) {
+            std::string why;
+            switch (lock.Take(folder + "/config", Address(card.bus, card.slot), why)) {
+            case CardLock::Outcome::Taken:
+                break;
+            case CardLock::Outcome::Held:
+                card.TellOnce("card " + card.Position() + " is in use by " + why);
+                return PLX_STATUS_IN_USE;
+            case CardLock::Outcome::Failed:
+                card.TellOnce(card.Name() + ": " + why + "; the card cannot be held for this process");
+                return PLX_STATUS_OPEN_FAILED;
+            }
+        }
+        card.window.reset();
+        card.refusedBars = 0;
+        card.bridgeChecked = false;
+        card.gone = false;
+        return ReachRegisters(card, folder);
     }
 
 private:
-    std::string DeviceFolder(std::uint32_t bus, std::uint32_t slot) const
+    // "0000:BB:SS.0"
+    static std::string Address(std::uint32_t bus, std::uint32_t slot)
     {
-        char name[40];
-        std::snprintf(name, sizeof name, "/bus/pci/devices/0000:%02x:%02x.0", unsigned(bus), unsigned(slot));
-        return m_root + name;
+        char name[16];
+        std::snprintf(name, sizeof name, "0000:%02x:%02x.0", unsigned(bus), unsigned(slot));
+        return name;
     }
 
-    // Checks the card's BARs against the register map, turns decoding on
-    // where it is off, and maps what can be mapped; each BAR that cannot be
-    // reached is told once, with the reason.
-    void ReachRegisters(Card &card, pci_dev *device)
+    std::string DeviceFolder(std::uint32_t bus, std::uint32_t slot) const
     {
-        const std::string folder = DeviceFolder(card.bus, card.slot);
+        return m_root + "/bus/pci/devices/" + Address(bus, slot);
+    }
+
+    // The name of the kernel driver bound to the device, or "".
+    static std::string BoundDriver(const std::string &folder)
+    {
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink((folder + "/driver").c_str(), target, sizeof target - 1);
+        if (length <= 0)
+            return {};
+        const std::string link(target, std::size_t(length));
+        const std::string name = link.substr(link.find_last_of('/') + 1);
+        return name.empty() ? link : name;
+    }
+
+    // The device's config file, opened once: -1 when it cannot be used
+    // (told once). libpci opens a config file with a plain open(), which
+    // would wait for a FIFO's writer and follow a link: the backend reads
+    // configuration space through its own descriptor instead.
+    int ConfigFile(std::uint32_t bus, std::uint32_t slot)
+    {
+        const auto [known, added] = m_configFiles.try_emplace((bus << 8) | slot);
+        if (!added)
+            return known->second.Get();
+        const std::string folder = DeviceFolder(bus, slot);
+        const std::string resolved = Resolved(folder);
+        const std::string inside = m_resolvedRoot == "/" ? "/" : m_resolvedRoot + "/";
+        if (resolved.empty() || !resolved.starts_with(inside)) {
+            Tell(folder + " leads to " + (resolved.empty() ? "nothing" : "\"" + resolved + "\"") + ", outside " +
+                 m_root + "; the device is left out");
+            return -1;
+        }
+        const std::string path = folder + "/config";
+        RegularFile file = OpenRegularFile(path, O_RDONLY | O_NOFOLLOW);
+        if (!file.fd)
+            Tell(path + ": " + file.Failure() + "; the device is left out");
+        known->second = std::move(file.fd);
+        return known->second.Get();
+    }
+
+    PlxStatus Gone(std::uint32_t bus, std::uint32_t slot, const char *why)
+    {
+        if (Card *card = Find(bus, slot); card != nullptr && card->opened) {
+            card->gone = true;
+            card->TellOnce(card->Name() + ": the card no longer answers (" + std::string(why) +
+                           "); its calls report CARD_GONE until it is opened again");
+        }
+        return PLX_STATUS_CARD_GONE;
+    }
+
+    // Checks the card's BARs against the register map, turns memory
+    // decoding on where it is off and safe to, and maps what can be mapped;
+    // each BAR that cannot be reached is told once, with the reason. Fails
+    // the open only when decoding is off and turning it on is not safe.
+    PlxStatus ReachRegisters(Card &card, const std::string &folder)
+    {
         std::vector<std::string> notes;
         BarTable bars;
         std::string error;
         if (!ReadBarTable(folder + "/resource", bars, error)) {
-            Tell(card.Name() + ": " + error + "; its registers cannot be reached");
-            return;
+            card.TellOnce(card.Name() + ": " + error + "; its registers cannot be reached");
+            return PLX_STATUS_OK;
         }
+        // Only the map's two memory BARs are ever reached.
+        for (std::uint32_t bar = 0; bar < kBarCount; ++bar)
+            if (bar != regs::bridge::kBar && bar != regs::master::kBar)
+                bars[bar] = {};
         Require(bars, regs::bridge::kBar, regs::bridge::kBarSize, "the bridge's registers: the card cannot be reset",
                 notes);
         Require(bars, regs::master::kBar, regs::master::kBarSize, "the four masters: its masters are refused", notes);
-        EnableDecoding(device, folder + "/config", bars, notes);
+        std::string unsafe;
+        const PlxStatus decoding = EnableDecoding(card, folder + "/config", bars, notes, unsafe);
+        if (decoding != PLX_STATUS_OK) {
+            card.TellOnce(card.Name() + ": memory decoding is off and is left off: " + unsafe +
+                          "; the card is not opened (docs/real-card.md)");
+            return decoding;
+        }
         auto window = std::make_unique<ResourceWindow>(folder, bars, notes);
         for (const std::string &note : notes)
-            Tell(card.Name() + ": " + note);
+            card.TellOnce(card.Name() + ": " + note);
         if (window->ReachesAny())
             card.window = std::move(window);
+        return PLX_STATUS_OK;
     }
 
     // A BAR smaller than what the map puts in it is not reached at all.
@@ -119,32 +232,65 @@ private:
         region = {};
     }
 
-    // Sets the Command register's memory and I/O decoding bits for the BARs
-    // that will be reached, when they are off (a card no driver enabled).
-    void EnableDecoding(pci_dev *device, const std::string &config, const BarTable &bars,
-                        std::vector<std::string> &notes)
+    // Sets the Command register's memory decoding bit when it is off (a
+    // card no driver enabled) and the BARs to be reached have the addresses
+    // the kernel gave them in configuration space too. Otherwise decoding
+    // would open the card's registers at addresses nobody assigned: the
+    // reason goes to `unsafe` and the open fails.
+    PlxStatus EnableDecoding(Card &card, const std::string &config, const BarTable &bars,
+                             std::vector<std::string> &notes, std::string &unsafe)
     {
-        std::uint16_t wanted = 0;
+        bool wanted = false;
         for (const BarRegion &bar : bars)
-            if (bar.size != 0)
-                wanted |= bar.io ? kCommandIo : kCommandMemory;
-        std::uint16_t command = 0;
-        if (!Pci().Read16(device, kCommandRegister, command)) {
+            wanted = wanted || bar.size != 0;
+        std::uint32_t command = 0;
+        if (!wanted)
+            return PLX_STATUS_OK;
+        if (ReadConfig(card.bus, card.slot, nullptr, kCommandRegister, command) != PLX_STATUS_OK) {
             notes.push_back(config + ": the Command register cannot be read; decoding is left as it is");
-            return;
+            return PLX_STATUS_OK;
         }
-        if ((command & wanted) == wanted)
-            return;
-        if (Pci().Write16(device, kCommandRegister, std::uint16_t(command | wanted)))
-            return;
-        std::string reason = Pci().LastWarning();
-        if (::access(config.c_str(), W_OK) != 0)
-            reason = std::string(std::strerror(errno)) + "; " + RightsAdvice();
+        if ((command & kCommandMemory) != 0)
+            return PLX_STATUS_OK;
+        for (std::uint32_t index = 0; index < kBarCount; ++index) {
+            const BarRegion &bar = bars[index];
+            if (bar.size == 0)
+                continue;
+            const std::string name = "BAR" + std::to_string(index);
+            if (!bar.assigned) {
+                unsafe = name + " was given no address (resource says so)";
+                return PLX_STATUS_OPEN_FAILED;
+            }
+            std::uint32_t assigned = 0;
+            if (ReadConfig(card.bus, card.slot, nullptr, BarRegister(index), assigned) != PLX_STATUS_OK) {
+                unsafe = name + "'s register in configuration space cannot be read";
+                return PLX_STATUS_OPEN_FAILED;
+            }
+            if ((assigned & kMemoryBarAddress) != (bar.start & 0xFFFFFFFFu) || bar.start > 0xFFFFFFFFu) {
+                unsafe = name + " is at " + Hex(bar.start) + " in resource but " + Hex(assigned & kMemoryBarAddress) +
+                         " in configuration space";
+                return PLX_STATUS_OPEN_FAILED;
+            }
+        }
+        const std::uint16_t enabled = std::uint16_t(command | kCommandMemory);
+        const std::uint8_t bytes[2] = {std::uint8_t(enabled & 0xFF), std::uint8_t(enabled >> 8)};
+        const RegularFile file = OpenRegularFile(config, O_RDWR | O_NOFOLLOW);
+        if (file.fd && ::pwrite(file.fd.Get(), bytes, sizeof bytes, kCommandRegister) == ssize_t(sizeof bytes))
+            return PLX_STATUS_OK;
+        const int error = file.fd ? errno : file.error;
+        std::string reason = error != 0 ? std::strerror(error) : file.Failure();
+        if (error == EACCES || error == EPERM)
+            reason += "; " + RightsAdvice();
         notes.push_back("decoding is off and could not be turned on through " + config + ": " + reason);
+        return PLX_STATUS_OK;
     }
 
     std::string m_root;
-    std::map<std::uint32_t, bool> m_configUsable; // bus << 8 | slot
+    std::string m_resolvedRoot;
+    std::map<std::uint32_t, FileDescriptor> m_configFiles; // bus << 8 | slot; closed: not usable
+    // Each 9030 card's lock, held from its first open for as long as the
+    // backend lives.
+    std::map<std::uint32_t, CardLock> m_locks;
 };
 
 } // namespace

@@ -24,7 +24,9 @@ PlxStatus Admit(PlxDeviceHandle handle, std::uint32_t bar, std::uint32_t offset,
         return PLX_STATUS_INVALID_HANDLE;
     if (bar >= kBars)
         return PLX_STATUS_INVALID_ARG;
-    if (!card->window || card->window->BarSize(bar) == 0)
+    if (card->gone)
+        return PLX_STATUS_CARD_GONE;
+    if (!card->window || card->window->BarSize(bar) == 0 || (card->refusedBars & (1u << bar)) != 0)
         return PLX_STATUS_UNSUPPORTED;
     const std::uint32_t size = card->window->BarSize(bar);
     if (offset % 4 != 0 || offset >= size || size - offset < span)
@@ -44,12 +46,18 @@ PlxStatus AdmitPort(PlxDeviceHandle handle, std::uint32_t bar, std::uint32_t off
     return Admit(handle, bar, offset, 4, window);
 }
 
-void Trace(PlxDeviceHandle handle, bool write, std::uint32_t bar, std::uint32_t offset,
-           std::span<const std::uint32_t> values)
+// Traces the accesses made; a window that found the card gone marks it so,
+// once, for every later access.
+PlxStatus Done(PlxDeviceHandle handle, PlxStatus status, bool write, std::uint32_t bar, std::uint32_t offset,
+               std::span<const std::uint32_t> values)
 {
     bench::Recorder &calls = Runtime::Of(handle).Calls();
     if (calls.TracingRegisters())
         calls.RecordAccesses(write, bar, offset, values);
+    if (status == PLX_STATUS_CARD_GONE)
+        if (bench::Card *card = Runtime::CardOf(handle); card != nullptr)
+            card->MarkGone(bar);
+    return status;
 }
 
 } // namespace
@@ -63,8 +71,7 @@ PlxStatus PlxBarRead32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, ui
     bench::RegisterWindow *window = nullptr;
     PlxStatus status = Admit(handle, bar, offset, 4, window);
     if (status == PLX_STATUS_OK) {
-        status = window->Read32(bar, offset, *value);
-        Trace(handle, false, bar, offset, std::span(value, 1));
+        status = Done(handle, window->Read32(bar, offset, *value), false, bar, offset, std::span(value, 1));
     }
     if (status != PLX_STATUS_OK)
         *value = 0xFFFFFFFF;
@@ -76,8 +83,7 @@ PlxStatus PlxBarWrite32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, u
     bench::RegisterWindow *window = nullptr;
     PlxStatus status = Admit(handle, bar, offset, 4, window);
     if (status == PLX_STATUS_OK) {
-        status = window->Write32(bar, offset, value);
-        Trace(handle, true, bar, offset, std::span(&value, 1));
+        status = Done(handle, window->Write32(bar, offset, value), true, bar, offset, std::span(&value, 1));
     }
     return status;
 }
@@ -90,8 +96,7 @@ PlxStatus PlxBarReadPort32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset
         return status; // the count is not trusted: nothing is written
     const std::span out(words, std::size_t(words != nullptr ? count : 0));
     if (status == PLX_STATUS_OK && !out.empty()) {
-        status = window->ReadPort32(bar, offset, out);
-        Trace(handle, false, bar, offset, out);
+        status = Done(handle, window->ReadPort32(bar, offset, out), false, bar, offset, out);
     }
     if (status != PLX_STATUS_OK)
         std::fill(out.begin(), out.end(), 0xFFFFFFFF);
@@ -105,8 +110,7 @@ PlxStatus PlxBarWritePort32(PlxDeviceHandle handle, uint32_t bar, uint32_t offse
     PlxStatus status = AdmitPort(handle, bar, offset, words, count, window);
     const std::span in(words, std::size_t(status == PLX_STATUS_OK ? count : 0));
     if (status == PLX_STATUS_OK && !in.empty()) {
-        status = window->WritePort32(bar, offset, in);
-        Trace(handle, true, bar, offset, in);
+        status = Done(handle, window->WritePort32(bar, offset, in), true, bar, offset, in);
     }
     return status;
 }

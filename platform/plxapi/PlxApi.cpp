@@ -6,6 +6,7 @@
 #include "devices/PlxApi.h"
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "platform/registers/BridgeRegisters.h"
@@ -17,6 +18,25 @@ using bench::CallLine;
 using bench::Runtime;
 
 namespace {
+
+// Every signal that can be held is held while the bridge holds the local
+// bus in reset: a handler that ran there, or a stop, would stretch the hold,
+// and a process ended there would leave the card in reset.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &m_before);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
+    SignalsHeld(const SignalsHeld &) = delete;
+    SignalsHeld &operator=(const SignalsHeld &) = delete;
+
+private:
+    sigset_t m_before;
+};
 
 // The bridge's software reset: CNTRL with bit 30 set, held, then cleared,
 // every other bit as it was. Each write is read back, so that it has reached
@@ -31,11 +51,15 @@ PlxStatus BoardReset(PlxDeviceHandle handle)
     if (cntrl == regs::kAllOnes)
         return PLX_STATUS_CARD_GONE;
     std::uint32_t readBack = 0;
+    const SignalsHeld held;
     status = PlxBarWrite32(handle, bridge::kBar, bridge::kCntrl, cntrl | bridge::kCntrlSoftwareReset);
     if (status == PLX_STATUS_OK)
         status = PlxBarRead32(handle, bridge::kBar, bridge::kCntrl, &readBack);
-    if (status != PLX_STATUS_OK)
+    if (status != PLX_STATUS_OK) {
+        // The bit may have reached the bridge: it is cleared all the same.
+        PlxBarWrite32(handle, bridge::kBar, bridge::kCntrl, cntrl & ~bridge::kCntrlSoftwareReset);
         return status;
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(bridge::kResetHoldMicroseconds));
     status = PlxBarWrite32(handle, bridge::kBar, bridge::kCntrl, cntrl & ~bridge::kCntrlSoftwareReset);
     if (status == PLX_STATUS_OK)

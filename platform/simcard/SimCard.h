@@ -41,6 +41,10 @@ struct SimCard final : Card {
     SimCard(std::uint32_t bus, std::uint32_t slot, std::uint32_t vendorId, std::uint32_t deviceId)
         : Card(bus, slot, vendorId, deviceId, true)
     {
+        // The bridge's local space 0 as the card's serial EEPROM sets it up.
+        bridge[regs::bridge::kLas0Range / 4] = regs::bridge::kLas0RangeNeeded;
+        bridge[regs::bridge::kLas0Base / 4] = regs::bridge::kLas0BaseNeeded;
+        bridge[regs::bridge::kLas0Descriptor / 4] = regs::bridge::kLas0DescriptorNeeded;
     }
 
     // Master 1..4, made when first needed.

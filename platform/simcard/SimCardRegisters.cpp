@@ -39,6 +39,8 @@ bool InWindow(std::uint32_t offset, std::uint32_t window) { return offset - wind
 
 } // namespace
 
+SimCardRegisters::SimCardRegisters(SimCard &card) : m_card(card) {}
+
 std::uint32_t SimCardRegisters::BarSize(std::uint32_t bar) const
 {
     if (bar == regs::bridge::kBar)

@@ -16,7 +16,7 @@ class SimMaster;
 
 class SimCardRegisters final : public RegisterWindow {
 public:
-    explicit SimCardRegisters(SimCard &card) : m_card(card) {}
+    explicit SimCardRegisters(SimCard &card);
 
     std::uint32_t BarSize(std::uint32_t bar) const override;
     PlxStatus Read32(std::uint32_t bar, std::uint32_t offset, std::uint32_t &value) override;

@@ -317,7 +317,7 @@ TEST_F(Cli, HelpOfTheToolAndOfEveryCommand)
                              "run", "expect read", "expect status", "--json", "--loops", "--ms", "--reset-each",
                              "--buffer", "--send"})
         EXPECT_NE(manual.str().find(std::string("**") + verb + "**"), std::string::npos) << verb;
-    EXPECT_NE(manual.str().find("130 a write loop stopped by Ctrl+C"), std::string::npos);
+    EXPECT_NE(manual.str().find("**130**\n: a write loop stopped by Ctrl+C"), std::string::npos);
     EXPECT_EQ(RunTool({"expect", "read", "--help"}).out.rfind("Usage: mastertest-cli [-s BB:SS] [--json] expect "
                                                               "read WORD... [empty]",
                                                               0),

@@ -173,12 +173,22 @@ std::string Collapsed(const std::string &text)
     return out;
 }
 
-std::string FileText(const std::string &name)
+std::string ReadAll(const std::string &path)
 {
-    std::ifstream file(std::string(MASTERTEST_SOURCE_DIR) + "/" + name);
+    std::ifstream file(path);
     std::stringstream text;
     text << file.rdbuf();
-    return Collapsed(text.str());
+    return text.str();
+}
+
+// A Markdown file as plain words: no bold, no definition marks.
+std::string FileText(const std::string &name)
+{
+    std::string text = Collapsed(ReadAll(std::string(MASTERTEST_SOURCE_DIR) + "/" + name));
+    for (const std::string mark : {"**", " : "})
+        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
+            text.replace(at, mark.size(), mark == "**" ? "" : " ");
+    return text;
 }
 
 TEST(CommandLine, HelpManualAndReadmeTellTheSameExitStatuses)
@@ -192,6 +202,20 @@ TEST(CommandLine, HelpManualAndReadmeTellTheSameExitStatuses)
         EXPECT_NE(manual.find(told), std::string::npos) << told;
         EXPECT_NE(readme.find(told), std::string::npos) << told;
     }
+}
+
+// The manual page gives options, commands and exit statuses as tagged
+// paragraphs (.TP, the term on its own line), never as bullets.
+TEST(CommandLine, ManPageTagsItsCommandsOptionsAndExitStatuses)
+{
+    const std::string page = ReadAll(MASTERTEST_CLI_MAN_PAGE);
+    ASSERT_FALSE(page.empty()) << MASTERTEST_CLI_MAN_PAGE;
+    for (const char *tag : {".TP\n\\fB-m\\fP \\fIN\\fP\nThe master", ".TP\n\\fB-s\\fP \\fIPOSITION\\fP\nThe card",
+                            ".TP\n\\fB--json\\fP\nThe output as JSON Lines", ".TP\n\\fBrun\\fP \\fISCRIPT\\fP|\\fB-\\fP\n",
+                            ".TP\n\\fBexpect status\\fP \\fIWORD\\fP\n", ".TP\n\\fB4\\fP\nstandard output",
+                            ".TP\n\\fBMASTERTEST_TRACE\\fP\n"})
+        EXPECT_NE(page.find(tag), std::string::npos) << tag;
+    EXPECT_EQ(page.find("\\(bu"), std::string::npos) << "a bullet list";
 }
 
 } // namespace

@@ -48,9 +48,12 @@ TEST(Driver, ACardOfZerosIsQuietAndTakesEveryWrite)
     for (std::size_t i = 0; i < frame.size(); ++i)
         frame[i] = 0x1C000000 + std::uint32_t(i);
     EXPECT_EQ(VizuvaduridEmitterFIFOWrite(m2, frame.data(), DALVO_FRAME_WORDS), PLX_STATUS_OK);
-    std::vector<Access> expected{R(reg::kStatus, 0, 2)};
+    // The port writes are held: CONTROL.HOLD set around them, then CONTROL
+    // as it was.
+    std::vector<Access> expected{R(reg::kStatus, 0, 2), R(reg::kControl, 0, 2), W(reg::kControl, DALVO_CTRL_HOLD, 2)};
     for (const std::uint32_t word : frame)
         expected.push_back(W(reg::kEmitterPort, word, 2));
+    expected.push_back(W(reg::kControl, 0, 2));
     EXPECT_EQ(zeros.card->accesses, expected);
 
     zeros.card->accesses.clear();

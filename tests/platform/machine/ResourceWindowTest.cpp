@@ -227,7 +227,7 @@ TEST_F(ResourceFiles, WithoutTheRightsTheOperatorIsToldWhatToDo)
         },
         ::testing::ExitedWithCode(0),
         "resource2: Permission denied; run the console as root, or install the udev rule "
-        "70-mastertest-9030.rules and join the group plugdev");
+        "70-mastertest-9030.rules and join the group mastertest");
 }
 
 } // namespace

@@ -123,4 +123,31 @@ TEST_F(DumpFile, ADumpThatCannotBeReadIsAMalformedBench)
     }
 }
 
+// libpci writes each byte of a line at the line's offset plus its place
+// without a check below zero or beyond its buffer: each offset is checked
+// first, and the line that breaks the rule is named.
+TEST_F(DumpFile, AnOffsetThatIsNotHexadecimalBelow0x1000IsAMalformedBench)
+{
+    const struct {
+        const char *line;
+        int number; // of the line in the dump
+    } cases[] = {
+        {"80000000: b5 10 30 90", 2}, {"ffffffff: b5 10 30 90", 2}, {"-10: b5 10 30 90", 2},
+        {"ffffff00: b5 10 30 90", 2}, {"1000: 00", 2},           {"+10: 00", 2},
+        {"0x10: 00", 2},
+    };
+    for (const auto &c : cases) {
+        Write(std::string("00:0a.0 x\n") + c.line + "\n");
+        const std::string error = bench::Configure(Bench());
+        EXPECT_NE(error.find("line " + std::to_string(c.number) + ": \"" + std::string(c.line).substr(0, std::string(c.line).find(':')) +
+                             "\" is not an offset in hexadecimal below 1000"),
+                  std::string::npos)
+            << c.line << ": " << error;
+    }
+    // The highest offset a configuration space has is taken.
+    Write("00:0a.0 x\n00: b5 10 30 90\nffc: 12 34 56 78\n");
+    ASSERT_EQ(bench::Configure(Bench()), "");
+    EXPECT_EQ(PlxPciConfigRegisterRead(0, 0x0A, 0, nullptr), 0x903010B5u);
+}
+
 } // namespace

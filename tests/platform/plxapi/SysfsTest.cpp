@@ -124,12 +124,16 @@ protected:
 TEST_F(SysfsCards, OpeningA9030TurnsOnTheDecodingItsBarsNeedAndSaysNothing)
 {
     EXPECT_EQ(OpenAndListen(1, 3), "");
-    // Memory (bit 1) for BAR0 and BAR2, I/O (bit 0) for BAR1.
-    EXPECT_EQ(m_tree.Word("0000:01:03.0", "config", 4) & 0xFFFF, 0x0003u);
+    // Memory (bit 1) for BAR0 and BAR2; never I/O (bit 0), though BAR1 is
+    // one: the map has no I/O BAR.
+    EXPECT_EQ(m_tree.Word("0000:01:03.0", "config", 4) & 0xFFFF, 0x0002u);
     // Already on: the register is left as it was.
     OpenAndListen(1, 4);
     EXPECT_EQ(m_tree.Word("0000:01:04.0", "config", 4) & 0xFFFF, 0x0007u);
 }
+
+// LAS0RR, LAS0BA and LAS0BRD as a 9030's EEPROM sets them for the masters.
+const std::map<std::uint64_t, std::uint32_t> kLas0Setup{{0x00, 0x0FFFE000}, {0x14, 0x00000001}, {0x28, 0x00800000}};
 
 // Opens the card at bus/slot.
 PlxDeviceHandle Opened(std::uint32_t bus, std::uint32_t slot)
@@ -150,7 +154,9 @@ TEST_F(SysfsCards, TheBoardResetLeavesCntrlWithBit30ClearAndTheOtherBitsKept)
     for (const std::uint32_t cntrl : before) {
         m_tree.SetWord("0000:01:03.0", "resource0", 0x50, cntrl);
         EXPECT_EQ(PlxPciBoardReset(Opened(1, 3)), PLX_STATUS_OK);
-        const Words expected = cntrl == 0x40000000 ? Words{} : Words{{0x50, cntrl & ~(1u << 30)}};
+        Words expected = kLas0Setup;
+        if (cntrl != 0x40000000)
+            expected[0x50] = cntrl & ~(1u << 30);
         EXPECT_EQ(m_tree.NonZeroWords("0000:01:03.0", "resource0"), expected) << std::hex << cntrl;
         EXPECT_EQ(m_tree.NonZeroWords("0000:01:03.0", "resource2"), Words{});
     }
@@ -170,7 +176,9 @@ TEST_F(SysfsCards, OpenResetInitAndControlWritesLeaveExactlyTheirRegisters)
     EXPECT_EQ(VizuvaduridCtrlWrite(&masters[0], DALVO_CTRL_LOOPBACK), PLX_STATUS_OK);
     EXPECT_EQ(VizuvaduridCtrlWrite(&masters[1], DALVO_CTRL_HOLD), PLX_STATUS_OK);
 
-    EXPECT_EQ(m_tree.NonZeroWords("0000:01:03.0", "resource0"), (Words{{0x50, 0x0A5A5A5A}}));
+    Words bridge = kLas0Setup;
+    bridge[0x50] = 0x0A5A5A5A; // the software reset the fixture left set is cleared at open
+    EXPECT_EQ(m_tree.NonZeroWords("0000:01:03.0", "resource0"), bridge);
     // CONTROL of master 1 at 0x204, of master 2 at 0x800 + 0x204.
     EXPECT_EQ(m_tree.NonZeroWords("0000:01:03.0", "resource2"),
               (Words{{0x204, DALVO_CTRL_LOOPBACK}, {0xA04, DALVO_CTRL_HOLD}}));

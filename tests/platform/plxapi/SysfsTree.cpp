@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -50,6 +51,8 @@ SysfsTree::SysfsTree(std::string_view lines)
         const unsigned device = std::stoul(ids.substr(ids.find(':') + 1), nullptr, 16);
         unsigned command = 0;
         std::array<Bar, 6> bars{};
+        std::map<int, std::uint32_t> configBars;
+        std::uint32_t las0brd = 0x00800000; // 32-bit, little-endian, no read-ahead
         std::string word;
         while (words >> word) {
             const std::string key = word.substr(0, word.find('='));
@@ -66,6 +69,12 @@ SysfsTree::SysfsTree(std::string_view lines)
                 bar.start = at != std::string::npos ? std::stoull(value.substr(at + 1), nullptr, 0)
                                                     : 0xFE000000u + std::uint64_t(n) * 0x10000u;
                 WriteBytes(dir / ("resource" + std::to_string(n)), std::string(bar.size, '\0'));
+            } else if (key.starts_with("cfgbar")) {
+                configBars[std::stoi(key.substr(6))] = std::uint32_t(std::stoul(value, nullptr, 16));
+            } else if (key == "las0brd") {
+                las0brd = std::uint32_t(std::stoul(value, nullptr, 16));
+            } else if (key == "driver") {
+                fs::create_symlink("../../../../bus/pci/drivers/" + value, dir / "driver");
             } else if (key == "reset") {
                 WriteBytes(dir / "reset", "");
             } else if (key == "fifo") {
@@ -84,7 +93,21 @@ SysfsTree::SysfsTree(std::string_view lines)
             config[3] = char(device >> 8);
             config[4] = char(command & 0xFF);
             config[5] = char(command >> 8);
+            for (int n = 0; n < 6; ++n) {
+                const Bar &bar = bars[std::size_t(n)];
+                std::uint32_t word = bar.size != 0 ? std::uint32_t(bar.start) | (bar.io ? 1u : 0u) : 0;
+                if (configBars.contains(n))
+                    word = configBars[n];
+                for (int i = 0; i < 4; ++i)
+                    config[std::size_t(0x10 + 4 * n + i)] = char(word >> (8 * i));
+            }
             WriteBytes(dir / "config", config);
+        }
+        if (vendor == 0x10B5 && device == 0x9030 && bars[0].size >= 0x80 && !bars[0].io &&
+            fs::is_regular_file(dir / "resource0")) {
+            SetWord(address, "resource0", 0x00, 0x0FFFE000); // LAS0RR: 0x2000 bytes of memory
+            SetWord(address, "resource0", 0x14, 0x00000001); // LAS0BA: enabled at local address 0
+            SetWord(address, "resource0", 0x28, las0brd);
         }
         if (!fs::exists(dir / "resource")) {
             // Six BAR lines and the expansion ROM's, as the kernel writes them.

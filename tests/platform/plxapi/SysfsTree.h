@@ -7,8 +7,15 @@
 //   ioN=SIZE             an I/O BAR, the same way
 //   reset                a `reset` file
 //   fifo=FILE            FILE (config, resource, resourceN) is a named pipe
-// BARs start at 0xFE000000 + N * 0x10000 unless @START says otherwise. The
-// config file holds 64 bytes, as an unprivileged reader sees it.
+//   driver=NAME          a `driver` link to the kernel driver NAME
+//   cfgbarN=HEX          BAR N's register in configuration space, in place
+//                        of the BAR's start (a BAR the two disagree on)
+//   las0brd=HEX          a 9030's LAS0BRD in BAR0 (the other LAS0 registers
+//                        hold what the masters need)
+// BARs start at 0xFE000000 + N * 0x10000 unless @START says otherwise; a
+// 9030's BAR0 holds the bridge's LAS0 setup as its EEPROM writes it. The
+// config file holds 64 bytes, as an unprivileged reader sees it, with each
+// BAR's start in its register.
 #pragma once
 
 #include <cstdint>

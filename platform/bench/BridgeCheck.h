@@ -1,0 +1,17 @@
+// BridgeCheck.h: the look at the bridge a card gets once its registers are
+// mapped (docs/registers.md, "BAR0"): its LAS0 setup judged, never written;
+// a software reset left set, and the PCI interrupt enable, cleared.
+#pragma once
+
+#include "platform/card/Card.h"
+#include "platform/record/Recorder.h"
+
+namespace bench {
+
+// Reads LAS0RR, LAS0BA, LAS0BRD, INTCSR and CNTRL through the card's window
+// (each access in the register trace of `calls`). LAS0 not as the masters
+// need it refuses BAR2 (said once); CNTRL's software reset found set is
+// cleared and said; INTCSR's PCI interrupt enable is cleared.
+void CheckBridge(Card &card, Recorder &calls);
+
+} // namespace bench
