@@ -196,8 +196,10 @@ std::string Quoted(std::string_view word)
 // order, as value 1, so that a verb's operands keep their order wherever
 // the options stand) and ':' (a missing value is told apart from an
 // unknown option).
-enum LongOnly : int { kOptJson = 256, kOptSend, kOptBuffer, kOptResetEach, kOptLoops, kOptMs, kOptVcd, kOptType, kOptAddr, kOptJunit,
-                     kOptWait, kOptPort, kOptUnix, kOptListen };
+enum LongOnly : int {
+    kOptJson = 256, kOptSend, kOptBuffer, kOptResetEach, kOptLoops, kOptMs, kOptWait, kOptVcd, kOptType, kOptAddr, kOptJunit,
+    kOptPort, kOptUnix, kOptListen
+};
 constexpr char kShortOptions[] = "-:hVds:m:";
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -209,6 +211,7 @@ constexpr option kLongOptions[] = {
     {"reset-each", no_argument, nullptr, kOptResetEach},
     {"loops", required_argument, nullptr, kOptLoops},
     {"ms", required_argument, nullptr, kOptMs},
+    {"wait", required_argument, nullptr, kOptWait},
     {"vcd", required_argument, nullptr, kOptVcd},
     {"type", required_argument, nullptr, kOptType},
     {"addr", required_argument, nullptr, kOptAddr},
@@ -216,7 +219,6 @@ constexpr option kLongOptions[] = {
     {"port", required_argument, nullptr, kOptPort},
     {"unix", required_argument, nullptr, kOptUnix},
     {"listen", required_argument, nullptr, kOptListen},
-    {"wait", required_argument, nullptr, kOptWait},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -417,6 +419,7 @@ private:
             m_options.push_back(kMs);
             count("--ms", 1, kMaxMsPerLoop, command.ms);
             break;
+        case kOptWait: count("--wait", 0, kMaxWaitSeconds, command.waitSeconds); break;
         case kOptVcd:
             m_options.push_back(kVcd);
             command.vcd = optarg;
@@ -458,7 +461,6 @@ private:
                 command.eepromAddress > 0x77)
                 Error("--addr " + Quoted(optarg) + ": a 7-bit I2C address from 0x08 to 0x77 (hexadecimal)");
             break;
-        case kOptWait: count("--wait", 0, kMaxWaitSeconds, command.waitSeconds); break;
         case 's': {
             CardPosition position;
             if (std::string error = ReadPosition(optarg, position); !error.empty())
@@ -492,6 +494,7 @@ private:
         case 'm': return "-m needs a master number from 1 to " + std::to_string(ops::kMastersPerBoard);
         case kOptLoops: return "--loops takes a decimal count from 1 to " + std::to_string(kMaxLoops);
         case kOptMs: return "--ms takes a decimal count from 1 to " + std::to_string(kMaxMsPerLoop);
+        case kOptWait: return "--wait takes a number of seconds from 0 to " + std::to_string(kMaxWaitSeconds);
         case kOptVcd: return "--vcd needs a file name";
         case kOptJunit: return "--junit needs a file name";
         case kOptPort: return "--port needs a TCP port from 0 to 65535";
@@ -499,7 +502,6 @@ private:
         case kOptListen: return "--listen needs an address";
         case kOptType: return "--type needs an EEPROM type (" + ops::EepromTypeNames() + ")";
         case kOptAddr: return "--addr needs a 7-bit I2C address";
-        case kOptWait: return "--wait takes a number of seconds from 0 to " + std::to_string(kMaxWaitSeconds);
         default: return "an option needs a value";
         }
     }

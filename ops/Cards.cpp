@@ -12,7 +12,7 @@ bool IsPlx9030(const DeviceLocation &location)
 }
 
 void OpenCards(const BoardRecord *records, std::uint32_t count, DeviceLocation &location, const CardSlots &slots,
-               const OpenSteps &steps)
+               const OpenSteps &steps, PciAccess &access)
 {
     // Only kMaxOpenBoards cards have room for a handle and descriptors; the
     // others stay listed but unopened.
@@ -20,7 +20,7 @@ void OpenCards(const BoardRecord *records, std::uint32_t count, DeviceLocation &
     for (std::uint32_t i = 0; i < openable; ++i) {
         SetLocation(location, records[i]);
         PlxDeviceHandle handle = nullptr;
-        PlxStatus status = PlxPciDeviceOpen(&location, &handle);
+        PlxStatus status = access.Open(&location, &handle);
         if (status == PLX_STATUS_OK && handle == nullptr)
             status = PLX_STATUS_INVALID_HANDLE;
         if (slots.openStatus != nullptr)
@@ -53,11 +53,11 @@ CardSlots CardSet::Slots()
     return CardSlots{m_handles, m_masters, m_openStatus};
 }
 
-void CardSet::Start(const OpenSteps &steps)
+void CardSet::Start(const OpenSteps &steps, PciAccess &access)
 {
-    m_count = ScanPciBoards(m_records);
+    m_count = ScanPciBoards(m_records, access);
     DeviceLocation location{};
-    OpenCards(m_records, m_count, location, Slots(), steps);
+    OpenCards(m_records, m_count, location, Slots(), steps, access);
 }
 
 PlxStatus CardSet::OpenStatus(std::uint32_t index) const

@@ -4,7 +4,8 @@
 // card. The console keeps its own globals (board/Boards.h) and hands them in
 // as CardSlots; the command-line tool and other users own a CardSet.
 //
-// The code: the scan and SetLocation in CardScan.cpp, the rest in Cards.cpp.
+// The code: the scan, the default PCI access and SetLocation in
+// CardScan.cpp, the rest in Cards.cpp.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +29,26 @@ struct BoardRecord {
     std::uint32_t slotNumber;
 };
 
+// Where a scan and an open go. The device libraries' calls that take no
+// handle (PlxPciConfigRegisterRead, PlxPciDeviceOpen) reach the process's
+// default bench; a user holding another bench (the Python module) gives
+// that bench's two calls instead. The handles an open gives carry their
+// bench, so every later call reaches it without being told.
+class PciAccess {
+public:
+    virtual ~PciAccess() = default;
+    virtual std::uint32_t ConfigRead(std::uint32_t bus, std::uint32_t slot, std::uint32_t offset,
+                                     PlxStatus *status) = 0;
+    virtual PlxStatus Open(DeviceLocation *location, PlxDeviceHandle *handle) = 0;
+};
+
+// The device libraries' own two calls: the default bench.
+PciAccess &DefaultPciAccess();
+
 // Fills `table` (kMaxBoards records) from entry 0 with the PLX 9030 cards
 // of buses 0-3, slots 0-31; returns how many it wrote. A card found when the
 // table is full is not recorded.
-std::uint8_t ScanPciBoards(BoardRecord *table);
+std::uint8_t ScanPciBoards(BoardRecord *table, PciAccess &access = DefaultPciAccess());
 
 // Copies the card's IDs, bus and slot into `location`, with an empty serial
 // number.
@@ -67,7 +84,7 @@ struct OpenSteps {
 // (PLX_STATUS_INVALID_HANDLE in openStatus): no device call may get a null
 // handle. Each opened card gets its handle and the init of masters 1-4.
 void OpenCards(const BoardRecord *records, std::uint32_t count, DeviceLocation &location, const CardSlots &slots,
-               const OpenSteps &steps);
+               const OpenSteps &steps, PciAccess &access = DefaultPciAccess());
 
 // One master of an opened card, as every master operation takes it.
 struct MasterRef {
@@ -94,8 +111,8 @@ public:
     CardSet(const CardSet &) = delete;
     CardSet &operator=(const CardSet &) = delete;
 
-    // Scans and opens as the console's start-up does.
-    void Start(const OpenSteps &steps = {});
+    // Scans and opens as the console's start-up does, through `access`.
+    void Start(const OpenSteps &steps = {}, PciAccess &access = DefaultPciAccess());
 
     std::uint32_t Count() const { return m_count; }
     const BoardRecord &Record(std::uint32_t index) const { return m_records[index]; }

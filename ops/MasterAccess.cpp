@@ -20,9 +20,11 @@ PlxStatus WriteFrame(const MasterRef &target, FrameRef frame)
     return VizuvaduridEmitterFIFOWrite(target.master, frame.words, static_cast<std::int32_t>(frame.count));
 }
 
-PlxStatus ReadReceiver(const MasterRef &target, std::span<std::uint32_t, DALVO_FIFO_READ_WORDS> words)
+PlxStatus ReadReceiver(const MasterRef &target, std::span<std::uint32_t> words)
 {
-    return VizuvaduridReceiverFIFORead(target.master, words.data(), DALVO_FIFO_READ_WORDS);
+    if (words.size() > DALVO_FIFO_READ_WORDS)
+        return PLX_STATUS_INVALID_ARG;
+    return VizuvaduridReceiverFIFORead(target.master, words.data(), static_cast<std::int32_t>(words.size()));
 }
 
 PlxStatus ReadStatus(const MasterRef &target, std::uint32_t &status)

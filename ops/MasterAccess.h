@@ -31,8 +31,10 @@ PlxStatus ResetMaster(const MasterRef &target);
 // One emitter FIFO write of the frame; a count that does not fit makes no
 // call and answers PLX_STATUS_INVALID_ARG.
 PlxStatus WriteFrame(const MasterRef &target, FrameRef frame);
-// DALVO_FIFO_READ_WORDS words; an empty FIFO reads DALVO_FIFO_EMPTY_WORD.
-PlxStatus ReadReceiver(const MasterRef &target, std::span<std::uint32_t, DALVO_FIFO_READ_WORDS> words);
+// Takes words.size() words (the console reads DALVO_FIFO_READ_WORDS) from
+// the receiver FIFO; an empty FIFO reads DALVO_FIFO_EMPTY_WORD. More than
+// DALVO_FIFO_READ_WORDS makes no call and answers PLX_STATUS_INVALID_ARG.
+PlxStatus ReadReceiver(const MasterRef &target, std::span<std::uint32_t> words);
 PlxStatus ReadStatus(const MasterRef &target, std::uint32_t &status);
 PlxStatus WriteControl(const MasterRef &target, std::uint32_t value);
 

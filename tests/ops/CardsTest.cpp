@@ -3,6 +3,7 @@
 // and master N of an opened card.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,3 +142,41 @@ TEST_F(OpsBench, TheConsolesStepsTellEachOpenThenResetMaster1AfterTheInit)
 }
 
 } // namespace
+
+// A user holding a bench of its own scans and opens that bench's cards; the
+// default bench sees none of those calls.
+class BenchAccess final : public ops::PciAccess {
+public:
+    explicit BenchAccess(bench::Bench &bench) : m_bench(bench) {}
+    std::uint32_t ConfigRead(std::uint32_t bus, std::uint32_t slot, std::uint32_t offset, PlxStatus *status) override
+    {
+        return m_bench.ConfigRead(bus, slot, offset, status);
+    }
+    PlxStatus Open(DeviceLocation *location, PlxDeviceHandle *handle) override
+    {
+        return m_bench.Open(location, handle);
+    }
+
+private:
+    bench::Bench &m_bench;
+};
+
+TEST_F(OpsBench, AScanThroughAnotherBenchsAccessFindsItsCardsAlone)
+{
+    Start("sim:0/0a");
+    std::string error;
+    const std::unique_ptr<bench::Bench> other = bench::Bench::Make("sim:1/03,2/04", error);
+    ASSERT_NE(other, nullptr) << error;
+    other->EnableJournal(true);
+    BenchAccess access(*other);
+    ops::CardSet cards;
+    cards.Start({}, access);
+
+    ASSERT_EQ(cards.Count(), 2u);
+    EXPECT_STREQ(cards.Record(0).name, "Slot 03  Bus 01");
+    EXPECT_EQ(cards.OpenStatus(1), PLX_STATUS_OK);
+    std::uint32_t status = 1;
+    EXPECT_EQ(VizuvaduridStatusRead(cards.Master(1, 2)->master, &status), PLX_STATUS_OK);
+    EXPECT_TRUE(Lines().empty()) << Lines()[0];
+    EXPECT_EQ(other->Journal().back().function, "VizuvaduridStatusRead");
+}

@@ -1,0 +1,89 @@
+// Benches.cpp: a bench made and its cards opened, closed, and the way to a
+// master of one of its cards.
+#include "python/Benches.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "python/DeviceError.h"
+#include "python/DeviceLock.h"
+
+namespace mtpy {
+
+namespace {
+
+// The scan and the opens of the bench's own cards (the C calls that take no
+// handle reach the process's default bench instead).
+class BenchPciAccess final : public ops::PciAccess {
+public:
+    explicit BenchPciAccess(bench::Bench &bench) : m_bench(bench) {}
+    std::uint32_t ConfigRead(std::uint32_t bus, std::uint32_t slot, std::uint32_t offset, PlxStatus *status) override
+    {
+        return m_bench.ConfigRead(bus, slot, offset, status);
+    }
+    PlxStatus Open(DeviceLocation *location, PlxDeviceHandle *handle) override
+    {
+        return m_bench.Open(location, handle);
+    }
+
+private:
+    bench::Bench &m_bench;
+};
+
+} // namespace
+
+BenchState::BenchState(const std::string &value) : m_value(value)
+{
+    std::string error;
+    {
+        const DeviceCall call;
+        m_bench = bench::Bench::Make(value, error);
+        if (m_bench) {
+            BenchPciAccess access(*m_bench);
+            // As the command-line tool opens them: master 1 is not reset, so
+            // a real card's receiver FIFO keeps what an earlier session left.
+            m_cards.Start({}, access);
+        }
+    }
+    if (!m_bench)
+        throw std::invalid_argument("MASTERTEST_BENCH value \"" + value + "\": " + error);
+}
+
+BenchState::~BenchState()
+{
+    Close();
+}
+
+void BenchState::Close()
+{
+    if (!m_bench)
+        return;
+    const DeviceCall call;
+    m_bench.reset();
+}
+
+std::string Card::Position() const
+{
+    const ops::BoardRecord &record = Record();
+    char text[16];
+    std::snprintf(text, sizeof text, "%02x:%02x.0", record.busNumber & 0xFF, record.slotNumber & 0xFF);
+    return text;
+}
+
+ops::MasterRef Card::Master(int number) const
+{
+    if (!ops::ValidMasterNumber(number))
+        throw std::invalid_argument("master " + std::to_string(number) + ": a card has masters 1 to 4");
+    const std::optional<ops::MasterRef> master = bench->Cards().Master(static_cast<std::int32_t>(index), number);
+    if (!master) {
+        const ops::CardSet &cards = bench->Cards();
+        if (!ops::CardSet::OpenTried(index))
+            throw DeviceFailure{"PlxPciDeviceOpen", PLX_STATUS_INVALID_HANDLE,
+                                "card " + Position() + " is not open: only the first " +
+                                    std::to_string(ops::kMaxOpenBoards) + " cards found are opened"};
+        throw DeviceFailure{"PlxPciDeviceOpen", cards.OpenStatus(index), "card " + Position() + " is not open"};
+    }
+    return *master;
+}
+
+} // namespace mtpy

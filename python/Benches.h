@@ -1,0 +1,67 @@
+// Benches.h: what the module's Bench, Card and Master objects hold: a bench
+// made from a MASTERTEST_BENCH value with its cards scanned and opened as
+// the command-line tool opens them, a card of it, a master of a card. A
+// card and a master keep their bench alive.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "devices/Dalvo.h"
+#include "ops/Cards.h"
+#include "platform/bench/Bench.h"
+
+namespace mtpy {
+
+class BenchState {
+public:
+    // Makes the bench and opens its cards; a malformed value throws
+    // std::invalid_argument with what is wrong.
+    explicit BenchState(const std::string &value);
+    ~BenchState();
+    BenchState(const BenchState &) = delete;
+    BenchState &operator=(const BenchState &) = delete;
+
+    const std::string &Value() const { return m_value; }
+    ops::CardSet &Cards() { return m_cards; }
+    // The bench for its control (faults, preloads); null once closed.
+    bench::Bench *Control() { return m_bench.get(); }
+    // Ends the bench: the handles of its cards are refused from then on,
+    // so every later call on them fails with the library's status.
+    void Close();
+    bool Closed() const { return m_bench == nullptr; }
+
+    // The scratch frame and buffer argument the buffer calls take.
+    std::array<std::uint32_t, DALVO_FRAME_WORDS> &Frame() { return m_frame; }
+    BufferRef &Ref() { return m_ref; }
+
+private:
+    std::string m_value;
+    std::unique_ptr<bench::Bench> m_bench;
+    ops::CardSet m_cards;
+    std::array<std::uint32_t, DALVO_FRAME_WORDS> m_frame{};
+    BufferRef m_ref{};
+};
+
+// Card `index` of a bench's scan.
+struct Card {
+    std::shared_ptr<BenchState> bench;
+    std::uint32_t index = 0;
+
+    const ops::BoardRecord &Record() const { return bench->Cards().Record(index); }
+    std::string Position() const; // "00:0a.0", as lspci writes it
+    // Master `number` (1..4): DeviceFailure when the card is not open.
+    ops::MasterRef Master(int number) const;
+};
+
+// Master `number` of a card.
+struct Master {
+    Card card;
+    int number = 1;
+
+    ops::MasterRef Ref() const { return card.Master(number); }
+};
+
+} // namespace mtpy

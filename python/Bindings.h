@@ -1,0 +1,12 @@
+// Bindings.h: the parts of the mastertest module, each added by its file.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+namespace mtpy {
+
+void BindDeviceError(pybind11::module_ &module); // DeviceError.cpp
+void BindBenches(pybind11::module_ &module);     // BenchBinding.cpp
+void BindFrames(pybind11::module_ &module);      // FramesBinding.cpp
+
+} // namespace mtpy

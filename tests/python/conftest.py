@@ -1,0 +1,33 @@
+# conftest.py: what the tests of the package mastertest share: the
+# command-line tool of the same build, run on its default simulated bench.
+import json
+import os
+import subprocess
+
+import pytest
+
+
+@pytest.fixture
+def tool(tmp_path):
+    """Runs `mastertest-cli --json run` on a script of `lines`; gives the
+    JSON object of each command, in order (the run's own summary left out)."""
+    cli = os.environ["MASTERTEST_CLI"]
+
+    def run(*lines):
+        script = tmp_path / "script.txt"
+        script.write_text("".join(line + "\n" for line in lines))
+        env = dict(os.environ, MASTERTEST_BENCH="")
+        env.pop("MASTERTEST_TRACE", None)
+        done = subprocess.run([cli, "--json", "run", str(script)], env=env, capture_output=True, text=True,
+                              timeout=60)
+        assert done.returncode == 0, done.stderr
+        objects = [json.loads(line) for line in done.stdout.splitlines()]
+        assert objects[-1]["command"] == "run", done.stdout
+        return objects[:-1]
+
+    return run
+
+
+def words_of(objects):
+    """The "words" of the tool's JSON objects, as ints."""
+    return [int(word, 16) for word in objects["words"]]

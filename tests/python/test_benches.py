@@ -1,0 +1,183 @@
+# test_benches.py: benches, cards and masters of the package mastertest on
+# the simulated bench: what a master sends back equals the tool's, benches
+# in one process are independent, every refused call raises DeviceError
+# with its call and status names, and the FIFO write loop stops as told.
+import threading
+import _thread
+
+import pytest
+
+import mastertest
+from conftest import words_of
+from mastertest import frames
+
+
+@pytest.fixture
+def master():
+    with mastertest.Bench("") as bench:
+        yield bench.cards[0].master(1)
+
+
+@pytest.mark.parametrize("command, build, data", [
+    ("i2c", frames.i2c, [0xA0, 0x00, 0x12, 0x34]),
+    ("i2c", frames.i2c, [0xB0, 0x00]),  # nobody at B0: NACK
+    ("tdi", frames.tdi, [0x00, 0x00, 0x00, 0x00]),
+])
+def test_a_frame_written_reads_back_the_tools_words(tool, master, command, build, data):
+    sent, status, read = tool(" ".join([command, "--send"] + [f"{byte:02X}" for byte in data]), "status", "read")
+    master.write(build(data))
+    assert master.status() == int(status["status"], 16)
+    assert master.read() == words_of(read)
+
+
+def test_the_eeprom_read_back_through_the_buffer(master):
+    master.write(frames.i2c([0xA0, 0x00, 0x12, 0x34]))
+    master.write(frames.i2c([0xA0, 0x00]))
+    master.write(frames.i2c_buffer_read(2))
+    assert mastertest.decode_read(master.read(9)).splitlines()[-2:] == ["1C000012 12 ACK", "1C000134 34 NACK"]
+    assert master.read() == [mastertest.FIFO_EMPTY_WORD] * 32
+
+
+def test_a_buffer_frame_writes_the_buffer_first(master):
+    # The bytes after the first go to the I2C buffer; the frame writes them out.
+    master.write(master.i2c_buffer_frame([0xA0, 0x00, 0x56, 0x78]))
+    assert [word & 0x1FF for word in master.read(4)] == [0xA0, 0x00, 0x56, 0x78]
+    master.write(frames.i2c([0xA0, 0x00]))
+    master.write(frames.i2c_buffer_read(2))
+    assert [word & 0x1FF for word in master.read(5)] == [0xA0, 0x00, 0xA1, 0x56, 0x178]
+
+
+def test_status_is_an_int_with_its_flags():
+    status = mastertest.Status(0x00200401)
+    assert status == 0x00200401 and isinstance(status, int)
+    assert (status.ack, status.nack, status.receiver_level, status.emitter_level) == (True, False, 4, 2)
+    assert status.text == "200401: ACK, receiver 4 words, emitter 2 words"
+    with pytest.raises(AttributeError):
+        status.ack = False
+
+
+def test_two_benches_do_not_see_each_others_writes():
+    with mastertest.Bench("") as one, mastertest.Bench("") as other:
+        first, second = one.cards[0].master(1), other.cards[0].master(1)
+        first.ctrl(mastertest.CTRL_LOOPBACK)
+        frame = frames.i2c([0xA0])
+        first.write(frame)
+        assert second.status() == 0
+        assert second.read(1) == [mastertest.FIFO_EMPTY_WORD]
+        assert first.read(len(frame)) == frame  # loopback: the words themselves
+
+
+def test_cards_are_found_and_named_as_lspci_names_them():
+    with mastertest.Bench("sim:0/0a,1/03,2/1f@10b5:9050") as bench:
+        assert [card.position for card in bench.cards] == ["00:0a.0", "01:03.0"]
+        assert bench.card("01:03.0").slot == 3 and bench.card("1/03").bus == 1
+        with pytest.raises(KeyError, match="no card at 02:1f.0"):
+            bench.card("02:1f.0")
+        with pytest.raises(ValueError, match="write it as lspci does"):
+            bench.card("0a")
+        with pytest.raises(ValueError, match="a card has masters 1 to 4"):
+            bench.cards[0].master(5)
+
+
+@pytest.mark.parametrize("value, message", [
+    ("bogus", 'MASTERTEST_BENCH value "bogus"'),
+    ("sim:0/0a,0/0a", "sim:0/0a,0/0a"),
+])
+def test_a_malformed_bench_value_is_a_value_error(value, message):
+    with pytest.raises(ValueError, match=message):
+        mastertest.Bench(value)
+
+
+def refused_calls():
+    """(what, call, expected call name, expected status name)."""
+    def closed_master():
+        bench = mastertest.Bench("")
+        master = bench.cards[0].master(1)
+        bench.close()
+        return master
+
+    return [
+        ("empty frame", lambda: mastertest.Bench("").cards[0].master(1).write([]),
+         "VizuvaduridEmitterFIFOWrite", "INVALID_ARG"),
+        ("frame of 257 words", lambda: mastertest.Bench("").cards[0].master(1).write([0] * 257),
+         "VizuvaduridEmitterFIFOWrite", "INVALID_ARG"),
+        ("card whose open failed", lambda: mastertest.Bench("sim:0/0a!open").cards[0].master(1),
+         "PlxPciDeviceOpen", "OPEN_FAILED"),
+        ("status of a closed bench", lambda: closed_master().status(), "VizuvaduridStatusRead", "NOT_INITIALISED"),
+        ("card reset of a closed bench", lambda: closed_master().card.reset(), "PlxPciBoardReset",
+         "INVALID_HANDLE"),
+    ]
+
+
+@pytest.mark.parametrize("what, call, name, status", refused_calls(), ids=[case[0] for case in refused_calls()])
+def test_a_refused_call_raises_device_error_with_its_names(what, call, name, status):
+    with pytest.raises(mastertest.DeviceError) as refused:
+        call()
+    assert (refused.value.call, refused.value.name) == (name, status)
+    assert str(refused.value).startswith(f"{name}: 0x{refused.value.status:X} {status} (")
+
+
+def test_the_fifth_card_found_is_listed_but_not_opened():
+    with mastertest.Bench("sim:0/01,0/02,0/03,0/04,0/05") as bench:
+        assert [card.is_open for card in bench.cards] == [True] * 4 + [False]
+        with pytest.raises(mastertest.DeviceError, match="only the first 4 cards found are opened"):
+            bench.cards[4].master(1)
+
+
+def test_the_loop_runs_its_count_and_stops_when_told(master):
+    frame = frames.i2c([0xA0, 0x00])
+    done = master.write_loop(frame, loops=3, ms_per_loop=0)
+    assert (done.stopped, done.completed, done.writes, done.failed_calls) == (False, 3, 3, 0)
+    seen = []
+    stopped = master.write_loop(frame, loops=10, ms_per_loop=0, stop=lambda loop: seen.append(loop) or loop == 4)
+    assert (stopped.stopped, stopped.writes, seen) == (True, 3, [1, 2, 3, 4])
+
+
+def test_an_exception_of_the_stop_callback_ends_the_loop_and_is_raised(master):
+    def stop(loop):
+        if loop == 3:
+            raise RuntimeError("enough")
+        return False
+
+    with pytest.raises(RuntimeError, match="enough"):
+        master.write_loop(frames.i2c([0xA0]), loops=10, ms_per_loop=0, stop=stop)
+    assert master.status().receiver_level == 2  # the two writes made
+
+
+def test_ctrl_c_stops_the_loop(master):
+    # interrupt_main raises KeyboardInterrupt in the main thread as Ctrl+C does.
+    timer = threading.Timer(0.05, _thread.interrupt_main)
+    timer.start()
+    with pytest.raises(KeyboardInterrupt):
+        master.write_loop(frames.i2c([0xA0]), loops=100000, ms_per_loop=1)
+    timer.join()
+    assert 0 < master.status().receiver_level < 100000
+
+
+def test_other_threads_run_while_the_loop_runs(master):
+    # The loop releases the GIL: a thread counting meanwhile gets far.
+    stop = threading.Event()
+    counted = []
+
+    def count():
+        n = 0
+        while not stop.is_set():
+            n += 1
+        counted.append(n)
+
+    counter = threading.Thread(target=count)
+    counter.start()
+    master.write_loop(frames.i2c([0xA0]), loops=20, ms_per_loop=5)
+    stop.set()
+    counter.join()
+    assert counted[0] > 10000
+
+
+def test_a_failed_call_in_the_loop_raises_with_the_run_counts():
+    bench = mastertest.Bench("")
+    master = bench.cards[0].master(1)
+    bench.close()
+    with pytest.raises(mastertest.DeviceError) as failed:
+        master.write_loop(frames.i2c([0xA0]), loops=3, ms_per_loop=0)
+    assert failed.value.call == "VizuvaduridEmitterFIFOWrite"
+    assert (failed.value.result.writes, failed.value.result.failed_calls) == (3, 3)
