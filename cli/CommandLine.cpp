@@ -35,6 +35,7 @@ enum Option : unsigned {
     kVcd = 1u << 7,
     kEepromOptions = 1u << 8, // --type, --addr
     kJunit = 1u << 9,
+    kServer = 1u << 10, // --port, --unix, --listen
 };
 
 struct VerbInfo {
@@ -170,6 +171,18 @@ constexpr VerbInfo kVerbs[] = {
      "with its JEDEC bank and manufacturer code; numbered from 0, the TAP nearest\n"
      "TDO, as OpenOCD numbers them. The chain is left in Test-Logic-Reset.\n"
      "  --vcd FILE     the scan's waveform (tck, tms, tdi, tdo) as a VCD file\n"},
+    {Verb::JtagServer, "jtag-server", "[--port PORT | --unix PATH] [--listen ADDR] [-m N]", kMaster | kServer,
+     "serve the master's JTAG port to OpenOCD (remote_bitbang)",
+     "Serves OpenOCD's remote_bitbang protocol for the master's JTAG port, one client\n"
+     "at a time, until Ctrl+C. The commands that come before OpenOCD waits for\n"
+     "replies go to the bus as one frame. TRST is the master's TAP reset; SRST is not\n"
+     "wired. Prints where it listens (\"listening on 127.0.0.1:3335\"); on stderr, a\n"
+     "line per client. See docs/openocd.md.\n"
+     "  --port PORT    the TCP port (default 3335; 0: a free one, printed)\n"
+     "  --listen ADDR  the numeric address to listen on (default 127.0.0.1, this\n"
+     "                 machine only; 0.0.0.0 or :: open the card to the network)\n"
+     "  --unix PATH    a Unix socket instead, mode 0600; an existing file that is\n"
+     "                 not a stale socket is not replaced\n"},
 };
 
 const VerbInfo &InfoOf(Verb verb)
@@ -199,7 +212,8 @@ std::string Quoted(std::string_view word)
 // the options stand) and ':' (a missing value is told apart from an
 // unknown option).
 enum LongOnly : int {
-    kOptJson = 256, kOptSend, kOptBuffer, kOptResetEach, kOptLoops, kOptMs, kOptWait, kOptVcd, kOptType, kOptAddr, kOptJunit
+    kOptJson = 256, kOptSend, kOptBuffer, kOptResetEach, kOptLoops, kOptMs, kOptWait, kOptVcd, kOptType, kOptAddr, kOptJunit,
+    kOptPort, kOptUnix, kOptListen
 };
 constexpr char kShortOptions[] = "-:hVds:m:";
 constexpr option kLongOptions[] = {
@@ -217,6 +231,9 @@ constexpr option kLongOptions[] = {
     {"type", required_argument, nullptr, kOptType},
     {"addr", required_argument, nullptr, kOptAddr},
     {"junit", required_argument, nullptr, kOptJunit},
+    {"port", required_argument, nullptr, kOptPort},
+    {"unix", required_argument, nullptr, kOptUnix},
+    {"listen", required_argument, nullptr, kOptListen},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -239,6 +256,7 @@ std::string OptionName(unsigned option)
     case kVcd: return "--vcd";
     case kEepromOptions: return "--type or --addr";
     case kJunit: return "--junit";
+    case kServer: return "--port, --unix or --listen";
     default: return "option";
     }
 }
@@ -429,6 +447,23 @@ private:
             if (command.junit.empty())
                 Error("--junit needs a file name");
             break;
+        case kOptPort:
+            m_options.push_back(kServer);
+            m_portGiven = true;
+            count("--port", 0, 65535, command.port);
+            break;
+        case kOptUnix:
+            m_options.push_back(kServer);
+            command.unixPath = optarg;
+            if (command.unixPath.empty())
+                Error("--unix needs a socket path");
+            break;
+        case kOptListen:
+            m_options.push_back(kServer);
+            command.listen = optarg;
+            if (command.listen.empty())
+                Error("--listen needs an address");
+            break;
         case kOptType:
             m_options.push_back(kEepromOptions);
             command.eepromType = optarg;
@@ -477,6 +512,9 @@ private:
         case kOptWait: return "--wait takes a number of seconds from 0 to " + std::to_string(kMaxWaitSeconds);
         case kOptVcd: return "--vcd needs a file name";
         case kOptJunit: return "--junit needs a file name";
+        case kOptPort: return "--port needs a TCP port from 0 to 65535";
+        case kOptUnix: return "--unix needs a socket path";
+        case kOptListen: return "--listen needs an address";
         case kOptType: return "--type needs an EEPROM type (" + ops::EepromTypeNames() + ")";
         case kOptAddr: return "--addr needs a 7-bit I2C address";
         default: return "an option needs a value";
@@ -557,6 +595,12 @@ private:
         case Verb::ExpectRead: return TakeReadWords();
         case Verb::I2cScan:
         case Verb::JtagScan: return Count(verb, 0);
+        case Verb::JtagServer:
+            if (!command.unixPath.empty() && (m_portGiven || !command.listen.empty())) {
+                Error("jtag-server: --unix or --port/--listen, not both");
+                return false;
+            }
+            return Count(verb, 0);
         case Verb::I2cTransfer:
             if (m_operands.empty())
                 return Count(verb, 1);
@@ -610,6 +654,7 @@ private:
     bool m_help = false;
     bool m_version = false;
     bool m_failed = false;
+    bool m_portGiven = false;
 };
 
 // A paragraph broken into lines of at most 79 characters.
