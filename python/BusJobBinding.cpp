@@ -303,7 +303,7 @@ void DefineEepromJobs(py::class_<Master> &master)
             const std::vector<std::uint8_t> memory = ReadMemory(master, "eeprom_read", target, progress, vcd);
             return py::bytes(reinterpret_cast<const char *>(memory.data()), memory.size());
         },
-        py::arg("type") = "24c02", py::arg("addr") = ops::kDefaultEepromAddress, py::kw_only(),
+        py::arg("type") = "24c02", py::arg_v("addr", int(ops::kDefaultEepromAddress), "0x50"), py::kw_only(),
         py::arg("progress") = py::none(), py::arg("vcd") = py::none(),
         (std::string("The EEPROM's whole memory, as bytes (mastertest-cli eeprom read).") + kEepromArguments).c_str());
     master.def(
@@ -318,7 +318,7 @@ void DefineEepromJobs(py::class_<Master> &master)
                 return ops::WriteEeprom(ops::Eeprom{bus, target.type, target.address, hook}, image);
             }));
         },
-        py::arg("data"), py::arg("type") = "24c02", py::arg("addr") = ops::kDefaultEepromAddress, py::kw_only(),
+        py::arg("data"), py::arg("type") = "24c02", py::arg_v("addr", int(ops::kDefaultEepromAddress), "0x50"), py::kw_only(),
         py::arg("progress") = py::none(), py::arg("vcd") = py::none(),
         (std::string("Writes `data` (bytes, at most the memory's size) from offset 0, page by page,\n"
                      "each page followed by acknowledge polling until its write cycle ends. It\n"
@@ -335,7 +335,7 @@ void DefineEepromJobs(py::class_<Master> &master)
             const auto difference = ops::FirstDifference(image, memory);
             return difference ? py::object(py::int_(difference->offset)) : py::object(py::none());
         },
-        py::arg("data"), py::arg("type") = "24c02", py::arg("addr") = ops::kDefaultEepromAddress, py::kw_only(),
+        py::arg("data"), py::arg("type") = "24c02", py::arg_v("addr", int(ops::kDefaultEepromAddress), "0x50"), py::kw_only(),
         py::arg("progress") = py::none(), py::arg("vcd") = py::none(),
         (std::string("Reads the memory and compares it with `data` (bytes, at most the memory's\n"
                      "size, from offset 0): the first offset that differs, or None when all agree.") +
