@@ -71,7 +71,11 @@ std::vector<std::uint8_t> BytesOf(const py::handle &data, const char *what)
     // bytes, bytearray, memoryview or an iterable of ints 0-255.
     PyObject *bytes = PyBytes_FromObject(data.ptr());
     if (bytes == nullptr) {
-        if (PyErr_ExceptionMatches(PyExc_ValueError) || PyErr_ExceptionMatches(PyExc_TypeError)) {
+        if (PyErr_ExceptionMatches(PyExc_ValueError)) {
+            PyErr_Clear();
+            throw py::value_error(std::string(what) + ": a byte is 0 to 255");
+        }
+        if (PyErr_ExceptionMatches(PyExc_TypeError)) {
             PyErr_Clear();
             throw py::type_error(std::string(what) + ": bytes, or an iterable of ints 0 to 255");
         }
@@ -128,12 +132,14 @@ py::list Transfer(const Master &master, const py::args &arguments, const py::obj
     std::vector<ops::I2cMessage> messages = Parse(words, "i2c_transfer");
     JobRun run("i2c_transfer", vcd);
     ops::I2cTransferResult result;
-    run.Finish(run.Run(master, [&](const ops::BusMaster &bus) {
+    const std::string error = run.Run(master, [&](const ops::BusMaster &bus) {
         result = ops::TransferI2c(bus, messages);
         return result.error;
-    }));
-    if (result.nackMessage == 0)
+    });
+    if (!error.empty() || result.nackMessage == 0) {
+        run.Finish(error);
         return ReadsOf(messages, messages.size());
+    }
     BusFailure failure{"i2c_transfer", NackText(messages, result), ReadsOf(messages, result.nackMessage - 1)};
     failure.nackMessage = result.nackMessage;
     failure.nackByte = result.nackByte;

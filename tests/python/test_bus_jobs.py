@@ -147,10 +147,17 @@ def test_the_vcd_file_equals_the_tools(master, bench_value, tool_on, tmp_path, j
     assert "$enddefinitions" in (tmp_path / "python.vcd").read_text()
 
 
-def test_a_failed_job_writes_its_waveform_too(instant, tmp_path):
+def test_a_failed_job_writes_its_waveform_too(instant, tmp_path, tool_on):
     with pytest.raises(mastertest.NackError):
         instant.i2c_transfer("r1@0x51", vcd=str(tmp_path / "nack.vcd").encode())
-    assert "sda" in (tmp_path / "nack.vcd").read_text()
+    tool_on(BENCH, "-m", "2", "i2c-transfer", "r1@0x51", "--vcd", str(tmp_path / "tool.vcd"))
+    assert (tmp_path / "nack.vcd").read_text() == (tmp_path / "tool.vcd").read_text()
+
+
+def test_a_nack_whose_waveform_cannot_be_written_names_both(instant):
+    with pytest.raises(mastertest.NackError, match="message 1 .* was not acknowledged; "
+                                                   "the VCD file was not written: /nonexistent/nack.vcd"):
+        instant.i2c_transfer("r1@0x51", vcd="/nonexistent/nack.vcd")
 
 
 def refusals():
@@ -164,7 +171,7 @@ def refusals():
         ("image to verify larger than the memory", lambda m: m.eeprom_verify(bytes(129), type="24c01"), ValueError,
          "129 bytes do not fit a 24c01"),
         ("image of text", lambda m: m.eeprom_write("text"), TypeError, "data: bytes, or an iterable of ints"),
-        ("image with a byte above 255", lambda m: m.eeprom_write([1, 256]), TypeError, "data: bytes"),
+        ("image with a byte above 255", lambda m: m.eeprom_write([1, 256]), ValueError, "data: a byte is 0 to 255"),
         ("unknown message", lambda m: m.i2c_transfer("x1@0x50"), ValueError, "a message starts with r"),
         ("no message", lambda m: m.i2c_transfer(), ValueError, "no message given"),
         ("missing data bytes", lambda m: m.i2c_transfer("w2@0x50 0x00"), ValueError, "2 data bytes must follow"),
