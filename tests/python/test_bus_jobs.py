@@ -107,10 +107,19 @@ def test_a_nack_raises_naming_the_message_and_byte(master, bench_value, tool_on,
 def test_an_eeprom_in_its_write_cycle_does_not_acknowledge():
     with mastertest.Bench(BENCH + "+timed") as bench:
         master = bench.cards[0].master(2)
-        master.i2c_transfer("w3@0x50 0x00 0x00 0x12")
-        with pytest.raises(mastertest.NackError, match=r"message 1 \(w2@0x50\): the address byte 0xA0") as nacked:
-            master.i2c_transfer("w2@0x50 0x00 0x00", "r1")
-        assert nacked.value.result == []
+        # The cycle lasts 5 ms from the write's STOP; a process descheduled
+        # longer between the two calls misses it, so it gets a few tries.
+        for _ in range(5):
+            master.i2c_transfer("w3@0x50 0x00 0x00 0x12")
+            try:
+                master.i2c_transfer("w2@0x50 0x00 0x00", "r1")
+            except mastertest.NackError as error:
+                nacked = error
+                break
+        else:
+            pytest.fail("the EEPROM acknowledged right after every write")
+        assert str(nacked) == "i2c_transfer: message 1 (w2@0x50): the address byte 0xA0 was not acknowledged"
+        assert (nacked.message, nacked.result) == (1, [])
 
 
 @pytest.mark.parametrize("messages", [
