@@ -311,6 +311,7 @@ and mastertest-cli make it; a call that fails raises DeviceError.)");
     DefineBench(bench);
     DefineCard(card);
     DefineMaster(master);
+    BindBusJobs(module, master);
     module.def(
         "_use_status_type",
         [](const py::object &type) {

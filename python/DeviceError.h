@@ -1,10 +1,12 @@
-// DeviceError.h: the failure of a device call, which the module raises as
-// mastertest.DeviceError (the call's name, its status code and the
-// status's name; BindDeviceError in Bindings.h).
+// DeviceError.h: the failures the module raises: a device call's as
+// mastertest.DeviceError (the call's name, its status code and the status's
+// name), a bus job's as its subclass BusError, a missing acknowledge as
+// NackError (BindDeviceError in Bindings.h).
 #pragma once
 
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
 #include <string>
 
 #include "devices/PlxApi.h"
@@ -20,7 +22,27 @@ struct DeviceFailure {
     pybind11::object result = pybind11::none(); // the error's `result`: what the run did before it ended
 };
 
+// Thrown where a bus job failed on the bus, its device calls all done:
+// the bus stalled, a frame was dropped, a reply was lost, or (nackMessage
+// set) an I2C byte was not acknowledged. pybind11 turns it into
+// mastertest.BusError, or NackError for a missing acknowledge.
+struct BusFailure {
+    std::string job;  // "i2c_transfer"
+    std::string text; // what went wrong
+    pybind11::object result = pybind11::none();
+    // A transfer's missing acknowledge: the message (1 on) and its byte
+    // (0 the address byte, 1 on the data bytes); 0 for any other failure.
+    std::size_t nackMessage = 0;
+    std::uint32_t nackByte = 0;
+    std::uint8_t nackAddress = 0; // the message's 7-bit address
+};
+
 // Throws DeviceFailure when `status` is not PLX_STATUS_OK.
 void Check(const char *call, PlxStatus status);
+
+// Throws for the error text of a job of ops/ (not empty): DeviceFailure
+// when a device call of the job was refused ("CALL answered TEXT", the
+// status found by its text), BusFailure for anything else.
+[[noreturn]] void ThrowJobError(const char *job, const std::string &error);
 
 } // namespace mtpy

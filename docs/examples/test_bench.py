@@ -50,6 +50,11 @@ def test_a_loop_stops_when_told(master):
     assert (result.stopped, result.writes) == (True, 5)
 
 
+def test_the_scan_finds_the_eeprom(master):
+    # A bus job: the I2C scan probes 0x08-0x77 and gives what acknowledged.
+    assert 0x50 in master.i2c_scan()  # the EEPROM: A0/A1 as an 8-bit address
+
+
 def test_an_empty_frame_is_refused(master):
     with pytest.raises(mastertest.DeviceError) as refused:
         master.write([])

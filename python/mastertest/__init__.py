@@ -28,17 +28,22 @@ from ._mastertest import (
     FIFO_READ_WORDS,
     FRAME_WORDS,
     Bench,
+    BusError,
     Card,
     DeviceError,
+    I2cMessage,
+    JtagDevice,
     LoopResult,
     Master,
+    NackError,
     decode,
     decode_read,
     frames,
 )
 
 __all__ = [
-    "Bench", "Card", "Master", "Status", "LoopResult", "DeviceError", "frames", "decode", "decode_read",
+    "Bench", "Card", "Master", "Status", "LoopResult", "I2cMessage", "JtagDevice", "DeviceError", "BusError",
+    "NackError", "frames", "decode", "decode_read",
     "FRAME_WORDS", "FIFO_READ_WORDS", "FIFO_EMPTY_WORD", "CTRL_LOOPBACK", "CTRL_HOLD",
 ]
 

@@ -1,6 +1,8 @@
 # __init__.pyi: the types of the package mastertest.
+import os
 from collections.abc import Callable, Iterable
 from types import TracebackType
+from typing import Union
 
 from . import frames as frames
 
@@ -10,12 +12,25 @@ FIFO_EMPTY_WORD: int
 CTRL_LOOPBACK: int
 CTRL_HOLD: int
 
+_Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
+_Bytes = Union[bytes, bytearray, memoryview, Iterable[int]]
+_Message = Union[str, I2cMessage]
+
 class DeviceError(Exception):
     call: str
-    status: int
-    name: str
+    status: int | None
+    name: str | None
     text: str
-    result: LoopResult | None
+    result: LoopResult | list[bytes] | None
+
+class BusError(DeviceError):
+    status: None
+    name: None
+
+class NackError(BusError):
+    message: int
+    byte: int
+    address: int
 
 class Status(int):
     ack: bool
@@ -40,6 +55,38 @@ class LoopResult:
     @property
     def first_failed_call(self) -> str | None: ...
 
+class I2cMessage:
+    @staticmethod
+    def write(address: int, data: _Bytes) -> I2cMessage: ...
+    @staticmethod
+    def read(address: int, length: int) -> I2cMessage: ...
+    @property
+    def is_read(self) -> bool: ...
+    @property
+    def address(self) -> int: ...
+    @property
+    def length(self) -> int: ...
+    @property
+    def data(self) -> bytes: ...
+    @property
+    def text(self) -> str: ...
+
+class JtagDevice:
+    @property
+    def tap(self) -> int: ...
+    @property
+    def irlen(self) -> int | None: ...
+    @property
+    def idcode(self) -> int | None: ...
+    @property
+    def bank(self) -> int | None: ...
+    @property
+    def code(self) -> int | None: ...
+    @property
+    def part(self) -> int | None: ...
+    @property
+    def version(self) -> int | None: ...
+
 class Master:
     @property
     def number(self) -> int: ...
@@ -61,6 +108,35 @@ class Master:
     def i2c_buffer_frame(self, data: Iterable[int]) -> list[int]: ...
     def tdi_buffer_frame(self, data: Iterable[int]) -> list[int]: ...
     def tms_buffer_frame(self, data: Iterable[int]) -> list[int]: ...
+    def i2c_scan(self, *, vcd: _Path | None = None) -> list[int]: ...
+    def i2c_transfer(self, *messages: _Message | Iterable[_Message], vcd: _Path | None = None) -> list[bytes]: ...
+    def eeprom_read(
+        self,
+        type: str = "24c02",
+        addr: int = 0x50,
+        *,
+        progress: Callable[[int, int], object] | None = None,
+        vcd: _Path | None = None,
+    ) -> bytes: ...
+    def eeprom_write(
+        self,
+        data: _Bytes,
+        type: str = "24c02",
+        addr: int = 0x50,
+        *,
+        progress: Callable[[int, int], object] | None = None,
+        vcd: _Path | None = None,
+    ) -> None: ...
+    def eeprom_verify(
+        self,
+        data: _Bytes,
+        type: str = "24c02",
+        addr: int = 0x50,
+        *,
+        progress: Callable[[int, int], object] | None = None,
+        vcd: _Path | None = None,
+    ) -> int | None: ...
+    def jtag_scan(self, *, vcd: _Path | None = None) -> list[JtagDevice]: ...
 
 class Card:
     @property

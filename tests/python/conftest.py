@@ -31,3 +31,18 @@ def tool(tmp_path):
 def words_of(objects):
     """The "words" of the tool's JSON objects, as ints."""
     return [int(word, 16) for word in objects["words"]]
+
+
+@pytest.fixture
+def tool_on():
+    """Runs `mastertest-cli --json ARGS` on the bench `value`; gives its exit
+    status and the JSON object it printed on standard output."""
+    cli = os.environ["MASTERTEST_CLI"]
+
+    def run(value, *args):
+        env = dict(os.environ, MASTERTEST_BENCH=value)
+        env.pop("MASTERTEST_TRACE", None)
+        done = subprocess.run([cli, "--json", *args], env=env, capture_output=True, text=True, timeout=60)
+        return done.returncode, json.loads(done.stdout.splitlines()[0])
+
+    return run

@@ -39,7 +39,7 @@ def test_the_worked_file_passes_and_writes_junit_xml(tmp_path):
     done, root = pytest_run(tmp_path, WORKED)
     assert done.returncode == 0, done.stdout + done.stderr
     assert "plugins: mastertest-pytest" in done.stdout
-    assert suite_counts(root) == {"tests": 5, "failures": 0, "errors": 0, "skipped": 0}
+    assert suite_counts(root) == {"tests": 6, "failures": 0, "errors": 0, "skipped": 0}
     names = {case.get("name") for case in root.iter("testcase")}
     assert "test_eeprom_keeps_what_was_written" in names
 
@@ -81,4 +81,4 @@ def test_a_malformed_bench_value_is_a_readable_error(tmp_path):
     assert 'ValueError: MASTERTEST_BENCH value "sim:zz"' in done.stdout
     # Every test of the option's bench errs at its fixture; the one marked
     # with its own bench runs.
-    assert suite_counts(root) == {"tests": 5, "failures": 0, "errors": 4, "skipped": 0}
+    assert suite_counts(root) == {"tests": 6, "failures": 0, "errors": 5, "skipped": 0}

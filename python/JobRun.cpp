@@ -1,0 +1,101 @@
+// JobRun.cpp: a bus job run from Python: the lock and the GIL around it,
+// the progress hook, the VCD file and the error raised at its end.
+#include "python/JobRun.h"
+
+#include "ops/Vcd.h"
+#include "ops/Waveform.h"
+#include "python/DeviceLock.h"
+
+namespace py = pybind11;
+
+namespace mtpy {
+
+JobRun::JobRun(const char *job, const py::object &vcd) : m_job(job)
+{
+    if (vcd.is_none())
+        return;
+    // os.fsencode takes str, bytes and os.PathLike, and keeps the bytes of
+    // a name that is not UTF-8.
+    m_vcdPath = py::module_::import("os").attr("fsencode")(vcd).cast<std::string>();
+    if (m_vcdPath.empty())
+        throw py::value_error(std::string(job) + ": vcd is an empty path");
+}
+
+std::string JobRun::Run(const Master &master, const std::function<std::string(const ops::BusMaster &)> &job)
+{
+    std::string error;
+    const DeviceCall call;
+    const ops::BusMaster bus{master.Ref(), m_vcdPath.empty() ? nullptr : &m_trace};
+    try {
+        error = job(bus);
+    } catch (const Stopped &) {
+        // m_stop holds why; Finish raises it.
+    }
+    return error;
+}
+
+ops::Progress JobRun::ProgressHook(const py::object &callback)
+{
+    m_callback = callback;
+    return [this](std::uint32_t done, std::uint32_t total) {
+        const py::gil_scoped_acquire gil;
+        try {
+            if (PyErr_CheckSignals() != 0)
+                throw py::error_already_set();
+            if (!m_callback.is_none())
+                m_callback(done, total);
+        } catch (py::error_already_set &error) {
+            m_stop = std::move(error);
+            throw Stopped{};
+        }
+    };
+}
+
+std::string JobRun::SaveVcd() const
+{
+    if (m_vcdPath.empty())
+        return {};
+    const ops::Waveform wave = ops::WaveformOf(m_trace.sent, m_trace.received, m_trace.clockHz);
+    const std::string error = ops::SaveTextFile(m_vcdPath, ops::VcdText(wave));
+    return error.empty() ? error : "the VCD file was not written: " + error;
+}
+
+void JobRun::RaiseStop()
+{
+    if (m_stop)
+        throw *m_stop;
+}
+
+void JobRun::Finish(const std::string &error)
+{
+    const std::string vcdError = SaveVcd();
+    RaiseStop();
+    if (!error.empty()) {
+        try {
+            ThrowJobError(m_job, error);
+        } catch (DeviceFailure &failure) {
+            if (!vcdError.empty())
+                failure.detail += "; " + vcdError;
+            throw;
+        } catch (BusFailure &failure) {
+            if (!vcdError.empty())
+                failure.text += "; " + vcdError;
+            throw;
+        }
+    }
+    if (!vcdError.empty()) {
+        PyErr_SetString(PyExc_OSError, (std::string(m_job) + ": " + vcdError).c_str());
+        throw py::error_already_set();
+    }
+}
+
+void JobRun::Finish(BusFailure failure)
+{
+    const std::string vcdError = SaveVcd();
+    RaiseStop();
+    if (!vcdError.empty())
+        failure.text += "; " + vcdError;
+    throw failure;
+}
+
+} // namespace mtpy
