@@ -122,6 +122,7 @@ int Session::ReadFifo(const Target &target, std::string_view where, std::span<st
 
 int Session::Execute(const Command &command, std::string_view where)
 {
+    m_comparison = {};
     if (command.verb == Verb::List)
         return List(command, where);
     const bool needsCard = !((command.verb == Verb::I2c || command.verb == Verb::Tdi || command.verb == Verb::Tms) &&
@@ -335,6 +336,15 @@ int Session::ExpectRead(const Command &command, const Target &target, std::strin
         return failed;
     std::string mismatch;
     const std::size_t checked = command.restEmpty ? words.size() : command.words.size();
+    for (std::size_t i = 0; i < checked; ++i) {
+        const std::string space = i == 0 ? "" : " ";
+        if (i < command.words.size())
+            m_comparison.expected += space + Hex(command.words[i], 8);
+        m_comparison.actual += space + Hex(words[i], 8);
+    }
+    if (command.restEmpty)
+        m_comparison.expected +=
+            std::string(command.words.empty() ? "" : " ") + "then " + Hex(DALVO_FIFO_EMPTY_WORD, 8) + " (empty) to word 31";
     for (std::size_t i = 0; i < checked && mismatch.empty(); ++i) {
         const bool listed = i < command.words.size();
         const std::uint32_t expected = listed ? command.words[i] : DALVO_FIFO_EMPTY_WORD;
@@ -366,6 +376,7 @@ int Session::ExpectStatus(const Command &command, const Target &target, std::str
     if (const int failed = ReadStatusWord(target, where, value); failed != kExitDone)
         return failed;
     const bool held = value == command.value;
+    m_comparison = {Hex(command.value, 2), Hex(value, 2) + " (" + decoder::DescribeStatus(value) + ")"};
     if (command.json)
         PrintJson(CommandObject(command).Bool("held", held).Text("status", Hex(value, 2)));
     if (!held) {
