@@ -298,6 +298,15 @@ int Session::BuildFrame(const Command &command, const Target *target, std::strin
     if (count.Cut())
         PrintError(where, DescribeCut(count, VerbName(command.verb), "frame words"));
 
+    // The clock is only touched when asked for (as the console's buttons
+    // never do), or read for the waveform's time axis.
+    std::uint32_t clockHz = 0;
+    if (command.send && (command.clockHz || !command.vcd.empty())) {
+        const frame::CellKind bus =
+            command.verb == Verb::I2c || command.verb == Verb::I2cRead ? frame::CellKind::I2c : frame::CellKind::Jtag;
+        if (const int status = BusClock(command, target->master, bus, where, clockHz); status != kExitDone)
+            return status;
+    }
     PlxStatus sendStatus = PLX_STATUS_OK;
     if (command.send && count.kept >= 1)
         sendStatus = ops::WriteFrame(target->master, {m_frame.data(), count.kept});
@@ -326,7 +335,7 @@ int Session::BuildFrame(const Command &command, const Target *target, std::strin
         return DeviceFailure(where, "VizuvaduridEmitterFIFOWrite", sendStatus);
     // What comes back stays in the receiver FIFO for a later read: the
     // waveform shows the levels the frame drives, its samples unknown.
-    return command.send ? WriteVcd(command, frame, {}, where) : kExitDone;
+    return command.send ? WriteVcd(command, frame, {}, clockHz, where) : kExitDone;
 }
 
 int Session::ExpectRead(const Command &command, const Target &target, std::string_view where)
