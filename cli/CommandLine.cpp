@@ -706,6 +706,8 @@ std::string HelpText(std::optional<Verb> verb)
             "  -m N          the master a command works on, 1 to 4 (default 1)\n"
             "  --json        one JSON object a line on standard output (JSON Lines), an\n"
             "                error too: {\"error\": ..., \"exit\": N}\n"
+            "  --vcd FILE    the waveform of what a command sent and got back, as VCD\n"
+            "  --clock HZ    the master's bus clock set first (0: the reset rate)\n"
             "  --wait S      wait up to S seconds for a card another process holds\n"
             "  -h, --help    this text, or a command's (mastertest-cli COMMAND --help)\n"
             "  -V, --version the version\n"
