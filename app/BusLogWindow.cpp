@@ -376,11 +376,13 @@ private:
         const std::optional<dlg::CString> path = dlg::FileDialogs().GetSaveFileName(this, filters);
         if (!path)
             return;
-        // Written whole or not at all: a failed save leaves the file as it was.
-        const std::string error = ops::SaveTextFile(*path, ops::VcdText(m_waveform->Wave()));
-        if (!error.empty())
+        // Written as the log's text is.
+        const FrameFileSave saved = SaveTextFile(*path, ops::VcdText(m_waveform->Wave()));
+        if (!saved.ok)
             dlg::MessageBoxes().Warning(this, dlg::ApplicationName(),
-                                        "The waveform could not be saved to " + error + "; the file was left as it was.");
+                                        "The waveform could not be saved to " + *path + ": " + saved.reason +
+                                            (saved.targetChanged ? "; the file may be incomplete."
+                                                                 : "; the file was left as it was."));
     }
 
     void ApplyFilter()
