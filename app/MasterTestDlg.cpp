@@ -105,6 +105,7 @@ BOOL CMasterTestDlg::InitDialog()
 
     const dlg::Wnd statusLine = GetDlgItem(ids::kResetBoard);
     g_boardCount = ScanPciBoards(g_boards);
+    TellCardsOutsideScan();
     if (g_boardCount == 0) {
         m_boardName = "No Vizuvadurid board found.";
         statusLine.SetWindowText(m_boardName);

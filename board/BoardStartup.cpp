@@ -7,11 +7,21 @@
 #include "dialog/MasterTestDlg.h"
 #include "dialog/StatusLine.h"
 #include "ops/Cards.h"
+#include "platform/dialogs/Services.h"
 
 BoardRecord g_boards[kMaxBoards];
 std::uint32_t g_boardCount;
 PlxDeviceHandle g_boardHandles[kMaxOpenBoards];
 MasterDescriptor g_masters[kMastersPerBoard][kMaxOpenBoards];
+
+void TellCardsOutsideScan()
+{
+    const std::string program = dlg::ApplicationName();
+    for (const PlxPciAddress &address : ops::CardsOutsideScan())
+        std::fprintf(stderr, "%s: card %s (10b5:9030) is not listed: the console scans function 0 of domain 0000 on "
+                             "buses 00-03, and it is at %s\n",
+                     program.c_str(), ops::AddressText(address).c_str(), ops::OutsideScanReason(address).c_str());
+}
 
 ops::CardSlots ConsoleCardSlots()
 {

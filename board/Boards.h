@@ -24,6 +24,11 @@ using ops::kMastersPerBoard;
 using ops::ScanPciBoards;
 using ops::SetLocation;
 
+// Says on stderr, one line a card, each PLX 9030 card that the scan does
+// not look at (another domain, a bus above 3, a function other than 0), so
+// that the operator knows why it is not in the list.
+void TellCardsOutsideScan();
+
 extern BoardRecord g_boards[kMaxBoards];
 extern std::uint32_t g_boardCount;
 // Entry i is set when card i opens and never changes afterwards.

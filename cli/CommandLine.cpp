@@ -131,6 +131,21 @@ constexpr VerbInfo kVerbs[] = {
     {Verb::ExpectRead, "expect read", "WORD... [empty] [-m N]", kMaster, "read the receiver FIFO and compare",
      "Reads 32 words from the receiver FIFO; the first ones must be the WORDs given,\n"
      "and with \"empty\" every word after them must read FFFFFFFF (an empty FIFO).\n"},
+    {Verb::Probe, "probe", "", 0, "check the card's bring-up step by step",
+     "Checks the bring-up of the card (-s: any position, also one the scan does\n"
+     "not look at) step by step and prints each step with pass, warn or fail, what\n"
+     "was found and, for a step that did not pass, the fix: address, IDs and\n"
+     "subsystem IDs; a bound kernel driver; the kernel's lockdown; the BARs in\n"
+     "`resource`; the rights on resource0 and resource2; the Command register; the\n"
+     "open; each BAR reached; the bridge's LAS0RR, LAS0BA, LAS0BRD, INTCSR and\n"
+     "CNTRL; each master's STATUS (RECEIVER and LOST are never read: their reads\n"
+     "take what they read). Exit status 1 when a step fails.\n"},
+    {Verb::Selftest, "selftest", "", 0, "reset the card and check each master's loopback",
+     "Resets the card, then on each master sets loopback, writes a known frame,\n"
+     "reads it back whole and clears the control register again; then sends an I2C\n"
+     "address frame to the EEPROM (A0) on master 1 (warn where nothing answers) and\n"
+     "resets the card again. Prints the steps as probe does; exit status 1 when a\n"
+     "step fails.\n"},
     {Verb::ExpectStatus, "expect status", "WORD [-m N]", kMaster, "read the status register and compare",
      "Reads the status register; it must be WORD.\n"},
     {Verb::I2cScan, "i2c-scan", "[--vcd FILE] [--clock HZ] [-m N]", kMaster | kVcd | kClock, "what answers on the I2C bus, as i2cdetect shows it",
@@ -536,7 +551,9 @@ private:
         case Verb::List:
         case Verb::Reset:
         case Verb::Status:
-        case Verb::Read: return Count(verb, 0);
+        case Verb::Read:
+        case Verb::Probe:
+        case Verb::Selftest: return Count(verb, 0);
         case Verb::Ctrl:
             if (!Count(verb, 1))
                 return false;

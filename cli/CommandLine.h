@@ -13,7 +13,7 @@ namespace cli {
 
 enum class Verb {
     List, Reset, Status, Read, Ctrl, Write, I2c, I2cRead, Tdi, Tms, Run, ExpectRead, ExpectStatus,
-    I2cScan, I2cTransfer, Eeprom, JtagScan,
+    I2cScan, I2cTransfer, Eeprom, JtagScan, Probe, Selftest,
 };
 
 // A card's place on the PCI bus, as -s names it (domain 0000, function 0:

@@ -125,6 +125,8 @@ int Session::Execute(const Command &command, std::string_view where)
     m_comparison = {};
     if (command.verb == Verb::List)
         return List(command, where);
+    if (command.verb == Verb::Probe)
+        return Probe(command, where);
     const bool needsCard = !((command.verb == Verb::I2c || command.verb == Verb::Tdi || command.verb == Verb::Tms) &&
                              !command.send && !command.buffer);
     Target target{};
@@ -148,7 +150,9 @@ int Session::Execute(const Command &command, std::string_view where)
     case Verb::I2cTransfer:
     case Verb::Eeprom:
     case Verb::JtagScan: return RunBusJob(command, target.master, where);
+    case Verb::Selftest: return Selftest(command, target);
     case Verb::List:
+    case Verb::Probe:
     case Verb::Run: break;
     }
     PrintError(where, VerbName(command.verb) + " cannot run here");
@@ -193,6 +197,21 @@ int Session::List(const Command &command, std::string_view where)
             std::printf("%s %s %s%s%s\n", position.c_str(), ids, opened ? "opened" : "not opened: ",
                         why.c_str(), isSelected ? " (selected)" : "");
         }
+    }
+    // The cards the console's scan does not look at are shown, never opened.
+    for (const PlxPciAddress &address : command.card ? std::vector<PlxPciAddress>{} : ops::CardsOutsideScan()) {
+        const std::string note = "not scanned: " + ops::OutsideScanReason(address) +
+                                 " (the console scans function 0 of domain 0000 on buses 00-03)";
+        if (command.json)
+            cards.push_back(JsonObject()
+                                .Text("position", ops::AddressText(address))
+                                .Text("vendor", "10b5")
+                                .Text("device", "9030")
+                                .Bool("opened", false)
+                                .Text("notScanned", note)
+                                .Str());
+        else
+            std::printf("%s 10b5:9030 %s\n", ops::AddressText(address).c_str(), note.c_str());
     }
     if (command.json)
         PrintJson(CommandObject(command).Raw("cards", JsonList(cards)));

@@ -58,6 +58,8 @@ private:
     int Write(const Command &command, const Target &target, std::string_view where);
     int ExpectRead(const Command &command, const Target &target, std::string_view where);
     int ExpectStatus(const Command &command, const Target &target, std::string_view where);
+    int Probe(const Command &command, std::string_view where); // ProbeCommand.cpp
+    int Selftest(const Command &command, const Target &target); // SelftestCommand.cpp
 
     // The two reads, or the exit status of their failure.
     int ReadStatusWord(const Target &target, std::string_view where, std::uint32_t &value);

@@ -95,6 +95,59 @@ uint32_t PlxPciConfigRegisterRead(uint32_t bus, uint32_t slot, uint32_t offset, 
  * (CARD_GONE) is mapped afresh by its next open. */
 PlxStatus PlxPciDeviceOpen(DeviceLocation *location, PlxDeviceHandle *handle);
 
+/* A PCI function's whole address, as lspci -D writes it
+ * (DOMAIN:BUS:SLOT.FUNCTION). */
+typedef struct PlxPciAddress {
+    uint32_t domain;
+    uint32_t bus;
+    uint32_t slot;
+    uint32_t function;
+} PlxPciAddress;
+
+/* Every PLX 9030 function (10b5:9030) the default bench knows, in any
+ * domain, on any bus, at any function: also those that
+ * PlxPciConfigRegisterRead and PlxPciDeviceOpen, which reach function 0 of
+ * domain 0000, cannot reach, so that a program can say where they are.
+ * Writes at most `capacity` addresses (in domain, bus, slot, function order)
+ * and returns how many there are; -1, writing nothing, for a negative
+ * capacity or a null `addresses` with a capacity above 0. It reads the
+ * bench's own list, touches no card and is not recorded (trace, observer,
+ * journal), so a session's record stays the calls made to the cards. Added
+ * because only the platform's own scan sees other domains and functions. */
+int32_t PlxPciList9030(PlxPciAddress *addresses, int32_t capacity);
+
+/* Bring-up probe. One step of a card's bring-up checklist, as the platform
+ * judges it. */
+enum { PLX_PROBE_PASS = 0, PLX_PROBE_WARN = 1, PLX_PROBE_FAIL = 2 };
+#define PLX_PROBE_MAX_STEPS 16 /* the most steps PlxPciProbe gives */
+typedef struct PlxProbeStep {
+    char name[24];    /* "driver", "lockdown", "resource", "rights", "command", "open", "BAR0", "BAR2",
+                         "LAS0RR", "LAS0BA", "LAS0BRD", "INTCSR", "CNTRL" */
+    uint32_t verdict; /* PLX_PROBE_* */
+    char found[256];  /* what was found, one line */
+    char fix[256];    /* what to do about a warning or a failure; empty on a pass */
+} PlxProbeStep;
+
+/* Checks the bring-up of the card at `location` (bus and slot) on the
+ * default bench, step by step, in the order a technician follows: first
+ * what only the platform sees and no other call gives (a kernel driver
+ * bound to it, the kernel's lockdown, the BARs' `resource` lines and
+ * flags, the rights on the files to be mapped, the Command register),
+ * which reads files and opens, writes or maps nothing; then the card is
+ * opened exactly as PlxPciDeviceOpen opens it (the same checks, lock,
+ * messages, result and handle), and, once open, its mapped BARs and the
+ * bridge's registers in BAR0 (LAS0RR, LAS0BA, LAS0BRD, INTCSR, CNTRL) are
+ * read, never written, and judged as the open judges them; what the open
+ * cleared (a software reset left set, the PCI interrupt enable) is a
+ * warning. The masters are not touched.
+ * Writes at most `capacity` steps (0..PLX_PROBE_MAX_STEPS gives them all)
+ * and their number to *count; a text longer than its field is cut, always
+ * NUL-terminated. Returns the open's status (and writes *handle as
+ * PlxPciDeviceOpen does); PLX_STATUS_NULL_PARAM when a pointer is null, and
+ * PLX_STATUS_INVALID_ARG for a negative capacity: nothing is done then. */
+PlxStatus PlxPciProbe(DeviceLocation *location, PlxProbeStep *steps, int32_t capacity, int32_t *count,
+                      PlxDeviceHandle *handle);
+
 /* Resets the card with the bridge's software reset (docs/registers.md):
  * CNTRL (BAR0 + 0x50) is read, written with bit 30 set, held 50 us, and
  * written back with bit 30 clear and every other bit as it was; the local

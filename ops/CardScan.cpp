@@ -1,6 +1,7 @@
 // CardScan.cpp: the PCI scan that fills a board table, the device
 // libraries' own PCI access, and a record's location as the open call takes
 // it.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -58,6 +59,39 @@ std::uint8_t ScanPciBoards(BoardRecord *table, PciAccess &access)
         }
     }
     return count;
+}
+
+std::vector<PlxPciAddress> CardsOutsideScan()
+{
+    const std::int32_t count = PlxPciList9030(nullptr, 0);
+    std::vector<PlxPciAddress> all(std::size_t(count > 0 ? count : 0));
+    const std::int32_t found = PlxPciList9030(all.data(), std::int32_t(all.size()));
+    all.resize(std::size_t(found < 0 ? 0 : std::min<std::size_t>(std::size_t(found), all.size())));
+    std::vector<PlxPciAddress> outside;
+    for (const PlxPciAddress &address : all)
+        if (address.domain != 0 || address.bus >= kScannedBuses || address.function != 0)
+            outside.push_back(address);
+    return outside;
+}
+
+std::string AddressText(const PlxPciAddress &address)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%04x:%02x:%02x.%x", unsigned(address.domain & 0xFFFF),
+                  unsigned(address.bus & 0xFF), unsigned(address.slot & 0x1F), unsigned(address.function & 0x7));
+    return text;
+}
+
+std::string OutsideScanReason(const PlxPciAddress &address)
+{
+    char text[32];
+    if (address.domain != 0)
+        std::snprintf(text, sizeof text, "domain %04x", unsigned(address.domain & 0xFFFF));
+    else if (address.function != 0)
+        std::snprintf(text, sizeof text, "function %x", unsigned(address.function & 0x7));
+    else
+        std::snprintf(text, sizeof text, "bus %02x, above %02x", unsigned(address.bus & 0xFF), kScannedBuses - 1);
+    return text;
 }
 
 void SetLocation(DeviceLocation &location, const BoardRecord &board)

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "devices/Dalvo.h"
 #include "devices/PlxApi.h"
@@ -49,6 +51,15 @@ PciAccess &DefaultPciAccess();
 // of buses 0-3, slots 0-31; returns how many it wrote. A card found when the
 // table is full is not recorded.
 std::uint8_t ScanPciBoards(BoardRecord *table, PciAccess &access = DefaultPciAccess());
+
+// The PLX 9030 cards the scan does not look at (a domain other than 0000,
+// a bus above 3, a function other than 0), in address order.
+std::vector<PlxPciAddress> CardsOutsideScan();
+// "0000:04:00.0"
+std::string AddressText(const PlxPciAddress &address);
+// Why the scan leaves the card out, and so neither lists nor opens it: "a
+// bus above 3", "function 1", "domain 0001".
+std::string OutsideScanReason(const PlxPciAddress &address);
 
 // Copies the card's IDs, bus and slot into `location`, with an empty serial
 // number.

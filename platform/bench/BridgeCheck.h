@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/card/Card.h"
+#include "platform/card/Probe.h"
 #include "platform/record/Recorder.h"
 
 namespace bench {
@@ -13,5 +14,14 @@ namespace bench {
 // need it refuses BAR2 (said once); CNTRL's software reset found set is
 // cleared and said; INTCSR's PCI interrupt enable is cleared.
 void CheckBridge(Card &card, Recorder &calls);
+
+} // namespace bench
+
+namespace bench {
+
+// The probe's look at an opened card: one step for each of BAR0 and BAR2
+// (reached or not), then one for each bridge register CheckBridge judges,
+// read again and never written; what the open cleared is a warning.
+void ProbeBridge(Card &card, Recorder &calls, ProbeSteps &steps);
 
 } // namespace bench

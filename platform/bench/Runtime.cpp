@@ -11,6 +11,7 @@
 #include "platform/bench/Backends.h"
 #include "platform/bench/BridgeCheck.h"
 #include "platform/card/Notice.h"
+#include "platform/card/Status.h"
 #include "platform/record/CallLine.h"
 
 namespace bench {
@@ -146,6 +147,56 @@ PlxStatus Runtime::Open(DeviceLocation *location, PlxDeviceHandle *handle)
                            .Text(handle != nullptr ? HandleName(*handle) : "null")
                            .Status(result));
     return result;
+}
+
+PlxStatus Runtime::Probe(DeviceLocation &location, ProbeSteps &steps, PlxDeviceHandle &handle)
+{
+    if (InRange(location.busNumber, location.slotNumber))
+        m_backend->Probe(location.busNumber, location.slotNumber, steps);
+    const PlxStatus result = Open(&location, &handle);
+    if (result != PLX_STATUS_OK) {
+        steps.push_back({"open", PLX_PROBE_FAIL, "PlxPciDeviceOpen answers " + std::string(StatusName(result)) + ": " +
+                                                     StatusText(result),
+                         "the reason was said above; see the steps before (docs/real-card.md)"});
+        return result;
+    }
+    steps.push_back({"open", PLX_PROBE_PASS, "opened, and held by this process until it ends", {}});
+    if (Card *card = CardOf(handle))
+        ProbeBridge(*card, m_calls, steps);
+    return result;
+}
+
+namespace {
+
+// `text` into a fixed field, cut to fit, NUL-terminated.
+template <std::size_t N> void CopyText(char (&field)[N], const std::string &text)
+{
+    std::snprintf(field, N, "%s", text.c_str());
+}
+
+} // namespace
+
+PlxStatus Runtime::Probe(DeviceLocation &location, std::span<PlxProbeStep> steps, std::int32_t &count,
+                         PlxDeviceHandle &handle)
+{
+    ProbeSteps found;
+    const PlxStatus result = Probe(location, found, handle);
+    const std::size_t written = std::min(found.size(), steps.size());
+    for (std::size_t i = 0; i < written; ++i) {
+        CopyText(steps[i].name, found[i].name);
+        steps[i].verdict = found[i].verdict;
+        CopyText(steps[i].found, found[i].found);
+        CopyText(steps[i].fix, found[i].fix);
+    }
+    count = std::int32_t(written);
+    return result;
+}
+
+std::int32_t Runtime::List9030(std::span<PlxPciAddress> addresses)
+{
+    const std::vector<PlxPciAddress> found = m_backend->List9030();
+    std::copy_n(found.begin(), std::min(found.size(), addresses.size()), addresses.begin());
+    return std::int32_t(found.size());
 }
 
 PlxDeviceHandle Runtime::Register(Card &card)

@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "devices/PlxApi.h"
 #include "platform/card/Backend.h"
+#include "platform/card/Probe.h"
 #include "platform/record/Recorder.h"
 
 namespace bench {
@@ -60,6 +62,13 @@ public:
     // recorded.
     std::uint32_t ConfigRead(std::uint32_t bus, std::uint32_t slot, std::uint32_t offset, PlxStatus *status);
     PlxStatus Open(DeviceLocation *location, PlxDeviceHandle *handle);
+    // PlxPciProbe's steps: the backend's own, then the open (as Open, and
+    // recorded as it), then, once opened, the BARs and the bridge.
+    PlxStatus Probe(DeviceLocation &location, ProbeSteps &steps, PlxDeviceHandle &handle);
+    // PlxPciProbe and PlxPciList9030 into their callers' arrays.
+    PlxStatus Probe(DeviceLocation &location, std::span<PlxProbeStep> steps, std::int32_t &count,
+                    PlxDeviceHandle &handle);
+    std::int32_t List9030(std::span<PlxPciAddress> addresses);
 
     // The live device a handle stands for, or null for a null, unknown or
     // stale one. The pointer is compared, never followed, until found.

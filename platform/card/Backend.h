@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "devices/PlxApi.h"
 #include "platform/card/Card.h"
+#include "platform/card/Probe.h"
 
 namespace bench {
 
@@ -24,6 +26,14 @@ public:
     virtual PlxStatus Open(std::uint32_t bus, std::uint32_t slot, Card *&card) = 0;
     // A card of this backend, opened or not (bench control), or null.
     virtual Card *Find(std::uint32_t bus, std::uint32_t slot) = 0;
+    // The bring-up steps only this backend sees, before the card at
+    // bus/slot is opened (a bound driver, the kernel's lockdown, the
+    // resource table, the files' rights, the Command register), added to
+    // `steps`; nothing is opened, written or mapped.
+    virtual void Probe(std::uint32_t bus, std::uint32_t slot, ProbeSteps &steps) = 0;
+    // Every PLX 9030 function of the backend, any domain, bus and function,
+    // in address order.
+    virtual std::vector<PlxPciAddress> List9030() = 0;
 };
 
 } // namespace bench

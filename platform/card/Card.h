@@ -77,8 +77,11 @@ struct Card {
     // BARs of the window that are refused all the same (bit N: BARN), such
     // as BAR2 when the bridge's setup of it is not the one the masters need.
     unsigned refusedBars = 0;
-    // Whether the bridge was looked at since the window was made.
+    // Whether the bridge was looked at since the window was made, and what
+    // that look cleared: a software reset left set, the PCI interrupt enable.
     bool bridgeChecked = false;
+    bool resetFoundSet = false;
+    bool interruptFoundEnabled = false;
     // The card went away (its mapping faulted, its configuration space is
     // gone): every access answers CARD_GONE until it is opened again.
     bool gone = false;

@@ -11,6 +11,10 @@
 
 namespace bench {
 
+// What every refused read gives, window or call: all ones in each word it
+// was given, as a PCI read that nothing answers (RegisterWindow.cpp).
+void FillRefusedRead(std::span<std::uint32_t> words);
+
 class RegisterWindow {
 public:
     virtual ~RegisterWindow() = default;

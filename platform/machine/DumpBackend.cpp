@@ -22,6 +22,13 @@ protected:
         return Pci().Read32(device, offset, value) ? PLX_STATUS_OK : PLX_STATUS_IO_ERROR;
     }
     PlxStatus Prepare(Card &) override { return PLX_STATUS_OK; }
+
+public:
+    void Probe(std::uint32_t, std::uint32_t, ProbeSteps &steps) override
+    {
+        steps.push_back({"bench", PLX_PROBE_WARN, "a dump of configuration space: no driver, files or BARs to check",
+                         "probe the card on its machine (MASTERTEST_BENCH=sysfs)"});
+    }
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // reads, with libpci's fatal errors turned into messages.
 #include "platform/machine/PciAccess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdarg>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/mman.h>
+#include <tuple>
 #include <unistd.h>
 
 extern "C" {
@@ -180,9 +182,17 @@ bool PciAccess::Scan(std::string &error)
 {
     if (!Guarded([&] { pci_scan_bus(m_access); }, &error))
         return false;
-    for (pci_dev *device = m_access->devices; device != nullptr; device = device->next)
+    for (pci_dev *device = m_access->devices; device != nullptr; device = device->next) {
         if (device->domain == 0 && device->func == 0)
             m_devices[std::uint32_t(device->bus) << 8 | device->dev] = device;
+        // The IDs come from the device's files, or its configuration space.
+        if (Guarded([&] { pci_fill_info(device, PCI_FILL_IDENT); }, nullptr) && device->vendor_id == 0x10B5 &&
+            device->device_id == 0x9030)
+            m_plx9030.push_back({std::uint32_t(device->domain), device->bus, device->dev, device->func});
+    }
+    std::sort(m_plx9030.begin(), m_plx9030.end(), [](const PlxPciAddress &a, const PlxPciAddress &b) {
+        return std::tie(a.domain, a.bus, a.slot, a.function) < std::tie(b.domain, b.bus, b.slot, b.function);
+    });
     return true;
 }
 

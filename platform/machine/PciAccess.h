@@ -8,6 +8,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "devices/PlxApi.h"
 
 struct pci_access;
 struct pci_dev;
@@ -28,6 +31,9 @@ public:
 
     // Function 0 of domain 0 at bus/slot, or null: nothing there.
     pci_dev *Device(std::uint32_t bus, std::uint32_t slot) const;
+    // Every PLX 9030 function the scan listed, any domain and function, in
+    // address order.
+    const std::vector<PlxPciAddress> &Plx9030Functions() const { return m_plx9030; }
 
     // false when the method could not read those bytes (beyond a dump's
     // lines). The sysfs backend reads and writes the configuration space
@@ -42,6 +48,7 @@ private:
 
     pci_access *m_access;
     std::map<std::uint32_t, pci_dev *> m_devices; // bus << 8 | slot
+    std::vector<PlxPciAddress> m_plx9030;
 };
 
 } // namespace bench

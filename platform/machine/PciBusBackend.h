@@ -19,6 +19,7 @@ public:
     // Opens what answers at bus/slot; a card is made on its first open.
     PlxStatus Open(std::uint32_t bus, std::uint32_t slot, Card *&opened) override;
     Card *Find(std::uint32_t bus, std::uint32_t slot) override;
+    std::vector<PlxPciAddress> List9030() override { return m_pci->Plx9030Functions(); }
 
 protected:
     // The doubleword at `offset` of the device's configuration space, or

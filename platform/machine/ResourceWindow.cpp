@@ -206,7 +206,7 @@ PlxStatus ResourceWindow::Write32(std::uint32_t bar, std::uint32_t offset, std::
 PlxStatus ResourceWindow::ReadPort32(std::uint32_t bar, std::uint32_t offset, std::span<std::uint32_t> words)
 {
     if (!Inside(bar, offset)) {
-        std::fill(words.begin(), words.end(), 0xFFFFFFFFu);
+        FillRefusedRead(words);
         return PLX_STATUS_INVALID_ARG;
     }
     const Reached &reached = m_bars[bar];
@@ -219,7 +219,7 @@ PlxStatus ResourceWindow::ReadPort32(std::uint32_t bar, std::uint32_t offset, st
     for (std::uint32_t &word : words) {
         std::uint32_t value = 0;
         if (::pread(reached.ioFile.Get(), &value, sizeof value, off_t(offset)) != ssize_t(sizeof value)) {
-            std::fill(words.begin(), words.end(), 0xFFFFFFFFu);
+            FillRefusedRead(words);
             return errno == ENODEV ? PLX_STATUS_CARD_GONE : PLX_STATUS_IO_ERROR;
         }
         word = value;

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "platform/registers/BridgeRegisters.h"
-#include "platform/registers/MasterRegisters.h"
 #include "platform/card/Notice.h"
 #include "platform/machine/MachineBackends.h"
 #include "platform/machine/CardLock.h"
+#include "platform/machine/DeviceChecks.h"
 #include "platform/machine/PciBusBackend.h"
 #include "platform/machine/RegularFile.h"
 #include "platform/machine/ResourceWindow.h"
@@ -29,22 +29,6 @@ namespace bench {
 namespace {
 
 constexpr std::uint32_t kPlx9030Ids = 0x903010B5; // device << 16 | vendor
-
-// The configuration Command register and its memory decoding bit. I/O
-// decoding is never turned on: the map has no I/O BAR.
-constexpr std::uint32_t kCommandRegister = 0x04;
-constexpr std::uint16_t kCommandMemory = 0x0002;
-// BAR N's register in configuration space, and the address bits of a
-// memory BAR.
-constexpr std::uint32_t BarRegister(std::uint32_t bar) { return 0x10 + 4 * bar; }
-constexpr std::uint32_t kMemoryBarAddress = 0xFFFFFFF0;
-
-std::string Hex(std::uint64_t value)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-    return text;
-}
 
 // The canonical form of `path`, or "" when it does not resolve.
 std::string Resolved(const std::string &path)
@@ -118,6 +102,15 @@ protected:
         return ReachRegisters(card, folder);
     }
 
+    void Probe(std::uint32_t bus, std::uint32_t slot, ProbeSteps &steps) override
+    {
+        const ProbedDevice device{m_root, DeviceFolder(bus, slot), Address(bus, slot),
+                                  [this, bus, slot](std::uint32_t offset, std::uint32_t &value) {
+                                      return ReadConfig(bus, slot, nullptr, offset, value) == PLX_STATUS_OK;
+                                  }};
+        ProbeDevice(device, steps);
+    }
+
 private:
     // "0000:BB:SS.0"
     static std::string Address(std::uint32_t bus, std::uint32_t slot)
@@ -130,18 +123,6 @@ private:
     std::string DeviceFolder(std::uint32_t bus, std::uint32_t slot) const
     {
         return m_root + "/bus/pci/devices/" + Address(bus, slot);
-    }
-
-    // The name of the kernel driver bound to the device, or "".
-    static std::string BoundDriver(const std::string &folder)
-    {
-        char target[PATH_MAX];
-        const ssize_t length = ::readlink((folder + "/driver").c_str(), target, sizeof target - 1);
-        if (length <= 0)
-            return {};
-        const std::string link(target, std::size_t(length));
-        const std::string name = link.substr(link.find_last_of('/') + 1);
-        return name.empty() ? link : name;
     }
 
     // The device's config file, opened once: -1 when it cannot be used
@@ -193,12 +174,7 @@ private:
             return PLX_STATUS_OK;
         }
         // Only the map's two memory BARs are ever reached.
-        for (std::uint32_t bar = 0; bar < kBarCount; ++bar)
-            if (bar != regs::bridge::kBar && bar != regs::master::kBar)
-                bars[bar] = {};
-        Require(bars, regs::bridge::kBar, regs::bridge::kBarSize, "the bridge's registers: the card cannot be reset",
-                notes);
-        Require(bars, regs::master::kBar, regs::master::kBarSize, "the four masters: its masters are refused", notes);
+        KeepMapBars(bars, notes);
         std::string unsafe;
         const PlxStatus decoding = EnableDecoding(card, folder + "/config", bars, notes, unsafe);
         if (decoding != PLX_STATUS_OK) {
@@ -212,24 +188,6 @@ private:
         if (window->ReachesAny())
             card.window = std::move(window);
         return PLX_STATUS_OK;
-    }
-
-    // A BAR smaller than what the map puts in it is not reached at all.
-    static void Require(BarTable &bars, std::uint32_t bar, std::uint64_t bytes, const char *holds,
-                        std::vector<std::string> &notes)
-    {
-        BarRegion &region = bars[bar];
-        if (region.size >= bytes && !region.io)
-            return;
-        const std::string name = "BAR" + std::to_string(bar);
-        if (region.size == 0)
-            notes.push_back("the card has no " + name + ", which holds " + holds);
-        else if (region.io)
-            notes.push_back(name + " is an I/O BAR, not the memory BAR that holds " + holds);
-        else
-            notes.push_back(name + " holds " + Hex(region.size) + " bytes, fewer than the " + Hex(bytes) + " of " +
-                            holds);
-        region = {};
     }
 
     // Sets the Command register's memory decoding bit when it is off (a
@@ -252,26 +210,11 @@ private:
         }
         if ((command & kCommandMemory) != 0)
             return PLX_STATUS_OK;
-        for (std::uint32_t index = 0; index < kBarCount; ++index) {
-            const BarRegion &bar = bars[index];
-            if (bar.size == 0)
-                continue;
-            const std::string name = "BAR" + std::to_string(index);
-            if (!bar.assigned) {
-                unsafe = name + " was given no address (resource says so)";
-                return PLX_STATUS_OPEN_FAILED;
-            }
-            std::uint32_t assigned = 0;
-            if (ReadConfig(card.bus, card.slot, nullptr, BarRegister(index), assigned) != PLX_STATUS_OK) {
-                unsafe = name + "'s register in configuration space cannot be read";
-                return PLX_STATUS_OPEN_FAILED;
-            }
-            if ((assigned & kMemoryBarAddress) != (bar.start & 0xFFFFFFFFu) || bar.start > 0xFFFFFFFFu) {
-                unsafe = name + " is at " + Hex(bar.start) + " in resource but " + Hex(assigned & kMemoryBarAddress) +
-                         " in configuration space";
-                return PLX_STATUS_OPEN_FAILED;
-            }
-        }
+        unsafe = UnsafeToDecode(bars, [&](std::uint32_t offset, std::uint32_t &value) {
+            return ReadConfig(card.bus, card.slot, nullptr, offset, value) == PLX_STATUS_OK;
+        });
+        if (!unsafe.empty())
+            return PLX_STATUS_OPEN_FAILED;
         const std::uint16_t enabled = std::uint16_t(command | kCommandMemory);
         const std::uint8_t bytes[2] = {std::uint8_t(enabled & 0xFF), std::uint8_t(enabled >> 8)};
         const RegularFile file = OpenRegularFile(config, O_RDWR | O_NOFOLLOW);

@@ -1,7 +1,6 @@
 // BarAccess.cpp: libPlxApi.so's register window calls: 32-bit accesses at
 // an offset of a BAR of an opened card, each checked before it reaches the
 // card's window, and each written to the register trace when it is on.
-#include <algorithm>
 #include <span>
 
 #include "devices/PlxApi.h"
@@ -99,7 +98,7 @@ PlxStatus PlxBarReadPort32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset
         status = Done(handle, window->ReadPort32(bar, offset, out), false, bar, offset, out);
     }
     if (status != PLX_STATUS_OK)
-        std::fill(out.begin(), out.end(), 0xFFFFFFFF);
+        bench::FillRefusedRead(out);
     return status;
 }
 

@@ -21,13 +21,18 @@ namespace {
 
 // Every signal that can be held is held while the bridge holds the local
 // bus in reset: a handler that ran there, or a stop, would stretch the hold,
-// and a process ended there would leave the card in reset.
+// and a process ended there would leave the card in reset. The signals of
+// a fault made by the access itself are left open: held, the kernel would
+// end the process on them instead of running their handlers (SIGBUS is how
+// a card that went away during the reset is told, MappingGuard.h).
 class SignalsHeld {
 public:
     SignalsHeld()
     {
         sigset_t all;
         sigfillset(&all);
+        for (const int fault : {SIGBUS, SIGSEGV, SIGILL, SIGFPE, SIGTRAP})
+            sigdelset(&all, fault);
         pthread_sigmask(SIG_BLOCK, &all, &m_before);
     }
     ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
@@ -85,6 +90,23 @@ uint32_t PlxPciConfigRegisterRead(uint32_t bus, uint32_t slot, uint32_t offset, 
 PlxStatus PlxPciDeviceOpen(DeviceLocation *location, PlxDeviceHandle *handle)
 {
     return Runtime::Get().Open(location, handle);
+}
+
+int32_t PlxPciList9030(PlxPciAddress *addresses, int32_t capacity)
+{
+    if (capacity < 0 || (addresses == nullptr && capacity > 0))
+        return -1;
+    return Runtime::Get().List9030(std::span(addresses, std::size_t(capacity)));
+}
+
+PlxStatus PlxPciProbe(DeviceLocation *location, PlxProbeStep *steps, int32_t capacity, int32_t *count,
+                      PlxDeviceHandle *handle)
+{
+    if (location == nullptr || steps == nullptr || count == nullptr || handle == nullptr)
+        return PLX_STATUS_NULL_PARAM;
+    if (capacity < 0)
+        return PLX_STATUS_INVALID_ARG;
+    return Runtime::Get().Probe(*location, std::span(steps, std::size_t(capacity)), *count, *handle);
 }
 
 PlxStatus PlxPciBoardReset(PlxDeviceHandle handle)

@@ -83,17 +83,23 @@ inline std::string Explain(const BridgeRegister &reg)
     }
 }
 
-// The first LAS0 register that does not hold what the masters need, as a
-// sentence naming it and its value; "" when the three hold.
-inline std::string Las0Mismatch(const BridgeSetup &setup)
+// What LAS0 register `index` (kRange, kBase, kDescriptor) must set up.
+inline const char *Las0Need(int index)
 {
     static const char *const kNeeds[] = {"0x2000 bytes of non-prefetchable memory",
                                          "the space enabled at local address 0",
                                          "a 32-bit, little-endian local bus without read-ahead"};
+    return index >= kRange && index <= kDescriptor ? kNeeds[index] : "";
+}
+
+// The first LAS0 register that does not hold what the masters need, as a
+// sentence naming it and its value; "" when the three hold.
+inline std::string Las0Mismatch(const BridgeSetup &setup)
+{
     for (int index : {kRange, kBase, kDescriptor}) {
         const BridgeRegister &reg = setup[std::size_t(index)];
         if (!reg.Holds())
-            return std::string(reg.name) + " reads " + Explain(reg) + ", not " + kNeeds[index] +
+            return std::string(reg.name) + " reads " + Explain(reg) + ", not " + Las0Need(index) +
                    " as the masters need (the card's EEPROM sets it)";
     }
     return {};

@@ -108,6 +108,23 @@ public:
 
     Card *Find(std::uint32_t bus, std::uint32_t slot) override { return FindSim(bus, slot); }
 
+    // A simulated card is function 0 of domain 0000.
+    std::vector<PlxPciAddress> List9030() override
+    {
+        std::vector<PlxPciAddress> found;
+        for (const auto &[position, card] : cards)
+            if (card->vendorId == kPlxVendor && card->deviceId == kPlx9030)
+                found.push_back({0, card->bus, card->slot, 0});
+        return found;
+    }
+
+    void Probe(std::uint32_t bus, std::uint32_t slot, ProbeSteps &steps) override
+    {
+        if (FindSim(bus, slot) != nullptr)
+            steps.push_back({"bench", PLX_PROBE_PASS,
+                             "a simulated card: no kernel driver, lockdown, resource files or Command register", {}});
+    }
+
     SimCard *FindSim(std::uint32_t bus, std::uint32_t slot)
     {
         const auto found = cards.find(Position(bus, slot));

@@ -50,6 +50,20 @@ TEST_F(BoardDiscovery, TwoCardsAreRecordedInBusOrderAndListedSorted)
     EXPECT_EQ(g_boardConfig.location.slotNumber, 3u);
 }
 
+// A card on bus 4 is not the console's: it is said once on stderr, and the
+// list stays as the scan of buses 0-3 makes it.
+TEST_F(BoardDiscovery, ACardOutsideTheScanIsSaidOnStderrAndNotListed)
+{
+    testing::internal::CaptureStderr();
+    Start("sim:0/0a,4/01");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ComboEntries(), std::vector<std::string>{"Slot 0a  Bus 00"});
+    const std::string said = "card 0000:04:01.0 (10b5:9030) is not listed: the console scans function 0 of domain "
+                             "0000 on buses 00-03, and it is at bus 04, above 03\n";
+    ASSERT_NE(err.find(said), std::string::npos) << err;
+    EXPECT_EQ(err.find(said), err.rfind(said)) << err;
+}
+
 struct NameCase {
     const char *bench;
     const char *name;

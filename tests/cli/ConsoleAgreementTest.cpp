@@ -110,6 +110,8 @@ protected:
             FifoWrite(command.loops, command.resetEach);
             break;
         case Verb::List:
+        case Verb::Probe:
+        case Verb::Selftest:
         case Verb::Run:
         case Verb::I2cScan:
         case Verb::I2cTransfer:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -62,6 +63,48 @@ TEST(RealCardTool, AResourceFileCutShortUnderALoopEndsItWithAMessageNotASignal)
     EXPECT_NE(result.err.find("card@01:03: the card no longer answers (BAR2 faulted)"), std::string::npos)
         << result.err;
     EXPECT_NE(result.err.find("CARD_GONE"), std::string::npos) << result.err;
+}
+
+// A fixture's BARs are plain files: the words a master is given do not come
+// back, which selftest says. Through the trapped mapping (the suite's
+// "trapped" variant) the register model answers them and every step passes.
+TEST(RealCardTool, SelftestOnAFixtureCardSaysWhetherTheWordsComeBack)
+{
+    SysfsTree tree(kCard);
+    const ToolResult result = RunTool({"-s", "01:03", "selftest"}, {"MASTERTEST_BENCH=sysfs:" + tree.Root()});
+    const char *preload = std::getenv("LD_PRELOAD");
+    const bool trapped = preload != nullptr && std::string(preload).find("trap_preload") != std::string::npos;
+    if (trapped) {
+        EXPECT_EQ(result.exit, 0) << result.out << result.err;
+        EXPECT_NE(result.out.find("selftest 01:03.0: 6 passed, 0 warned, 0 failed\n"), std::string::npos) << result.out;
+    } else {
+        EXPECT_EQ(result.exit, 1) << result.out << result.err;
+        EXPECT_NE(result.out.find("fail  m1 loopback read back "), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("pass  reset "), std::string::npos) << result.out;
+    }
+}
+
+// The console's scan looks at function 0 of domain 0000 on buses 0-3: list
+// shows the other cards with a note, and opens none of them.
+TEST(RealCardTool, ListShowsTheCardsOutsideTheScanWithANote)
+{
+    SysfsTree tree("0000:01:03.0 10b5:9030 command=0002 bar0=0x80 bar2=0x2000\n"
+                   "0000:01:03.1 10b5:9030\n"
+                   "0000:04:00.0 10b5:9030\n"
+                   "0001:00:02.0 10b5:9030\n"
+                   "0000:05:00.0 8086:1234\n");
+    const ToolResult result = RunTool({"list"}, {"MASTERTEST_BENCH=sysfs:" + tree.Root()});
+    EXPECT_EQ(result.exit, 0) << result.err;
+    const char *const note = " (the console scans function 0 of domain 0000 on buses 00-03)\n";
+    EXPECT_EQ(result.out, std::string("01:03.0 10b5:9030 opened (selected)\n") +
+                              "0000:01:03.1 10b5:9030 not scanned: function 1" + note +
+                              "0000:04:00.0 10b5:9030 not scanned: bus 04, above 03" + note +
+                              "0001:00:02.0 10b5:9030 not scanned: domain 0001" + note);
+    const ToolResult json = RunTool({"--json", "list"}, {"MASTERTEST_BENCH=sysfs:" + tree.Root()});
+    EXPECT_NE(json.out.find("{\"position\":\"0000:04:00.0\",\"vendor\":\"10b5\",\"device\":\"9030\",\"opened\":false,"
+                            "\"notScanned\":\"not scanned: bus 04, above 03"),
+              std::string::npos)
+        << json.out;
 }
 
 } // namespace

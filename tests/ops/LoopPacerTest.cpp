@@ -67,8 +67,10 @@ TEST(LoopPacerTest, APauseAfterAResetLastsMsToTheWritesStart)
         pacer.WriteEnded();
     }
     for (int loop = 0; loop < 5; ++loop) {
-        pacer.Start(); // the reset ended
+        // The reset ended: its end is read before the pacer takes it, so a
+        // preemption between the two can only lengthen the pause measured.
         const Clock::time_point resetEnd = Clock::now();
+        pacer.Start();
         pacer.Pause(2);
         EXPECT_GE(Clock::now() - resetEnd, milliseconds(2)) << "loop " << loop;
         Work(microseconds(300));

@@ -1,5 +1,6 @@
 // OpenMaster.h: the card at bus 0 slot 0a opened and its four masters
-// initialised, as the console does at start-up.
+// initialised, as the console does at start-up; in the suite's "trapped."
+// variant, through the real resource window (TrappedWindow.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "devices/Dalvo.h"
 #include "devices/PlxApi.h"
 #include "platform/bench/Bench.h"
+#include "tests/support/trap/TrappedWindow.h"
 
 struct OpenMaster {
     PlxDeviceHandle handle = nullptr;
@@ -23,6 +25,8 @@ struct OpenMaster {
         EXPECT_EQ(bench::Configure(bench), "");
         DeviceLocation location{0x9030, 0x10B5, 0, 0x0A, ""};
         EXPECT_EQ(PlxPciDeviceOpen(&location, &handle), PLX_STATUS_OK);
+        // The "trapped." variant of the suite: through the real mapping code.
+        EXPECT_TRUE(testsupport::TrapWhenAsked(0, 0x0A));
         for (int m = 0; m < 4; ++m)
             EXPECT_EQ(VizuvaduridInit(&masters[m], m + 1, handle), PLX_STATUS_OK);
         EXPECT_EQ(VizuvaduridReset(m1), PLX_STATUS_OK);

@@ -45,6 +45,14 @@ SysfsTree::SysfsTree(std::string_view lines)
         std::string address, ids;
         if (!(words >> address >> ids))
             continue;
+        if (address == "lockdown") {
+            std::string modes;
+            for (const char *mode : {"none", "integrity", "confidentiality"})
+                modes += (modes.empty() ? "" : " ") + (ids == mode ? "[" + ids + "]" : std::string(mode));
+            fs::create_directories(m_root / "kernel/security");
+            WriteBytes(m_root / "kernel/security/lockdown", modes + "\n");
+            continue;
+        }
         const fs::path dir = m_root / "bus/pci/devices" / address;
         fs::create_directories(dir);
         const unsigned vendor = std::stoul(ids.substr(0, ids.find(':')), nullptr, 16);
@@ -85,6 +93,12 @@ SysfsTree::SysfsTree(std::string_view lines)
                 throw std::runtime_error("unknown fixture word " + word);
             }
         }
+        // The IDs as sysfs gives them beside the configuration space.
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%04x\n", vendor);
+        WriteBytes(dir / "vendor", id);
+        std::snprintf(id, sizeof id, "0x%04x\n", device);
+        WriteBytes(dir / "device", id);
         if (!fs::exists(dir / "config")) {
             std::string config(64, '\0');
             config[0] = char(vendor & 0xFF);

@@ -12,6 +12,9 @@
 //                        of the BAR's start (a BAR the two disagree on)
 //   las0brd=HEX          a 9030's LAS0BRD in BAR0 (the other LAS0 registers
 //                        hold what the masters need)
+// A line "lockdown MODE" writes securityfs's lockdown file under the tree
+// (ROOT/kernel/security/lockdown) with MODE (none, integrity,
+// confidentiality) in brackets, as a kernel shows it.
 // BARs start at 0xFE000000 + N * 0x10000 unless @START says otherwise; a
 // 9030's BAR0 holds the bridge's LAS0 setup as its EEPROM writes it. The
 // config file holds 64 bytes, as an unprivileged reader sees it, with each

@@ -1,0 +1,125 @@
+// Probe.cpp: the bring-up checklist of one card: its address and IDs, the
+// PCI library's probe, the masters' STATUS.
+#include <cstdio>
+
+#include "ops/Checklist.h"
+#include "ops/PciIds.h"
+#include "rules/FrameDecoder.h"
+
+namespace ops {
+
+namespace {
+
+constexpr std::uint32_t kSubsystemRegister = 0x2C;
+constexpr std::uint32_t kAllOnes = 0xFFFFFFFF;
+// STATUS's sticky error flags.
+constexpr std::uint32_t kErrorFlags = DALVO_STATUS_BUS_ERROR | DALVO_STATUS_RX_OVERFLOW | DALVO_STATUS_TX_OVERFLOW;
+
+std::string Position(std::uint32_t bus, std::uint32_t slot)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02x:%02x.0", unsigned(bus & 0xFF), unsigned(slot & 0xFF));
+    return text;
+}
+
+std::string Ids(std::uint32_t word)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04x:%04x", unsigned(word & 0xFFFF), unsigned(word >> 16));
+    return text;
+}
+
+Verdict FromLibrary(std::uint32_t verdict)
+{
+    return verdict == PLX_PROBE_PASS ? Verdict::Pass : verdict == PLX_PROBE_WARN ? Verdict::Warn : Verdict::Fail;
+}
+
+// "address": something answers, and it is a PLX 9030. false: nothing after
+// it can run.
+bool CheckAddress(std::uint32_t bus, std::uint32_t slot, Checklist &list)
+{
+    const std::string position = Position(bus, slot);
+    PlxStatus status = 0;
+    const std::uint32_t ids = PlxPciConfigRegisterRead(bus, slot, 0, &status);
+    if (status != PLX_STATUS_OK || ids == kAllOnes) {
+        list.steps.push_back({"address", Verdict::Fail,
+                              "nothing answers at " + position + " (" + PlxStatusText(status) + ")",
+                              "lspci -nn -d 10b5:9030 shows where the card is: give it with -s"});
+        return false;
+    }
+    if (ids != kPlx9030IdRegister) {
+        list.steps.push_back({"address", Verdict::Fail, position + " is " + Ids(ids) + ", not a PLX 9030 (10b5:9030)",
+                              "lspci -nn -d 10b5:9030 shows where the card is: give it with -s"});
+        return false;
+    }
+    const std::uint32_t subsystem = PlxPciConfigRegisterRead(bus, slot, kSubsystemRegister, &status);
+    list.steps.push_back({"address", Verdict::Pass,
+                          position + " " + Ids(ids) + ", subsystem " +
+                              (status == PLX_STATUS_OK ? Ids(subsystem) : std::string("not readable")),
+                          {}});
+    return true;
+}
+
+CheckStep MasterStep(PlxDeviceHandle handle, int number)
+{
+    const std::string name = "m" + std::to_string(number) + " status";
+    MasterDescriptor master{};
+    std::uint32_t status = 0;
+    PlxStatus result = VizuvaduridInit(&master, number, handle);
+    if (result == PLX_STATUS_OK)
+        result = VizuvaduridStatusRead(&master, &status);
+    if (result != PLX_STATUS_OK)
+        return {name, Verdict::Fail, std::string("STATUS cannot be read: ") + PlxStatusText(result),
+                "see the BAR2 and LAS0 steps"};
+    const std::string found = "STATUS " + decoder::DescribeStatus(status);
+    if ((status & kErrorFlags) != 0)
+        return {name, Verdict::Warn, found, "sticky error flags from earlier frames: a reset clears them"};
+    return {name, Verdict::Pass, found, {}};
+}
+
+} // namespace
+
+bool Checklist::Failed() const
+{
+    for (const CheckStep &step : steps)
+        if (step.verdict == Verdict::Fail)
+            return true;
+    return false;
+}
+
+const char *VerdictName(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::Pass: return "pass";
+    case Verdict::Warn: return "warn";
+    case Verdict::Fail: return "fail";
+    }
+    return "fail";
+}
+
+Checklist ProbeCard(std::uint32_t bus, std::uint32_t slot)
+{
+    Checklist list;
+    if (!CheckAddress(bus, slot, list))
+        return list;
+    DeviceLocation location{kPlx9030DeviceId, kPlxVendorId, bus, slot, ""};
+    PlxProbeStep steps[PLX_PROBE_MAX_STEPS] = {};
+    std::int32_t count = 0;
+    PlxDeviceHandle handle = nullptr;
+    const PlxStatus opened = PlxPciProbe(&location, steps, PLX_PROBE_MAX_STEPS, &count, &handle);
+    bool reachable = true;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const PlxProbeStep &step = steps[i];
+        list.steps.push_back({step.name, FromLibrary(step.verdict), step.found, step.fix});
+        const std::string name = step.name;
+        if (step.verdict == PLX_PROBE_FAIL && (name == "BAR2" || name.starts_with("LAS0")))
+            reachable = false;
+    }
+    if (opened != PLX_STATUS_OK || handle == nullptr || !reachable)
+        return list;
+    for (int number = 1; number <= kMastersPerBoard; ++number)
+        list.steps.push_back(MasterStep(handle, number));
+    return list;
+}
+
+} // namespace ops

@@ -1,0 +1,125 @@
+// ProbeToolTest.cpp: mastertest-cli probe on fixture trees of a real card: a
+// good card passes every step, and each bad one names the step that fails;
+// probe and selftest on the simulated bench pass every step.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/cli/ToolRun.h"
+#include "tests/platform/plxapi/SysfsTree.h"
+
+using testsupport::LinesOf;
+using testsupport::RunTool;
+using testsupport::SysfsTree;
+using testsupport::ToolResult;
+
+namespace {
+
+// The verdict of each step, as the tool printed it ("fail  driver ...").
+std::vector<std::string> VerdictsOf(const std::string &out, const std::string &verdict)
+{
+    std::vector<std::string> steps;
+    for (const std::string &line : LinesOf(out))
+        if (line.starts_with(verdict + "  "))
+            steps.push_back(line.substr(verdict.size() + 2, line.find(' ', verdict.size() + 2) - verdict.size() - 2));
+    return steps;
+}
+
+// The tool as an operator's own account runs it: without root, in no group.
+ToolResult RunUnprivileged(const std::vector<std::string> &args, const std::string &bench)
+{
+    std::vector<std::string> command = {"--reuid=65534", "--regid=65534", "--clear-groups", MASTERTEST_CLI_PATH};
+    command.insert(command.end(), args.begin(), args.end());
+    return testsupport::RunProgram("/usr/bin/setpriv", {command, {"MASTERTEST_BENCH=" + bench}});
+}
+
+constexpr const char *kGoodCard = "0000:01:03.0 10b5:9030 command=0002 bar0=0x80 bar2=0x2000";
+
+TEST(ProbeTool, AGoodCardPassesEveryStep)
+{
+    SysfsTree tree(std::string("lockdown none\n") + kGoodCard + "\n");
+    const ToolResult result = RunTool({"-s", "01:03", "probe"}, {"MASTERTEST_BENCH=sysfs:" + tree.Root()});
+    EXPECT_EQ(result.exit, 0) << result.out << result.err;
+    const std::vector<std::string> expected = {"address", "driver", "lockdown", "resource", "rights", "command",
+                                               "open", "BAR0", "BAR2", "LAS0RR", "LAS0BA", "LAS0BRD", "INTCSR",
+                                               "CNTRL", "m1", "m2", "m3", "m4"};
+    EXPECT_EQ(VerdictsOf(result.out, "pass"), expected) << result.out;
+    EXPECT_NE(result.out.find("probe 01:03.0: 18 passed, 0 warned, 0 failed\n"), std::string::npos) << result.out;
+}
+
+TEST(ProbeTool, EachBadCardNamesItsFailingStep)
+{
+    const struct {
+        const char *what;
+        std::string tree;
+        std::vector<std::string> failing;
+        bool unprivileged = false;
+    } cases[] = {
+        {"a driver bound", "lockdown none\n0000:01:03.0 10b5:9030 command=0002 bar0=0x80 bar2=0x2000 driver=plx_pci",
+         {"driver", "open"}},
+        {"BARs unassigned, Mem-", "lockdown none\n0000:01:03.0 10b5:9030 command=0000 bar0=0x80 bar2=0x2000@0",
+         {"resource", "command", "open"}},
+        {"16-bit LAS0BRD", "lockdown none\n0000:01:03.0 10b5:9030 command=0002 bar0=0x80 bar2=0x2000 las0brd=00400000",
+         {"LAS0BRD"}},
+        {"lockdown", std::string("lockdown confidentiality\n") + kGoodCard, {"lockdown"}},
+        {"rights missing", std::string("lockdown none\n") + kGoodCard, {"rights", "BAR0", "BAR2"}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.unprivileged && ::geteuid() != 0) {
+            ADD_FAILURE() << "this case gives up root, which the test needs";
+            continue;
+        }
+        SysfsTree tree(c.tree + "\n");
+        const std::string bench = "sysfs:" + tree.Root();
+        const ToolResult result = c.unprivileged ? RunUnprivileged({"-s", "01:03", "probe"}, bench)
+                                                 : RunTool({"-s", "01:03", "probe"}, {"MASTERTEST_BENCH=" + bench});
+        EXPECT_EQ(result.exit, 1) << result.out << result.err;
+        EXPECT_EQ(VerdictsOf(result.out, "fail"), c.failing) << result.out;
+        EXPECT_NE(result.out.find("fix: "), std::string::npos) << result.out;
+    }
+}
+
+TEST(ProbeTool, JsonGivesOneObjectAStepAndTheCounts)
+{
+    SysfsTree tree("lockdown confidentiality\n0000:01:03.0 10b5:9030 command=0002 bar0=0x80 bar2=0x2000\n");
+    const ToolResult result =
+        RunTool({"--json", "probe", "-s", "01:03"}, {"MASTERTEST_BENCH=sysfs:" + tree.Root()});
+    EXPECT_EQ(result.exit, 1);
+    const std::vector<std::string> lines = LinesOf(result.out);
+    ASSERT_EQ(lines.size(), 20u) << result.out; // 18 steps, the counts, the error object
+    EXPECT_EQ(lines[2].rfind("{\"command\":\"probe\",\"card\":\"01:03.0\",\"step\":\"lockdown\",\"verdict\":\"fail\","
+                             "\"found\":\"confidentiality: ",
+                             0),
+              0u)
+        << lines[2];
+    EXPECT_NE(lines[2].find("\"fix\":\"lockdown cannot be lifted"), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[18], "{\"command\":\"probe\",\"card\":\"01:03.0\",\"passed\":17,\"warned\":0,\"failed\":1}");
+    EXPECT_EQ(lines[19], "{\"error\":\"an expectation did not hold\",\"exit\":1}");
+}
+
+TEST(ProbeTool, NothingAtThePositionFailsTheAddressStepAlone)
+{
+    SysfsTree tree(std::string("lockdown none\n") + kGoodCard + "\n");
+    const ToolResult result = RunTool({"-s", "05:00", "probe"}, {"MASTERTEST_BENCH=sysfs:" + tree.Root()});
+    EXPECT_EQ(result.exit, 1);
+    EXPECT_EQ(VerdictsOf(result.out, "fail"), std::vector<std::string>{"address"}) << result.out;
+    EXPECT_EQ(LinesOf(result.out).size(), 3u) << result.out; // the step, its fix, the count
+}
+
+TEST(ProbeTool, ProbeAndSelftestPassOnTheSimulatedBench)
+{
+    for (const char *verb : {"probe", "selftest"}) {
+        const ToolResult result = RunTool({verb}, {"MASTERTEST_BENCH="});
+        EXPECT_EQ(result.exit, 0) << verb << "\n" << result.out << result.err;
+        EXPECT_EQ(VerdictsOf(result.out, "fail"), std::vector<std::string>{}) << result.out;
+        EXPECT_EQ(VerdictsOf(result.out, "warn"), std::vector<std::string>{}) << result.out;
+    }
+    const ToolResult selftest = RunTool({"selftest"}, {"MASTERTEST_BENCH="});
+    const std::vector<std::string> expected = {"reset", "m1", "m2", "m3", "m4", "m1"};
+    EXPECT_EQ(VerdictsOf(selftest.out, "pass"), expected) << selftest.out;
+}
+
+} // namespace
