@@ -35,7 +35,8 @@ enum Option : unsigned {
     kVcd = 1u << 7,
     kEepromOptions = 1u << 8, // --type, --addr
     kJunit = 1u << 9,
-    kClock = 1u << 10,
+    kServer = 1u << 10, // --port, --unix, --listen
+    kClock = 1u << 11,
 };
 
 struct VerbInfo {
@@ -183,6 +184,18 @@ constexpr VerbInfo kVerbs[] = {
      "TDO, as OpenOCD numbers them. The chain is left in Test-Logic-Reset.\n"
      "  --vcd FILE     the scan's waveform (tck, tms, tdi, tdo) as a VCD file\n"
      "  --clock HZ     the TCK clock set first (0: the reset rate, 1 MHz)\n"},
+    {Verb::JtagServer, "jtag-server", "[--port PORT | --unix PATH] [--listen ADDR] [-m N]", kMaster | kServer,
+     "serve the master's JTAG port to OpenOCD (remote_bitbang)",
+     "Serves OpenOCD's remote_bitbang protocol for the master's JTAG port, one client\n"
+     "at a time, until Ctrl+C. The commands that come before OpenOCD waits for\n"
+     "replies go to the bus as one frame. TRST is the master's TAP reset; SRST is not\n"
+     "wired. Prints where it listens (\"listening on 127.0.0.1:3335\"); on stderr, a\n"
+     "line per client. See docs/openocd.md.\n"
+     "  --port PORT    the TCP port (default 3335; 0: a free one, printed)\n"
+     "  --listen ADDR  the numeric address to listen on (default 127.0.0.1, this\n"
+     "                 machine only; 0.0.0.0 or :: open the card to the network)\n"
+     "  --unix PATH    a Unix socket instead, mode 0600; an existing file that is\n"
+     "                 not a stale socket is not replaced\n"},
 };
 
 const VerbInfo &InfoOf(Verb verb)
@@ -213,7 +226,7 @@ std::string Quoted(std::string_view word)
 // unknown option).
 enum LongOnly : int {
     kOptJson = 256, kOptSend, kOptBuffer, kOptResetEach, kOptLoops, kOptMs, kOptWait, kOptVcd, kOptType, kOptAddr, kOptJunit,
-    kOptClock
+    kOptPort, kOptUnix, kOptListen, kOptClock
 };
 constexpr char kShortOptions[] = "-:hVds:m:";
 constexpr option kLongOptions[] = {
@@ -232,6 +245,9 @@ constexpr option kLongOptions[] = {
     {"addr", required_argument, nullptr, kOptAddr},
     {"junit", required_argument, nullptr, kOptJunit},
     {"clock", required_argument, nullptr, kOptClock},
+    {"port", required_argument, nullptr, kOptPort},
+    {"unix", required_argument, nullptr, kOptUnix},
+    {"listen", required_argument, nullptr, kOptListen},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -255,6 +271,7 @@ std::string OptionName(unsigned option)
     case kEepromOptions: return "--type or --addr";
     case kJunit: return "--junit";
     case kClock: return "--clock";
+    case kServer: return "--port, --unix or --listen";
     default: return "option";
     }
 }
@@ -462,6 +479,23 @@ private:
                 command.clockHz = hz;
             break;
         }
+        case kOptPort:
+            m_options.push_back(kServer);
+            m_portGiven = true;
+            count("--port", 0, 65535, command.port);
+            break;
+        case kOptUnix:
+            m_options.push_back(kServer);
+            command.unixPath = optarg;
+            if (command.unixPath.empty())
+                Error("--unix needs a socket path");
+            break;
+        case kOptListen:
+            m_options.push_back(kServer);
+            command.listen = optarg;
+            if (command.listen.empty())
+                Error("--listen needs an address");
+            break;
         case kOptType:
             m_options.push_back(kEepromOptions);
             command.eepromType = optarg;
@@ -511,6 +545,9 @@ private:
         case kOptVcd: return "--vcd needs a file name";
         case kOptJunit: return "--junit needs a file name";
         case kOptClock: return "--clock needs a bus clock in Hz";
+        case kOptPort: return "--port needs a TCP port from 0 to 65535";
+        case kOptUnix: return "--unix needs a socket path";
+        case kOptListen: return "--listen needs an address";
         case kOptType: return "--type needs an EEPROM type (" + ops::EepromTypeNames() + ")";
         case kOptAddr: return "--addr needs a 7-bit I2C address";
         default: return "an option needs a value";
@@ -591,6 +628,12 @@ private:
         case Verb::ExpectRead: return TakeReadWords();
         case Verb::I2cScan:
         case Verb::JtagScan: return Count(verb, 0);
+        case Verb::JtagServer:
+            if (!command.unixPath.empty() && (m_portGiven || !command.listen.empty())) {
+                Error("jtag-server: --unix or --port/--listen, not both");
+                return false;
+            }
+            return Count(verb, 0);
         case Verb::I2cTransfer:
             if (m_operands.empty())
                 return Count(verb, 1);
@@ -644,6 +687,7 @@ private:
     bool m_help = false;
     bool m_version = false;
     bool m_failed = false;
+    bool m_portGiven = false;
 };
 
 // A paragraph broken into lines of at most 79 characters.

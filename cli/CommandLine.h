@@ -13,7 +13,7 @@ namespace cli {
 
 enum class Verb {
     List, Reset, Status, Read, Ctrl, Write, I2c, I2cRead, Tdi, Tms, Run, ExpectRead, ExpectStatus,
-    I2cScan, I2cTransfer, Eeprom, JtagScan, Probe, Selftest,
+    I2cScan, I2cTransfer, Eeprom, JtagScan, Probe, Selftest, JtagServer,
 };
 
 // A card's place on the PCI bus, as -s names it (domain 0000, function 0:
@@ -63,6 +63,9 @@ struct Command {
     std::string junit;                // run --junit: the JUnit report
     std::string eepromType = "24c02"; // eeprom --type
     std::uint32_t eepromAddress = 0x50; // eeprom --addr (7 bits)
+    std::uint32_t port = 3335;        // jtag-server --port (0: any free port)
+    std::string unixPath;             // jtag-server --unix
+    std::string listen;               // jtag-server --listen (empty: 127.0.0.1)
 };
 
 struct CommandLine {

@@ -6,6 +6,7 @@
 
 #include "cli/BusJobCommands.h"
 #include "cli/Json.h"
+#include "cli/JtagServer.h"
 #include "cli/Output.h"
 #include "ops/Frames.h"
 #include "ops/MasterAccess.h"
@@ -151,6 +152,7 @@ int Session::Execute(const Command &command, std::string_view where)
     case Verb::Eeprom:
     case Verb::JtagScan: return RunBusJob(command, target.master, where);
     case Verb::Selftest: return Selftest(command, target);
+    case Verb::JtagServer: return ServeJtag(command, target.master, PositionOf(target.card), where);
     case Verb::List:
     case Verb::Probe:
     case Verb::Run: break;

@@ -91,4 +91,50 @@ enum {
 #define DALVO_RX_SAMPLE_COUNT_MASK 0x1Fu
 #define DALVO_RX_SAMPLES_MASK 0xFFFFu
 
+#ifdef __cplusplus
+#include <cstdint>
+
+/* The same constants in the types C++ code works in, named once for the
+ * simulated master, the cell frame builder and the decoder alike. */
+namespace dalvo::frame {
+
+inline constexpr std::uint32_t kSignature = DALVO_FRAME_SIGNATURE;
+enum class Kind : std::uint8_t {
+    I2cWrite = DALVO_FRAME_I2C_WRITE,
+    I2cRead = DALVO_FRAME_I2C_READ,
+    JtagTdi = DALVO_FRAME_JTAG_TDI,
+    JtagTms = DALVO_FRAME_JTAG_TMS,
+    I2cCells = DALVO_FRAME_I2C_CELLS,
+    JtagCells = DALVO_FRAME_JTAG_CELLS,
+};
+inline constexpr std::uint32_t kCountMask = DALVO_FRAME_COUNT_MASK;
+inline constexpr int kCellCountShift = DALVO_FRAME_CELLS_SHIFT;
+inline constexpr std::uint32_t kCellCountMask = DALVO_FRAME_CELLS_MASK;
+
+inline constexpr int kHeaderWords = DALVO_FRAME_HEADER_WORDS;
+inline constexpr int kMaxWords = DALVO_FRAME_WORDS;
+inline constexpr int kMaxPayloadWords = DALVO_FRAME_MAX_PAYLOAD_WORDS;
+inline constexpr int kCellsPerWord = DALVO_FRAME_CELLS_PER_WORD;
+inline constexpr int kMaxCells = kMaxPayloadWords * kCellsPerWord;
+inline constexpr int kMaxReplies = DALVO_FRAME_MAX_REPLIES;
+inline constexpr int kGroupSamples = DALVO_FRAME_GROUP_SAMPLES;
+inline constexpr int kI2cSlotCells = DALVO_FRAME_I2C_SLOT_CELLS;
+inline constexpr int kJtagByteCells = DALVO_FRAME_JTAG_BYTE_CELLS;
+
+inline constexpr std::uint8_t kCellTypeMask = DALVO_CELL_TYPE_MASK;
+inline constexpr std::uint8_t kPad = DALVO_CELL_PAD;
+inline constexpr std::uint8_t kBit = DALVO_CELL_BIT;
+inline constexpr std::uint8_t kStart = DALVO_CELL_START;
+inline constexpr std::uint8_t kStop = DALVO_CELL_STOP;
+inline constexpr std::uint8_t kData = DALVO_CELL_DATA;
+inline constexpr std::uint8_t kTms = DALVO_CELL_TMS;
+inline constexpr std::uint8_t kSample = DALVO_CELL_SAMPLE;
+inline constexpr std::uint8_t kRelease = DALVO_CELL_RELEASE;
+inline constexpr std::uint8_t kReservedBits = DALVO_CELL_RESERVED;
+inline constexpr std::uint8_t kEndGroup = DALVO_CELL_END_GROUP;
+inline constexpr std::uint8_t kNoClock = DALVO_CELL_NO_CLOCK;
+
+} // namespace dalvo::frame
+#endif
+
 #endif

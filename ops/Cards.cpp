@@ -62,7 +62,7 @@ void CardSet::Start(const OpenSteps &steps, PciAccess &access)
 
 PlxStatus CardSet::OpenStatus(std::uint32_t index) const
 {
-    return OpenTried(index) ? m_openStatus[index] : PLX_STATUS_INVALID_HANDLE;
+    return OpenTried(index) ? m_openStatus[index] : PlxStatus{PLX_STATUS_INVALID_HANDLE};
 }
 
 PlxDeviceHandle CardSet::Handle(std::uint32_t index) const

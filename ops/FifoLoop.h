@@ -81,10 +81,10 @@ private:
     bool m_resetEachLoop;
 };
 
-// "Cycle completed   (Reset button)": the end of a run that reached its count.
+// The end of a run that reached its count, as the status line shows it.
 extern const char kCycleCompletedText[];
-// "Interrupt : N loop(s) completed." into `buffer` (snprintf's rule);
-// returns what snprintf returns.
+// The end of a stopped run, with the number of loops completed, into
+// `buffer` (snprintf's rule); returns what snprintf returns.
 int FormatInterruptText(char *buffer, std::size_t size, std::int32_t completed);
 
 } // namespace ops

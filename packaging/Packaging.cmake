@@ -1,6 +1,7 @@
 # Packaging.cmake: what `cmake --install` puts beside the console and its
 # device libraries (icon, desktop entry and its launcher, man page, documents,
-# sample start-up file, the udev rule for real cards). The Debian package
+# sample start-up file, the udev rule for real cards, OpenOCD's interface
+# file). The Debian package
 # (debian/, built by scripts/package) carries exactly this.
 
 set(MASTERTEST_PACKAGING_STAGE ${PROJECT_BINARY_DIR}/packaging)
@@ -24,6 +25,8 @@ file(GLOB MASTERTEST_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 list(REMOVE_ITEM MASTERTEST_DOCS ${PROJECT_SOURCE_DIR}/docs/mastertest.md)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${MASTERTEST_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/samples/plx-i2c.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/mastertest)
+# OpenOCD's interface file for jtag-server (docs/openocd.md).
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/openocd/mastertest.cfg DESTINATION ${CMAKE_INSTALL_DATADIR}/mastertest/openocd)
 
 # The udev rule that gives the group mastertest the BAR files of PLX 9030
 # cards, and the helper it runs (docs/real-card.md).

@@ -16,24 +16,8 @@ namespace frame {
 
 enum class CellKind : std::uint8_t { I2c = DALVO_FRAME_I2C_CELLS, Jtag = DALVO_FRAME_JTAG_CELLS };
 
-// The format's constants in the types the builder works in.
-constexpr int kHeaderWords = DALVO_FRAME_HEADER_WORDS;
-constexpr int kMaxWords = DALVO_FRAME_WORDS;
-constexpr int kCellsPerWord = DALVO_FRAME_CELLS_PER_WORD;
-constexpr int kI2cSlotCells = DALVO_FRAME_I2C_SLOT_CELLS;
-constexpr int kMaxReplies = DALVO_FRAME_MAX_REPLIES;
-constexpr int kGroupSamples = DALVO_FRAME_GROUP_SAMPLES;
-constexpr std::uint8_t kCellTypeMask = DALVO_CELL_TYPE_MASK;
-constexpr std::uint8_t kPad = DALVO_CELL_PAD;
-constexpr std::uint8_t kBit = DALVO_CELL_BIT;
-constexpr std::uint8_t kStart = DALVO_CELL_START;
-constexpr std::uint8_t kStop = DALVO_CELL_STOP;
-constexpr std::uint8_t kData = DALVO_CELL_DATA;
-constexpr std::uint8_t kTms = DALVO_CELL_TMS;
-constexpr std::uint8_t kSample = DALVO_CELL_SAMPLE;
-constexpr std::uint8_t kRelease = DALVO_CELL_RELEASE;
-constexpr std::uint8_t kEndGroup = DALVO_CELL_END_GROUP;
-constexpr std::uint8_t kNoClock = DALVO_CELL_NO_CLOCK;
+// The format's constants, in the types the builder works in.
+using namespace dalvo::frame;
 
 class CellFrames {
 public:

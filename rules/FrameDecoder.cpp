@@ -11,31 +11,11 @@ namespace decoder {
 
 namespace {
 
-// The format's constants (devices/DalvoFrame.h) and the status bits
-// (devices/Dalvo.h) in the decoder's types.
-constexpr std::uint32_t kSignature = DALVO_FRAME_SIGNATURE;
-constexpr int kHeaderWords = DALVO_FRAME_HEADER_WORDS;
-constexpr std::uint32_t kMaxPayloadWords = DALVO_FRAME_MAX_PAYLOAD_WORDS;
-constexpr std::uint32_t kCountMask = DALVO_FRAME_COUNT_MASK;
-constexpr int kCellsPerWord = DALVO_FRAME_CELLS_PER_WORD;
-
-constexpr std::uint8_t kTypeMask = DALVO_CELL_TYPE_MASK;
-constexpr std::uint8_t kPad = DALVO_CELL_PAD;
-constexpr std::uint8_t kBit = DALVO_CELL_BIT;
-constexpr std::uint8_t kStart = DALVO_CELL_START;
-constexpr std::uint8_t kStop = DALVO_CELL_STOP;
-constexpr std::uint8_t kData = DALVO_CELL_DATA;
-constexpr std::uint8_t kTms = DALVO_CELL_TMS;
-constexpr std::uint8_t kSample = DALVO_CELL_SAMPLE;
-constexpr std::uint8_t kRelease = DALVO_CELL_RELEASE;
-constexpr std::uint8_t kReserved = DALVO_CELL_RESERVED;
-constexpr std::uint8_t kEndGroup = DALVO_CELL_END_GROUP;
-constexpr std::uint8_t kNoClock = DALVO_CELL_NO_CLOCK;
-constexpr int kCellCountShift = DALVO_FRAME_CELLS_SHIFT;
-constexpr std::uint32_t kCellCountMask = DALVO_FRAME_CELLS_MASK;
-constexpr std::uint32_t kCellFrameUnused = DALVO_FRAME_CELL_UNUSED_BITS;
+// The format's constants (devices/DalvoFrame.h), and beside them the
+// status bits (devices/Dalvo.h) in the decoder's types.
+using namespace dalvo::frame;
 constexpr std::uint32_t kPatchMask = 0x1FF; // bits 8-16, >> 8
-constexpr int kGroupSamples = DALVO_FRAME_GROUP_SAMPLES;
+constexpr std::uint32_t kCellFrameUnused = DALVO_FRAME_CELL_UNUSED_BITS;
 // The I2C cell in which the master lets SDA go and samples it.
 constexpr std::uint8_t kListen = kBit | kRelease | kSample | kData;
 
@@ -185,7 +165,7 @@ private:
         }
         if (m_padding)
             return Refuse("cell " + Hex(cell, 2) + " after the padding");
-        if ((cell & kTypeMask) != kBit && (cell & ~kTypeMask) != 0)
+        if ((cell & kCellTypeMask) != kBit && (cell & ~kCellTypeMask) != 0)
             return Refuse(Hex(cell, 2) + " is no cell");
         if (IsCellFrame(m_frame.kind))
             return TakeCell(cell);
@@ -196,7 +176,7 @@ private:
     bool TakeCell(std::uint8_t cell)
     {
         const bool i2c = m_frame.kind == FrameKind::I2cCells;
-        if ((cell & kTypeMask) != kBit) {
+        if ((cell & kCellTypeMask) != kBit) {
             if (!i2c)
                 return Refuse(Hex(cell, 2) + ": START and STOP belong to I2C");
         } else if ((cell & (i2c ? kTms | kNoClock : kRelease)) != 0) {
@@ -229,7 +209,7 @@ private:
         }
         if (cell == kStart)
             return Refuse("START inside the frame");
-        if ((cell & (kTms | kReserved)) != 0)
+        if ((cell & (kTms | kReservedBits)) != 0)
             return Refuse(Hex(cell, 2) + " is no I2C bit");
         m_slot[m_slotFill++] = cell;
         if (m_slotFill == kSlotCells) {
@@ -241,9 +221,9 @@ private:
 
     bool TakeJtag(std::uint8_t cell)
     {
-        if ((cell & kTypeMask) != kBit)
+        if ((cell & kCellTypeMask) != kBit)
             return Refuse(Hex(cell, 2) + " is no JTAG bit");
-        if ((cell & (kRelease | kReserved)) != 0)
+        if ((cell & (kRelease | kReservedBits)) != 0)
             return Refuse(Hex(cell, 2) + " is no JTAG bit");
         const auto mask = static_cast<std::uint8_t>(1u << m_clock);
         if (cell & kTms)

@@ -21,14 +21,8 @@
 
 namespace decoder {
 
-enum class FrameKind : std::uint8_t {
-    I2cWrite = DALVO_FRAME_I2C_WRITE,
-    I2cRead = DALVO_FRAME_I2C_READ,
-    JtagTdi = DALVO_FRAME_JTAG_TDI,
-    JtagTms = DALVO_FRAME_JTAG_TMS,
-    I2cCells = DALVO_FRAME_I2C_CELLS,
-    JtagCells = DALVO_FRAME_JTAG_CELLS,
-};
+// A frame's kind, from its header.
+using FrameKind = dalvo::frame::Kind;
 
 // One I2C byte slot: eight data cells and the acknowledge cell.
 struct I2cSlot {

@@ -116,7 +116,8 @@ protected:
         case Verb::I2cScan:
         case Verb::I2cTransfer:
         case Verb::Eeprom:
-        case Verb::JtagScan: FAIL() << "no console button for " << cli::VerbName(command.verb);
+        case Verb::JtagScan:
+        case Verb::JtagServer: FAIL() << "no console button for " << cli::VerbName(command.verb);
         }
         if (command.send)
             FifoWrite(1, false);
