@@ -3,15 +3,32 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 
-#include "devices/PlxApi.h"
+#include "devices/Dalvo.h"
 #include "rules/TraceLine.h"
 
 namespace {
 
 constexpr std::string_view kConfigRead = "PlxPciConfigRegisterRead(";
 constexpr std::string_view kResultMark = ") = ";
+
+// The calls whose frame words the waveform draws, and the argument that
+// holds them.
+struct FrameCall {
+    std::string_view function;
+    std::size_t wordsArg;
+};
+constexpr FrameCall kFrameCalls[] = {
+    {"VizuvaduridEmitterFIFOWrite", 1}, {"I2ctoDalvo", 1}, {"TditoDalvo", 1}, {"TmstoDalvo", 1}, {"I2cBufferRead", 2},
+};
+constexpr std::string_view kFifoWrite = "VizuvaduridEmitterFIFOWrite";
+
+bool Calls(std::string_view line, std::string_view function)
+{
+    return line.size() > function.size() && line.starts_with(function) && line[function.size()] == '(';
+}
 
 std::int64_t NowMicros()
 {
@@ -126,6 +143,55 @@ std::string BusLog::Summary() const
     if (seen > m_count)
         text += ", the last " + std::to_string(m_count) + " kept";
     return text;
+}
+
+std::optional<BusLog::Frame> BusLog::FrameOf(std::uint64_t number) const
+{
+    const Entry *entry = Find(number);
+    if (entry == nullptr)
+        return std::nullopt;
+    const auto call = ParseTraceLine(entry->line);
+    if (!call)
+        return std::nullopt;
+    const auto kind = std::find_if(std::begin(kFrameCalls), std::end(kFrameCalls),
+                                   [&](const FrameCall &frameCall) { return frameCall.function == call->function; });
+    if (kind == std::end(kFrameCalls) || kind->wordsArg >= call->args.size())
+        return std::nullopt;
+    auto words = TraceWords(call->args[kind->wordsArg]);
+    if (!words || words->empty())
+        return std::nullopt;
+    Frame frame;
+    frame.sent = std::move(*words);
+    if (call->function != kFifoWrite)
+        return frame;
+    // What came back: the master's receiver reads after the write, until
+    // the master takes another frame or is reset.
+    const std::string &master = call->args[0];
+    for (std::uint64_t later = number + 1; later < m_next; ++later) {
+        const Entry *next = Find(later);
+        if (next == nullptr)
+            break;
+        const std::string_view line = next->line;
+        if (Calls(line, "PlxPciBoardReset"))
+            break;
+        const bool write = Calls(line, kFifoWrite);
+        const bool reset = Calls(line, "VizuvaduridReset");
+        const bool read = Calls(line, "VizuvaduridReceiverFIFORead");
+        if (!write && !reset && !read)
+            continue;
+        const auto laterCall = ParseTraceLine(line);
+        if (!laterCall || laterCall->args.empty() || laterCall->args[0] != master)
+            continue;
+        if (!read)
+            break;
+        if (laterCall->args.size() < 2)
+            continue;
+        if (const auto back = TraceWords(laterCall->args[1]))
+            for (const std::uint32_t word : *back)
+                if (word != DALVO_FIFO_EMPTY_WORD)
+                    frame.received.push_back(word);
+    }
+    return frame;
 }
 
 std::string BusLog::Text() const

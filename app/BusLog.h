@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,17 @@ public:
     // kept.
     std::string Text() const;
     std::string Summary() const; // "12 calls" / "2400 calls, the last 1000 kept"
+
+    // The frame a kept call holds, for its waveform: the words a FIFO write
+    // sent (and what its master's receiver FIFO reads gave after it, up to
+    // that master's next FIFO write or reset, as far as the log keeps), or
+    // the words a conversion or an I2C buffer read built. Nothing for a
+    // call without frame words.
+    struct Frame {
+        std::vector<std::uint32_t> sent;
+        std::vector<std::uint32_t> received;
+    };
+    std::optional<Frame> FrameOf(std::uint64_t number) const;
 
 private:
     static void Observe(const char *line, void *context);

@@ -27,6 +27,8 @@
 
 #include "app/BusLog.h"
 #include "app/ToolWindow.h"
+#include "app/WaveformView.h"
+#include "ops/Vcd.h"
 #include "platform/dialogs/Services.h"
 #include "rules/FrameFileSave.h"
 
@@ -191,7 +193,7 @@ public:
         setObjectName("BusLogWindow");
         setAttribute(Qt::WA_DeleteOnClose);
         setWindowTitle("Bus log");
-        resize(900, 560);
+        resize(900, 720);
         const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
 
         m_filter = new QLineEdit(this);
@@ -244,9 +246,11 @@ public:
         m_detail->setPlaceholderText("Select a call to see it in full, with what it did on the bus.");
         auto *split = new QSplitter(Qt::Vertical, this);
         split->addWidget(m_view);
+        split->addWidget(MakeWaveformPane());
         split->addWidget(m_detail);
         split->setStretchFactor(0, 3);
-        split->setStretchFactor(1, 1);
+        split->setStretchFactor(1, 2);
+        split->setStretchFactor(2, 1);
 
         m_summary = new QLabel(this);
         m_summary->setObjectName("BusLogSummary");
@@ -302,6 +306,85 @@ public:
     }
 
 private:
+    // The selected call's frame as a timing diagram, with its zoom and save.
+    QWidget *MakeWaveformPane()
+    {
+        auto *pane = new QWidget(this);
+        m_waveform = new WaveformView(pane);
+        m_waveform->setObjectName("BusLogWaveform");
+        m_waveform->SetEmptyText("Select a FIFO write or a conversion to see its frame on the bus lines.");
+        m_waveInfo = new QLabel(pane);
+        m_waveInfo->setObjectName("BusLogWaveformInfo");
+        auto *zoomIn = new QPushButton("Zoom in", pane);
+        zoomIn->setObjectName("BusLogZoomIn");
+        auto *zoomOut = new QPushButton("Zoom out", pane);
+        zoomOut->setObjectName("BusLogZoomOut");
+        auto *whole = new QPushButton("Whole frame", pane);
+        whole->setObjectName("BusLogWholeFrame");
+        m_saveWaveform = new QPushButton("Save waveform...", pane);
+        m_saveWaveform->setObjectName("BusLogSaveWaveform");
+        m_saveWaveform->setEnabled(false);
+        connect(zoomIn, &QPushButton::clicked, m_waveform, &WaveformView::ZoomIn);
+        connect(zoomOut, &QPushButton::clicked, m_waveform, &WaveformView::ZoomOut);
+        connect(whole, &QPushButton::clicked, m_waveform, &WaveformView::ShowWhole);
+        connect(m_saveWaveform, &QPushButton::clicked, this, [this] { SaveWaveform(); });
+        auto *controls = new QHBoxLayout;
+        controls->addWidget(m_waveInfo, 1);
+        controls->addWidget(zoomIn);
+        controls->addWidget(zoomOut);
+        controls->addWidget(whole);
+        controls->addWidget(m_saveWaveform);
+        auto *layout = new QVBoxLayout(pane);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_waveform, 1);
+        m_waveform->setMinimumHeight(m_waveform->minimumSizeHint().height());
+        layout->addLayout(controls);
+        return pane;
+    }
+
+    void ShowWaveform(const BusLog::Entry &entry)
+    {
+        const std::optional<BusLog::Frame> frame = m_log.FrameOf(entry.number);
+        ops::Waveform wave;
+        if (frame)
+            wave = ops::WaveformOf(frame->sent, frame->received);
+        const bool drawn = wave.quarters > 0;
+        if (drawn) {
+            const double micros = double(wave.quarters) * 1e6 / (4.0 * double(wave.clockHz));
+            const bool mega = wave.clockHz >= 1000000;
+            m_waveInfo->setText(QString("%1 at %2 %3, %4 us; %5")
+                                    .arg(wave.bus == ops::WaveBus::I2c ? "I2C" : "JTAG")
+                                    .arg(double(wave.clockHz) / (mega ? 1e6 : 1e3), 0, 'g', 6)
+                                    .arg(mega ? "MHz" : "kHz")
+                                    .arg(micros, 0, 'f', 1)
+                                    .arg(frame->received.empty()
+                                             ? QStringLiteral("nothing read back after it")
+                                             : QString::number(frame->received.size()) +
+                                                   QStringLiteral(" words read back after it")));
+        } else {
+            m_waveInfo->setText(frame ? QStringLiteral("No bus cell in this frame.") : QString());
+        }
+        m_waveform->SetWaveform(std::move(wave));
+        m_saveWaveform->setEnabled(drawn);
+    }
+
+    void SaveWaveform()
+    {
+        if (!m_waveform->HasWave())
+            return;
+        const std::vector<dlg::FileFilter> filters{{"VCD : *.vcd", "*.vcd"}, {"Tous : *.*", "*.*"}};
+        const std::optional<dlg::CString> path = dlg::FileDialogs().GetSaveFileName(this, filters);
+        if (!path)
+            return;
+        // Written as the log's text is.
+        const FrameFileSave saved = SaveTextFile(*path, ops::VcdText(m_waveform->Wave()));
+        if (!saved.ok)
+            dlg::MessageBoxes().Warning(this, dlg::ApplicationName(),
+                                        "The waveform could not be saved to " + *path + ": " + saved.reason +
+                                            (saved.targetChanged ? "; the file may be incomplete."
+                                                                 : "; the file was left as it was."));
+    }
+
     void ApplyFilter()
     {
         m_model->SetFilter(m_filter->text().toStdString(), m_startUpReads->isChecked());
@@ -328,6 +411,7 @@ private:
             if (!text.empty())
                 text.pop_back();
             m_detail->setPlainText(QString::fromStdString(text));
+            ShowWaveform(*entry);
         }
     }
 
@@ -355,6 +439,9 @@ private:
     BusLogModel *m_model;
     QTreeView *m_view;
     QPlainTextEdit *m_detail;
+    WaveformView *m_waveform = nullptr;
+    QLabel *m_waveInfo = nullptr;
+    QPushButton *m_saveWaveform = nullptr;
     QLabel *m_summary;
     QTimer m_refresh;
     // What the rows and counts were last brought up to.

@@ -237,12 +237,24 @@ int JtagScan(const Command &command, const ops::BusMaster &master, std::string_v
 
 } // namespace
 
+int BusClock(const Command &command, const ops::MasterRef &master, frame::CellKind bus, std::string_view where,
+             std::uint32_t &clockHz)
+{
+    if (std::string error = ops::BusClock(master, bus, command.clockHz, clockHz); !error.empty())
+        return BusFailure(where, "--clock", error);
+    if (command.clockHz && *command.clockHz != 0 && *command.clockHz != clockHz)
+        PrintError(where, "--clock " + std::to_string(*command.clockHz) + ": the master holds its " +
+                              (bus == frame::CellKind::I2c ? "I2C" : "TCK") + " clock to " + std::to_string(clockHz) +
+                              " Hz");
+    return kExitDone;
+}
+
 int WriteVcd(const Command &command, std::span<const std::uint32_t> sent, std::span<const std::uint32_t> received,
-             std::string_view where)
+             std::uint32_t clockHz, std::string_view where)
 {
     if (command.vcd.empty())
         return kExitDone;
-    const ops::Waveform wave = ops::WaveformOf(sent, received);
+    const ops::Waveform wave = ops::WaveformOf(sent, received, clockHz);
     if (std::string error = ops::SaveTextFile(command.vcd, ops::VcdText(wave)); !error.empty()) {
         PrintError(where, "--vcd " + error);
         return kExitDevice;
@@ -253,7 +265,10 @@ int WriteVcd(const Command &command, std::span<const std::uint32_t> sent, std::s
 int RunBusJob(const Command &command, const ops::MasterRef &target, std::string_view where)
 {
     ops::BusTrace trace;
-    const ops::BusMaster master{target, command.vcd.empty() ? nullptr : &trace};
+    const frame::CellKind bus = command.verb == Verb::JtagScan ? frame::CellKind::Jtag : frame::CellKind::I2c;
+    if (const int status = BusClock(command, target, bus, where, trace.clockHz); status != kExitDone)
+        return status;
+    const ops::BusMaster master{target, command.vcd.empty() ? nullptr : &trace, trace.clockHz};
     int status = kExitUsage;
     switch (command.verb) {
     case Verb::I2cScan: status = I2cScan(command, master, where); break;
@@ -263,7 +278,7 @@ int RunBusJob(const Command &command, const ops::MasterRef &target, std::string_
     default: break;
     }
     // The waveform of what ran, a failed job's too: it shows where it failed.
-    const int written = WriteVcd(command, trace.sent, trace.received, where);
+    const int written = WriteVcd(command, trace.sent, trace.received, trace.clockHz, where);
     return status != kExitDone ? status : written;
 }
 

@@ -36,6 +36,7 @@ enum Option : unsigned {
     kEepromOptions = 1u << 8, // --type, --addr
     kJunit = 1u << 9,
     kServer = 1u << 10, // --port, --unix, --listen
+    kClock = 1u << 11,
 };
 
 struct VerbInfo {
@@ -76,7 +77,8 @@ constexpr VerbInfo kVerbs[] = {
      "                 the previous one\n"
      "  --reset-each   reset the card at the start of every loop\n"
      "  -d, --decode   print what the frame will do on the bus first\n"},
-    {Verb::I2c, "i2c", "[--buffer] [--send [--vcd FILE]] [-d] BYTE... [-m N]", kMaster | kBuffer | kSend | kVcd | kDecode,
+    {Verb::I2c, "i2c", "[--buffer] [--send [--vcd FILE] [--clock HZ]] [-d] BYTE... [-m N]",
+     kMaster | kBuffer | kSend | kVcd | kClock | kDecode,
      "an I2C frame from bytes (the I2C \"--->\" button)",
      "Builds the I2C frame of the bytes (at most 50, the address byte first) as the\n"
      "console's I2C \"--->\" button does, length patch included, and prints it.\n"
@@ -84,30 +86,37 @@ constexpr VerbInfo kVerbs[] = {
      "                 I2C buffer, and the frame starts with 80\n"
      "  --send         write the frame once to the emitter FIFO\n"
      "  --vcd FILE     with --send, the frame's waveform as a VCD file\n"
+     "  --clock HZ     with --send, the bus clock set first (0: the reset rate)\n"
      "  -d, --decode   print what the frame will do on the bus\n"},
-    {Verb::I2cRead, "i2c-read", "[--send [--vcd FILE]] [-d] COUNT [-m N]", kMaster | kSend | kVcd | kDecode,
+    {Verb::I2cRead, "i2c-read", "[--send [--vcd FILE] [--clock HZ]] [-d] COUNT [-m N]",
+     kMaster | kSend | kVcd | kClock | kDecode,
      "the frame of an I2C buffer read of COUNT bytes (0 to 111)",
      "Asks the master library for the frame that reads COUNT bytes (0 to 111) from\n"
      "the EEPROM into the I2C buffer, as the button beside \"Read I2C byte count\"\n"
      "does, and prints it.\n"
      "  --send         write the frame once to the emitter FIFO\n"
      "  --vcd FILE     with --send, the frame's waveform as a VCD file\n"
+     "  --clock HZ     with --send, the bus clock set first (0: the reset rate)\n"
      "  -d, --decode   print what the frame will do on the bus\n"},
-    {Verb::Tdi, "tdi", "[--buffer] [--send [--vcd FILE]] [-d] BYTE... [-m N]", kMaster | kBuffer | kSend | kVcd | kDecode,
+    {Verb::Tdi, "tdi", "[--buffer] [--send [--vcd FILE] [--clock HZ]] [-d] BYTE... [-m N]",
+     kMaster | kBuffer | kSend | kVcd | kClock | kDecode,
      "a JTAG TDI frame from bytes (the upper JTAG \"--->\")",
      "Builds the JTAG TDI frame of the bytes (at most 50) as the upper JTAG \"--->\"\n"
      "does, length patch included, and prints it.\n"
      "  --buffer       as \"Wr/ TDI Buf\" does: the bytes go to the TDI buffer first\n"
      "  --send         write the frame once to the emitter FIFO\n"
      "  --vcd FILE     with --send, the frame's waveform as a VCD file\n"
+     "  --clock HZ     with --send, the bus clock set first (0: the reset rate)\n"
      "  -d, --decode   print what the frame will do on the bus\n"},
-    {Verb::Tms, "tms", "[--buffer] [--send [--vcd FILE]] [-d] BYTE... [-m N]", kMaster | kBuffer | kSend | kVcd | kDecode,
+    {Verb::Tms, "tms", "[--buffer] [--send [--vcd FILE] [--clock HZ]] [-d] BYTE... [-m N]",
+     kMaster | kBuffer | kSend | kVcd | kClock | kDecode,
      "a JTAG TMS frame from bytes (the lower JTAG \"--->\")",
      "Builds the JTAG TMS frame of the bytes (at most 50) as the lower JTAG \"--->\"\n"
      "does, length patch included, and prints it.\n"
      "  --buffer       as \"Wr/ TMS Buf\" does: the bytes go to the TMS buffer first\n"
      "  --send         write the frame once to the emitter FIFO\n"
      "  --vcd FILE     with --send, the frame's waveform as a VCD file\n"
+     "  --clock HZ     with --send, the bus clock set first (0: the reset rate)\n"
      "  -d, --decode   print what the frame will do on the bus\n"},
     {Verb::Run, "run", "SCRIPT|- [--junit FILE] [-m N]", kMaster | kJunit, "run a script of commands, checking expect lines",
      "Runs SCRIPT (a regular file, or with - standard input), one command a line as\n"
@@ -140,12 +149,13 @@ constexpr VerbInfo kVerbs[] = {
      "step fails.\n"},
     {Verb::ExpectStatus, "expect status", "WORD [-m N]", kMaster, "read the status register and compare",
      "Reads the status register; it must be WORD.\n"},
-    {Verb::I2cScan, "i2c-scan", "[--vcd FILE] [-m N]", kMaster | kVcd, "what answers on the I2C bus, as i2cdetect shows it",
+    {Verb::I2cScan, "i2c-scan", "[--vcd FILE] [--clock HZ] [-m N]", kMaster | kVcd | kClock, "what answers on the I2C bus, as i2cdetect shows it",
      "Probes the 7-bit addresses 0x08 to 0x77 as i2cdetect's default mode does (a\n"
      "quick write; at 0x30-0x37 and 0x50-0x5F a byte read) and prints i2cdetect's\n"
      "grid: \"--\" where nothing answered, the address where something did.\n"
-     "  --vcd FILE     the scan's waveform (scl, sda) as a VCD file\n"},
-    {Verb::I2cTransfer, "i2c-transfer", "MSG... [--vcd FILE] [-m N]", kMaster | kVcd,
+     "  --vcd FILE     the scan's waveform (scl, sda) as a VCD file\n"
+     "  --clock HZ     the I2C clock set first (0: the reset rate, 100 kHz)\n"},
+    {Verb::I2cTransfer, "i2c-transfer", "MSG... [--vcd FILE] [--clock HZ] [-m N]", kMaster | kVcd | kClock,
      "I2C messages in i2ctransfer's syntax, one transfer",
      "Runs the messages as one transfer, a repeated START between them and one STOP\n"
      "at the end. MSG is {r|w}LENGTH[@ADDRESS] (without @ADDRESS, the previous\n"
@@ -154,9 +164,10 @@ constexpr VerbInfo kVerbs[] = {
      "p pseudo-random. Each read message's bytes print on a line (0x12 0x34). A\n"
      "byte not acknowledged ends the transfer: exit status 3, naming the message\n"
      "and the byte.\n"
-     "  --vcd FILE     the transfer's waveform (scl, sda) as a VCD file\n"},
-    {Verb::Eeprom, "eeprom", "read|write|verify FILE [--type TYPE] [--addr ADDR] [--vcd FILE] [-m N]",
-     kMaster | kEepromOptions | kVcd, "a 24cXX EEPROM's whole memory to or from FILE",
+     "  --vcd FILE     the transfer's waveform (scl, sda) as a VCD file\n"
+     "  --clock HZ     the I2C clock set first (0: the reset rate, 100 kHz)\n"},
+    {Verb::Eeprom, "eeprom", "read|write|verify FILE [--type TYPE] [--addr ADDR] [--vcd FILE] [--clock HZ] [-m N]",
+     kMaster | kEepromOptions | kVcd | kClock, "a 24cXX EEPROM's whole memory to or from FILE",
      "read: the whole memory into FILE. write: FILE (at most the memory's size)\n"
      "from offset 0, page by page with acknowledge polling, then verified.\n"
      "verify: the memory against FILE; a difference is exit status 1, with the\n"
@@ -164,13 +175,15 @@ constexpr VerbInfo kVerbs[] = {
      "  --type TYPE    24c01, 24c02 (the default), 24c04, 24c08, 24c16, 24c32, 24c64,\n"
      "                 24c128, 24c256 or 24c512\n"
      "  --addr ADDR    its 7-bit address (default 0x50)\n"
-     "  --vcd FILE     the job's waveform (scl, sda) as a VCD file\n"},
-    {Verb::JtagScan, "jtag-scan", "[--vcd FILE] [-m N]", kMaster | kVcd, "the JTAG chain: TAPs, IR lengths, IDCODEs",
+     "  --vcd FILE     the job's waveform (scl, sda) as a VCD file\n"
+     "  --clock HZ     the I2C clock set first (0: the reset rate, 100 kHz)\n"},
+    {Verb::JtagScan, "jtag-scan", "[--vcd FILE] [--clock HZ] [-m N]", kMaster | kVcd | kClock, "the JTAG chain: TAPs, IR lengths, IDCODEs",
      "Resets the chain and measures it: the number of TAPs (through BYPASS), each\n"
      "one's IR length (from the IR capture pattern) and IDCODE (or \"no IDCODE\"),\n"
      "with its JEDEC bank and manufacturer code; numbered from 0, the TAP nearest\n"
      "TDO, as OpenOCD numbers them. The chain is left in Test-Logic-Reset.\n"
-     "  --vcd FILE     the scan's waveform (tck, tms, tdi, tdo) as a VCD file\n"},
+     "  --vcd FILE     the scan's waveform (tck, tms, tdi, tdo) as a VCD file\n"
+     "  --clock HZ     the TCK clock set first (0: the reset rate, 1 MHz)\n"},
     {Verb::JtagServer, "jtag-server", "[--port PORT | --unix PATH] [--listen ADDR] [-m N]", kMaster | kServer,
      "serve the master's JTAG port to OpenOCD (remote_bitbang)",
      "Serves OpenOCD's remote_bitbang protocol for the master's JTAG port, one client\n"
@@ -213,7 +226,7 @@ std::string Quoted(std::string_view word)
 // unknown option).
 enum LongOnly : int {
     kOptJson = 256, kOptSend, kOptBuffer, kOptResetEach, kOptLoops, kOptMs, kOptWait, kOptVcd, kOptType, kOptAddr, kOptJunit,
-    kOptPort, kOptUnix, kOptListen
+    kOptPort, kOptUnix, kOptListen, kOptClock
 };
 constexpr char kShortOptions[] = "-:hVds:m:";
 constexpr option kLongOptions[] = {
@@ -231,6 +244,7 @@ constexpr option kLongOptions[] = {
     {"type", required_argument, nullptr, kOptType},
     {"addr", required_argument, nullptr, kOptAddr},
     {"junit", required_argument, nullptr, kOptJunit},
+    {"clock", required_argument, nullptr, kOptClock},
     {"port", required_argument, nullptr, kOptPort},
     {"unix", required_argument, nullptr, kOptUnix},
     {"listen", required_argument, nullptr, kOptListen},
@@ -256,6 +270,7 @@ std::string OptionName(unsigned option)
     case kVcd: return "--vcd";
     case kEepromOptions: return "--type or --addr";
     case kJunit: return "--junit";
+    case kClock: return "--clock";
     case kServer: return "--port, --unix or --listen";
     default: return "option";
     }
@@ -361,6 +376,13 @@ public:
                 Error(std::string(m_verb->name) + " takes no " + OptionName(option));
                 return m_result;
             }
+        // A frame command reaches the card only with --send: what goes with
+        // it is refused without it, rather than left undone unsaid.
+        const Command &command = m_result.command;
+        if ((m_verb->options & kSend) != 0 && !command.send && (!command.vcd.empty() || command.clockHz)) {
+            Error(std::string(m_verb->name) + ": " + (command.vcd.empty() ? "--clock" : "--vcd") + " goes with --send");
+            return m_result;
+        }
         if (TakeOperands(*m_verb))
             m_result.action = CommandLine::Action::Execute;
         return m_result;
@@ -447,6 +469,16 @@ private:
             if (command.junit.empty())
                 Error("--junit needs a file name");
             break;
+        case kOptClock: {
+            m_options.push_back(kClock);
+            std::uint32_t hz = 0;
+            if (!ReadDecimal(optarg, 0, kMaxClockHz, hz) || (hz != 0 && hz < kMinClockHz))
+                Error("--clock takes a bus clock in Hz from " + std::to_string(kMinClockHz) + " to " +
+                      std::to_string(kMaxClockHz) + " (decimal; 0 for the reset rate), not " + Quoted(optarg));
+            else
+                command.clockHz = hz;
+            break;
+        }
         case kOptPort:
             m_options.push_back(kServer);
             m_portGiven = true;
@@ -512,6 +544,7 @@ private:
         case kOptWait: return "--wait takes a number of seconds from 0 to " + std::to_string(kMaxWaitSeconds);
         case kOptVcd: return "--vcd needs a file name";
         case kOptJunit: return "--junit needs a file name";
+        case kOptClock: return "--clock needs a bus clock in Hz";
         case kOptPort: return "--port needs a TCP port from 0 to 65535";
         case kOptUnix: return "--unix needs a socket path";
         case kOptListen: return "--listen needs an address";
@@ -734,6 +767,8 @@ std::string HelpText(std::optional<Verb> verb)
             "  -m N          the master a command works on, 1 to 4 (default 1)\n"
             "  --json        one JSON object a line on standard output (JSON Lines), an\n"
             "                error too: {\"error\": ..., \"exit\": N}\n"
+            "  --vcd FILE    the waveform of what a command sent and got back, as VCD\n"
+            "  --clock HZ    the master's bus clock set first (0: the reset rate)\n"
             "  --wait S      wait up to S seconds for a card another process holds\n"
             "  -h, --help    this text, or a command's (mastertest-cli COMMAND --help)\n"
             "  -V, --version the version\n"

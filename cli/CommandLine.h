@@ -32,6 +32,10 @@ constexpr std::uint32_t kMaxLoops = 1000000;
 constexpr std::uint32_t kDefaultMsPerLoop = 100;
 constexpr std::uint32_t kMaxI2cReadBytes = 111;
 constexpr std::uint32_t kMaxCtrlValue = 0xFF;
+// --clock: the slowest and the fastest clock any bus of a master takes
+// (TCK's; the master holds I2C lower).
+constexpr std::uint32_t kMinClockHz = 1000;
+constexpr std::uint32_t kMaxClockHz = 50000000;
 // --wait: an hour at most.
 constexpr std::uint32_t kMaxWaitSeconds = 3600;
 
@@ -55,6 +59,7 @@ struct Command {
     int scriptLine = 0;               // the script line it came from, 0 on the command line
     std::vector<std::string> operands; // i2c-transfer's messages; eeprom's action and FILE
     std::string vcd;                  // --vcd: the waveform of what went out and came back
+    std::optional<std::uint32_t> clockHz; // --clock: the bus clock to set first (0: the reset rate)
     std::string junit;                // run --junit: the JUnit report
     std::string eepromType = "24c02"; // eeprom --type
     std::uint32_t eepromAddress = 0x50; // eeprom --addr (7 bits)

@@ -30,6 +30,11 @@ void ForgetError()
     s_lastError.clear();
 }
 
+const std::string &LastError()
+{
+    return s_lastError;
+}
+
 void PrintErrorObject(int status, int scriptLine)
 {
     std::string error = s_lastError;

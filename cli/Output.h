@@ -44,6 +44,8 @@ inline constexpr ExitMeaning kExitMeanings[] = {
 void PrintError(std::string_view where, std::string_view text);
 // Drops the kept error line, before the next command runs.
 void ForgetError();
+// The kept error line, without the program's name ("" when none).
+const std::string &LastError();
 // With --json, a command that fails also prints one JSON object on
 // standard output: {"error": the kept error line, or what the status
 // means, "exit": N}, and "line" when it is a script's.

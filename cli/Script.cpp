@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "cli/JunitReport.h"
 #include "cli/Output.h"
+#include "ops/Vcd.h"
 #include "rules/HexScan.h"
 
 namespace cli {
@@ -22,8 +25,28 @@ constexpr std::size_t kMaxLineChars = 4096;
 
 struct ScriptLine {
     int number = 0;
+    std::string text; // its words, as the report names it
     Command command;
 };
+
+bool IsExpectation(const Command &command)
+{
+    return command.verb == Verb::ExpectRead || command.verb == Verb::ExpectStatus;
+}
+
+std::string LineName(int number, const std::string &text)
+{
+    return "line " + std::to_string(number) + (text.empty() ? "" : ": " + text);
+}
+
+JunitCase ReportCase(std::string name, JunitCase::Outcome outcome, std::string message)
+{
+    JunitCase entry;
+    entry.name = std::move(name);
+    entry.outcome = outcome;
+    entry.message = std::move(message);
+    return entry;
+}
 
 // The words of a line up to a word that begins with '#'.
 std::vector<std::string> WordsOf(const std::string &line)
@@ -105,16 +128,17 @@ void PrintSummary(const Command &run, int held, int missed, int stoppedAt)
                 stoppedAt > 0 ? ("; stopped at line " + std::to_string(stoppedAt)).c_str() : "");
 }
 
-} // namespace
-
-int RunScript(const std::string &path, const Command &defaults, Session &session)
+// Runs the script, noting each expectation (and a line that failed) in
+// `report`.
+int RunLines(const std::string &path, const std::string &name, const Command &defaults, Session &session,
+             std::vector<JunitCase> &report)
 {
     const bool standardInput = path == "-";
-    const std::string name = standardInput ? "standard input" : path;
     auto refuse = [&](const std::string &where, const std::string &text, bool json, int line) {
         PrintError(where, text);
         if (json)
             PrintErrorObject(kExitUsage, line);
+        report.push_back(ReportCase(line > 0 ? "line " + std::to_string(line) : name, JunitCase::Outcome::Failed, text));
         return kExitUsage;
     };
     std::string openError;
@@ -152,7 +176,10 @@ int RunScript(const std::string &path, const Command &defaults, Session &session
                             json, number);
         if (failed != kExitDone)
             break;
-        ScriptLine line{number, parsed.command};
+        std::string joined;
+        for (const std::string &word : words)
+            joined += (joined.empty() ? "" : " ") + word;
+        ScriptLine line{number, joined, parsed.command};
         line.command.scriptLine = number;
         if (!line.command.card)
             line.command.card = defaults.card;
@@ -171,23 +198,70 @@ int RunScript(const std::string &path, const Command &defaults, Session &session
 
     int held = 0;
     int missed = 0;
-    for (const ScriptLine &line : lines) {
+    // The expectations after a stop are reported as not run.
+    auto skipRest = [&](std::size_t from, int stoppedAt) {
+        for (std::size_t i = from; i < lines.size(); ++i)
+            if (IsExpectation(lines[i].command))
+                report.push_back(ReportCase(LineName(lines[i].number, lines[i].text), JunitCase::Outcome::Skipped,
+                                            "not run: the script stopped at line " + std::to_string(stoppedAt)));
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const ScriptLine &line = lines[i];
         ForgetError();
+        const auto start = std::chrono::steady_clock::now();
         const int status = session.Execute(line.command, name + ":" + std::to_string(line.number) + ": ");
-        const bool expectation = line.command.verb == Verb::ExpectRead || line.command.verb == Verb::ExpectStatus;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const bool expectation = IsExpectation(line.command);
         held += expectation && status == kExitDone ? 1 : 0;
         missed += expectation && status == kExitMismatch ? 1 : 0;
+        if (expectation || status != kExitDone) {
+            JunitCase entry = ReportCase(LineName(line.number, line.text), JunitCase::Outcome::Held, LastError());
+            entry.seconds = seconds;
+            if (status == kExitMismatch && expectation) {
+                entry.outcome = JunitCase::Outcome::Missed;
+                entry.expected = session.LastComparison().expected;
+                entry.actual = session.LastComparison().actual;
+            } else if (status != kExitDone) {
+                entry.outcome = JunitCase::Outcome::Failed;
+                if (entry.message.empty())
+                    entry.message = "exit status " + std::to_string(status);
+            }
+            report.push_back(std::move(entry));
+        }
         if (status != kExitDone) {
             if (line.command.json)
                 PrintErrorObject(status, line.number);
             PrintSummary(defaults, held, missed, line.number);
+            skipRest(i + 1, line.number);
             return status;
         }
-        if (const int output = FlushOutput(); output != kExitDone)
+        if (const int output = FlushOutput(); output != kExitDone) {
+            skipRest(i + 1, line.number);
             return output;
+        }
     }
     PrintSummary(defaults, held, missed, 0);
     return kExitDone;
+}
+
+} // namespace
+
+int RunScript(const std::string &path, const Command &defaults, Session &session)
+{
+    const std::string name = path == "-" ? "standard input" : path;
+    std::vector<JunitCase> report;
+    const int status = RunLines(path, name, defaults, session, report);
+    if (defaults.junit.empty())
+        return status;
+    // Written whole through a file beside it, so a reader never meets half
+    // a report.
+    if (std::string error = ops::SaveTextFile(defaults.junit, JunitXml(name, report)); !error.empty()) {
+        PrintError("", "run --junit " + error);
+        if (defaults.json)
+            PrintErrorObject(kExitUsage);
+        return status != kExitDone ? status : kExitUsage;
+    }
+    return status;
 }
 
 } // namespace cli

@@ -123,6 +123,7 @@ int Session::ReadFifo(const Target &target, std::string_view where, std::span<st
 
 int Session::Execute(const Command &command, std::string_view where)
 {
+    m_comparison = {};
     if (command.verb == Verb::List)
         return List(command, where);
     if (command.verb == Verb::Probe)
@@ -318,6 +319,15 @@ int Session::BuildFrame(const Command &command, const Target *target, std::strin
     if (count.Cut())
         PrintError(where, DescribeCut(count, VerbName(command.verb), "frame words"));
 
+    // The clock is only touched when asked for (as the console's buttons
+    // never do), or read for the waveform's time axis.
+    std::uint32_t clockHz = 0;
+    if (command.send && (command.clockHz || !command.vcd.empty())) {
+        const frame::CellKind bus =
+            command.verb == Verb::I2c || command.verb == Verb::I2cRead ? frame::CellKind::I2c : frame::CellKind::Jtag;
+        if (const int status = BusClock(command, target->master, bus, where, clockHz); status != kExitDone)
+            return status;
+    }
     PlxStatus sendStatus = PLX_STATUS_OK;
     if (command.send && count.kept >= 1)
         sendStatus = ops::WriteFrame(target->master, {m_frame.data(), count.kept});
@@ -346,7 +356,7 @@ int Session::BuildFrame(const Command &command, const Target *target, std::strin
         return DeviceFailure(where, "VizuvaduridEmitterFIFOWrite", sendStatus);
     // What comes back stays in the receiver FIFO for a later read: the
     // waveform shows the levels the frame drives, its samples unknown.
-    return command.send ? WriteVcd(command, frame, {}, where) : kExitDone;
+    return command.send ? WriteVcd(command, frame, {}, clockHz, where) : kExitDone;
 }
 
 int Session::ExpectRead(const Command &command, const Target &target, std::string_view where)
@@ -356,6 +366,15 @@ int Session::ExpectRead(const Command &command, const Target &target, std::strin
         return failed;
     std::string mismatch;
     const std::size_t checked = command.restEmpty ? words.size() : command.words.size();
+    for (std::size_t i = 0; i < checked; ++i) {
+        const std::string space = i == 0 ? "" : " ";
+        if (i < command.words.size())
+            m_comparison.expected += space + Hex(command.words[i], 8);
+        m_comparison.actual += space + Hex(words[i], 8);
+    }
+    if (command.restEmpty)
+        m_comparison.expected +=
+            std::string(command.words.empty() ? "" : " ") + "then " + Hex(DALVO_FIFO_EMPTY_WORD, 8) + " (empty) to word 31";
     for (std::size_t i = 0; i < checked && mismatch.empty(); ++i) {
         const bool listed = i < command.words.size();
         const std::uint32_t expected = listed ? command.words[i] : DALVO_FIFO_EMPTY_WORD;
@@ -387,6 +406,7 @@ int Session::ExpectStatus(const Command &command, const Target &target, std::str
     if (const int failed = ReadStatusWord(target, where, value); failed != kExitDone)
         return failed;
     const bool held = value == command.value;
+    m_comparison = {Hex(command.value, 2), Hex(value, 2) + " (" + decoder::DescribeStatus(value) + ")"};
     if (command.json)
         PrintJson(CommandObject(command).Bool("held", held).Text("status", Hex(value, 2)));
     if (!held) {

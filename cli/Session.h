@@ -30,6 +30,14 @@ public:
     // Returns its exit status.
     int Execute(const Command &command, std::string_view where = {});
 
+    // What the last expect line compared, as text: the values it expected
+    // and those it read (empty when it read nothing).
+    struct Comparison {
+        std::string expected;
+        std::string actual;
+    };
+    const Comparison &LastComparison() const { return m_comparison; }
+
 private:
     // The card a command works on, and its master -m N.
     struct Target {
@@ -58,6 +66,7 @@ private:
     int ReadFifo(const Target &target, std::string_view where, std::span<std::uint32_t, DALVO_FIFO_READ_WORDS> words);
 
     ops::CardSet m_cards;
+    Comparison m_comparison;
     // The frame the buttons build, as the console's g_frameWords.
     std::array<std::uint32_t, DALVO_FRAME_WORDS> m_frame{};
     BufferRef m_bufferRef{};

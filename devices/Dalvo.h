@@ -109,6 +109,24 @@ PlxStatus VizuvaduridStatusRead(MasterDescriptor *master, uint32_t *status);
 /* DALVO_CTRL_* bits. */
 PlxStatus VizuvaduridCtrlWrite(MasterDescriptor *master, uint32_t value);
 
+/* Bus clocks (docs/registers.md, I2C_CLOCK and TCK_CLOCK). */
+enum {
+    DALVO_BUS_I2C = 0, /* the I2C bus: SCL */
+    DALVO_BUS_JTAG = 1 /* the JTAG port: TCK */
+};
+/* The clock of the master's I2C bus or JTAG port. With `setHz` not null,
+ * *setHz goes to the bus's clock register first: 0 puts back the reset rate
+ * (100 kHz for I2C, 1 MHz for TCK); another value the card holds to its
+ * range (1 kHz to 5 MHz for I2C, 1 kHz to 50 MHz for TCK). A frame already
+ * running keeps the clock it started with; a master reset keeps the clocks.
+ * Then the register is read back, and *clockHz (when `clockHz` is not null)
+ * receives the clock in Hz the bus runs at from now on: the reset rate for a
+ * register that reads 0, and 0 when the call is refused.
+ * PLX_STATUS_INVALID_ARG for another `bus` (nothing is written);
+ * PLX_STATUS_CARD_GONE when the register reads all ones. Either pointer may
+ * be null: with both null the call only checks that the master answers. */
+PlxStatus VizuvaduridBusClock(MasterDescriptor *master, int32_t bus, const uint32_t *setHz, uint32_t *clockHz);
+
 /* Conversions: `count` bytes (0 allowed) into frame words from word 0 on.
  * Return the number of words written (never more than DALVO_FRAME_WORDS),
  * or 0 for a null word pointer, a null byte pointer with a count above 0,

@@ -26,9 +26,12 @@ int RepliesOf(const std::vector<std::uint32_t> &frame)
     return frame.size() > 1 ? int(frame[1] & DALVO_FRAME_REPLIES_MASK) : 0;
 }
 
+// Leaves room for a host that is preempted or busy beside the job.
+constexpr std::chrono::milliseconds kHostMargin{250};
+
 // Runs the frames, reading every reply word into `replies`.
-std::string RunFrames(const BusMaster &master, const std::vector<std::vector<std::uint32_t>> &frames,
-                      std::vector<std::uint32_t> &replies)
+std::string RunFrames(const BusMaster &master, std::chrono::nanoseconds stallLimit,
+                      const std::vector<std::vector<std::uint32_t>> &frames, std::vector<std::uint32_t> &replies)
 {
     MasterDescriptor *descriptor = master.target.master;
     std::uint32_t status = 0;
@@ -98,7 +101,7 @@ std::string RunFrames(const BusMaster &master, const std::vector<std::vector<std
         const Clock::time_point now = Clock::now();
         if (progress) {
             lastProgress = now;
-        } else if (now - lastProgress > master.stallLimit) {
+        } else if (now - lastProgress > stallLimit) {
             return txLevel > 0 ? "the emitter FIFO stopped draining (" + std::to_string(txLevel) +
                                      " words waiting: is HOLD set in the control register?)"
                                : "the bus stopped before the job's replies came back (" +
@@ -112,14 +115,44 @@ std::string RunFrames(const BusMaster &master, const std::vector<std::vector<std
 
 } // namespace
 
+std::string BusClock(const MasterRef &master, frame::CellKind bus, std::optional<std::uint32_t> setHz,
+                     std::uint32_t &clockHz)
+{
+    const std::int32_t line = bus == frame::CellKind::I2c ? DALVO_BUS_I2C : DALVO_BUS_JTAG;
+    const PlxStatus result = VizuvaduridBusClock(master.master, line, setHz ? &*setHz : nullptr, &clockHz);
+    return result == PLX_STATUS_OK ? std::string() : CallFailed("VizuvaduridBusClock", result);
+}
+
+std::string KnowClock(BusMaster &master, frame::CellKind bus)
+{
+    if (master.clockHz != 0 || master.target.master == nullptr)
+        return {};
+    return BusClock(master.target, bus, std::nullopt, master.clockHz);
+}
+
+std::chrono::nanoseconds BusTime(std::uint64_t cells, std::uint32_t clockHz)
+{
+    const std::uint64_t hz = clockHz != 0 ? clockHz : 1;
+    return std::chrono::nanoseconds((cells * 1000000000ull + hz - 1) / hz);
+}
+
+std::chrono::nanoseconds StallLimit(std::uint32_t clockHz)
+{
+    constexpr std::uint64_t kLongestFrameCells = std::uint64_t(DALVO_FRAME_WORDS - frame::kHeaderWords) * frame::kCellsPerWord;
+    return 2 * BusTime(kLongestFrameCells, clockHz) + kHostMargin;
+}
+
 std::string RunCells(const BusMaster &master, frame::CellFrames &cells, std::vector<bool> &samples)
 {
     if (master.target.master == nullptr)
         return "no master";
+    BusMaster clocked = master;
+    if (std::string error = KnowClock(clocked, cells.Kind()); !error.empty())
+        return error;
     const auto frames = cells.Take();
     const std::vector<int> wanted = cells.ReplySamples();
     std::vector<std::uint32_t> replies;
-    std::string error = RunFrames(master, frames, replies);
+    std::string error = RunFrames(master, StallLimit(clocked.clockHz), frames, replies);
     if (!error.empty())
         return error;
     for (std::size_t i = 0; i < replies.size(); ++i)

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,32 @@ struct BusMaster {
     MasterRef target;
     // Given every frame's words and replies as they pass, when set.
     BusTrace *trace = nullptr;
-    // A bus that makes no progress for this long fails the job.
-    std::chrono::milliseconds stallLimit{1000};
+    // The clock of the job's bus in Hz, as BusClock gives it; 0 has each run
+    // of frames read it from the master. The waits are bounded from it.
+    std::uint32_t clockHz = 0;
 };
 
 // The bus clocks a master starts with (docs/registers.md).
 constexpr std::uint32_t kI2cClockHz = 100000;
 constexpr std::uint32_t kTckClockHz = 1000000;
+
+// The clock of the master's I2C bus or JTAG port into `clockHz`, after
+// setting it to `setHz` when given (0: the reset rate; the master holds
+// other values to its range). Returns "" or what went wrong.
+std::string BusClock(const MasterRef &master, frame::CellKind bus, std::optional<std::uint32_t> setHz,
+                     std::uint32_t &clockHz);
+
+// Fills `master.clockHz` from the master when it is 0, so that a job of
+// many runs reads it once. Returns "" or what went wrong.
+std::string KnowClock(BusMaster &master, frame::CellKind bus);
+
+// How long `cells` bus cells take at `clockHz`.
+std::chrono::nanoseconds BusTime(std::uint64_t cells, std::uint32_t clockHz);
+
+// How long a bus may show no progress (no word taken from the emitter FIFO,
+// none put in the receiver FIFO) before a run fails: twice the longest
+// frame at the clock, and a margin for the host.
+std::chrono::nanoseconds StallLimit(std::uint32_t clockHz);
 
 // Runs what `cells` holds (it is emptied) and unpacks the replies into the
 // sampled levels, in bus order, appended to `samples`. Returns "" or what

@@ -90,10 +90,16 @@ std::string ReadBlock(const Eeprom &eeprom, std::uint32_t offset, std::uint32_t 
     return {};
 }
 
-// Polls with the device address until the write cycle ends.
+// The cells of one acknowledge poll: START, the address slot, STOP.
+constexpr std::uint64_t kPollCells = 1 + 9 + 1;
+
+// Polls with the device address until the write cycle ends. The bound is
+// the write cycle's, and the time two polls take at the bus clock, so a
+// slow clock does not fail a device that answered in time.
 std::string PollWriteCycle(const Eeprom &eeprom, std::uint32_t offset)
 {
     const auto start = std::chrono::steady_clock::now();
+    const auto limit = kWriteCycleLimit + 2 * BusTime(kPollCells, eeprom.master.clockHz);
     for (;;) {
         frame::CellFrames cells(frame::CellKind::I2c);
         cells.I2cStart();
@@ -104,7 +110,7 @@ std::string PollWriteCycle(const Eeprom &eeprom, std::uint32_t offset)
             return error;
         if (!samples.empty() && !samples[0])
             return {};
-        if (std::chrono::steady_clock::now() - start > kWriteCycleLimit)
+        if (std::chrono::steady_clock::now() - start > limit)
             return NotAcknowledged(eeprom, offset,
                                    "within " + std::to_string(kWriteCycleLimit.count()) +
                                        " ms of writing the page at " + Hex(offset, 4));
@@ -134,9 +140,12 @@ std::string EepromTypeNames()
     return names;
 }
 
-std::string ReadEeprom(const Eeprom &eeprom, std::vector<std::uint8_t> &image)
+std::string ReadEeprom(const Eeprom &job, std::vector<std::uint8_t> &image)
 {
     image.clear();
+    Eeprom eeprom = job;
+    if (std::string error = KnowClock(eeprom.master, frame::CellKind::I2c); !error.empty())
+        return error;
     const std::uint32_t block = eeprom.type->addressBytes == 1 ? 256 : eeprom.type->size;
     for (std::uint32_t offset = 0; offset < eeprom.type->size; offset += block)
         if (std::string error = ReadBlock(eeprom, offset, std::min(block, eeprom.type->size - offset), image); !error.empty())
@@ -144,11 +153,14 @@ std::string ReadEeprom(const Eeprom &eeprom, std::vector<std::uint8_t> &image)
     return {};
 }
 
-std::string WriteEeprom(const Eeprom &eeprom, std::span<const std::uint8_t> image)
+std::string WriteEeprom(const Eeprom &job, std::span<const std::uint8_t> image)
 {
-    if (image.size() > eeprom.type->size)
-        return std::to_string(image.size()) + " bytes do not fit a " + std::string(eeprom.type->name) + " (" +
-               std::to_string(eeprom.type->size) + " bytes)";
+    if (image.size() > job.type->size)
+        return std::to_string(image.size()) + " bytes do not fit a " + std::string(job.type->name) + " (" +
+               std::to_string(job.type->size) + " bytes)";
+    Eeprom eeprom = job;
+    if (std::string error = KnowClock(eeprom.master, frame::CellKind::I2c); !error.empty())
+        return error;
     const std::uint32_t size = std::uint32_t(image.size());
     for (std::uint32_t offset = 0; offset < size;) {
         const std::uint32_t count = std::min(eeprom.type->page, size - offset);

@@ -1,10 +1,9 @@
 // Vcd.cpp: the VCD text of a waveform, and its file.
 #include "ops/Vcd.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <unistd.h>
+#include <iterator>
+
+#include "rules/FrameFileSave.h"
 
 namespace ops {
 
@@ -61,23 +60,8 @@ std::string VcdText(const Waveform &wave)
 
 std::string SaveTextFile(const std::string &path, const std::string &text)
 {
-    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
-    std::FILE *file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr)
-        return path + ": " + std::strerror(errno);
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const int writeErrno = errno;
-    if (std::fclose(file) != 0 || !written) {
-        const int error = written ? errno : writeErrno;
-        std::remove(temporary.c_str());
-        return path + ": " + std::strerror(error);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        std::remove(temporary.c_str());
-        return path + ": " + std::strerror(error);
-    }
-    return {};
+    const FrameFileSave saved = ::SaveTextFile(path, text);
+    return saved.ok ? std::string() : path + ": " + saved.reason;
 }
 
 } // namespace ops

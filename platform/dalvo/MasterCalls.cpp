@@ -216,4 +216,40 @@ PlxStatus VizuvaduridCtrlWrite(MasterDescriptor *master, uint32_t value)
     return result;
 }
 
+// The clock register is written when asked, then read back: the card
+// holds a value out of its range, and the caller's waits follow what it
+// holds.
+PlxStatus VizuvaduridBusClock(MasterDescriptor *master, int32_t bus, const uint32_t *setHz, uint32_t *clockHz)
+{
+    Master target;
+    PlxStatus result = Reach(master, target);
+    if (result == PLX_STATUS_OK && bus != DALVO_BUS_I2C && bus != DALVO_BUS_JTAG)
+        result = PLX_STATUS_INVALID_ARG;
+    const std::uint32_t offset = bus == DALVO_BUS_I2C ? registers::kI2cClock : registers::kTckClock;
+    if (result == PLX_STATUS_OK && setHz != nullptr)
+        result = dalvo::Write(target, offset, *setHz);
+    std::uint32_t value = 0;
+    if (result == PLX_STATUS_OK)
+        result = dalvo::Read(target, offset, value);
+    if (result == PLX_STATUS_OK && value == regs::kAllOnes)
+        result = PLX_STATUS_CARD_GONE;
+    if (clockHz != nullptr)
+        *clockHz = result != PLX_STATUS_OK ? 0 : bus == DALVO_BUS_I2C ? registers::I2cHz(value) : registers::TckHz(value);
+    bench::Recorder &calls = dalvo::CallsOf(master);
+    if (calls.Recording()) {
+        CallLine line(calls, "VizuvaduridBusClock");
+        line.Text(DescriptorName(master)).Signed(bus);
+        if (setHz != nullptr)
+            line.Number(*setHz);
+        else
+            line.Text("null");
+        if (clockHz != nullptr)
+            line.Number(*clockHz);
+        else
+            line.Text("null");
+        calls.Record(line.Status(result));
+    }
+    return result;
+}
+
 } // extern "C"

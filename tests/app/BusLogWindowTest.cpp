@@ -23,8 +23,10 @@
 
 #include "app/BusLog.h"
 #include "app/BusLogWindow.h"
+#include "app/WaveformView.h"
 #include "app/MasterTestApp.h"
 #include "dialog/ControlIds.h"
+#include "ops/Vcd.h"
 #include "tests/support/MainDialogFixture.h"
 
 namespace {
@@ -280,6 +282,121 @@ TEST_F(BusLogWindowTest, SaveWritesTheLogAsText)
     ASSERT_EQ(boxes_.Texts().size(), 1u);
     EXPECT_NE(boxes_.Texts()[0].find("The Bus log could not be saved to "), std::string::npos);
     EXPECT_NE(boxes_.Texts()[0].find("; the file was left as it was."), std::string::npos);
+}
+
+// The texts of a waveform's marks, in order.
+std::vector<std::string> MarkTexts(const ops::Waveform &wave)
+{
+    std::vector<std::string> texts;
+    for (const ops::WaveMark &mark : wave.marks)
+        texts.push_back(mark.text);
+    return texts;
+}
+
+// Colours of an image's pixels, up to a few: a blank image has one.
+std::size_t Colours(const QImage &image)
+{
+    std::vector<QRgb> seen;
+    for (int y = 0; y < image.height() && seen.size() < 8; y += 2)
+        for (int x = 0; x < image.width() && seen.size() < 8; x += 2)
+            if (std::find(seen.begin(), seen.end(), image.pixel(x, y)) == seen.end())
+                seen.push_back(image.pixel(x, y));
+    return seen.size();
+}
+
+TEST_F(BusLogWindowTest, TheSelectedFrameIsDrawnAsAWaveformWithWhatCameBack)
+{
+    StartConsole();
+    QWidget *window = PressF2();
+    ASSERT_NE(window, nullptr);
+    TypeText(ids::kLoopCount, "1");
+    TypeText(ids::kMsPerLoop, "1");
+    TypeText(ids::kI2cText, "A0\n00\n12\n34");
+    Click(ids::kI2cToFrame);
+    Click(ids::kFifoWrite);
+    Click(ids::kFifoRead);
+    Refresh(window);
+    auto *view = window->findChild<WaveformView *>("BusLogWaveform");
+    auto *save = window->findChild<QPushButton *>("BusLogSaveWaveform");
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(save, nullptr);
+    EXPECT_FALSE(view->HasWave());
+    EXPECT_FALSE(save->isEnabled());
+
+    // The FIFO write: its frame on SCL and SDA, the EEPROM's acknowledges
+    // taken from the read that followed.
+    Selected(window, RowOf(window, "VizuvaduridEmitterFIFOWrite("));
+    ASSERT_TRUE(view->HasWave());
+    const ops::Waveform &wave = view->Wave();
+    EXPECT_EQ(wave.signals, (std::vector<std::string>{"scl", "sda"}));
+    EXPECT_EQ(wave.clockHz, 100000u);
+    EXPECT_EQ(MarkTexts(wave), (std::vector<std::string>{"S", "50 W", "ACK", "00", "ACK", "12", "ACK", "34", "ACK", "P"}));
+    EXPECT_TRUE(save->isEnabled());
+    const std::string info = window->findChild<QLabel *>("BusLogWaveformInfo")->text().toStdString();
+    EXPECT_NE(info.find("I2C at 100 kHz"), std::string::npos) << info;
+    EXPECT_NE(info.find("4 words read back after it"), std::string::npos) << info;
+    // Drawn: the picture is no blank (and is there to look at).
+    const QImage picture = view->grab().toImage();
+    picture.save(QString::fromStdString((dir_ / "waveform.png").string()));
+    EXPECT_GT(Colours(picture), 2u);
+
+    // A short frame fills the width; zoom and scroll move what is in sight.
+    EXPECT_EQ(view->FirstVisibleQuarter(), 0);
+    EXPECT_EQ(view->VisibleQuarters(), wave.quarters);
+    window->findChild<QPushButton *>("BusLogZoomIn")->click();
+    EXPECT_NEAR(double(view->VisibleQuarters()), wave.quarters / 2.0, 2.0);
+    view->ScrollToQuarter(40);
+    EXPECT_EQ(view->FirstVisibleQuarter(), 40);
+    window->findChild<QPushButton *>("BusLogWholeFrame")->click();
+    EXPECT_EQ(view->FirstVisibleQuarter(), 0);
+    EXPECT_EQ(view->VisibleQuarters(), wave.quarters);
+    window->findChild<QPushButton *>("BusLogZoomOut")->click();
+    EXPECT_EQ(view->VisibleQuarters(), wave.quarters) << "no further out than the whole frame";
+
+    // A conversion's frame draws too; nothing came back for it.
+    Selected(window, RowOf(window, "I2ctoDalvo("));
+    ASSERT_TRUE(view->HasWave());
+    EXPECT_EQ(MarkTexts(view->Wave())[2], "ACK?");
+    // A call without a frame draws nothing.
+    Selected(window, RowOf(window, "VizuvaduridReceiverFIFORead("));
+    EXPECT_FALSE(view->HasWave());
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_GT(Colours(view->grab().toImage()), 1u) << "the hint is shown";
+}
+
+TEST_F(BusLogWindowTest, SaveWaveformWritesTheDrawnFrameAsVcd)
+{
+    StartConsole();
+    QWidget *window = PressF2();
+    ASSERT_NE(window, nullptr);
+    TypeText(ids::kJtagText, "A5\n3C");
+    Click(ids::kTdiToFrame);
+    Refresh(window);
+    Selected(window, RowOf(window, "TditoDalvo("));
+    auto *view = window->findChild<WaveformView *>("BusLogWaveform");
+    ASSERT_TRUE(view->HasWave());
+    EXPECT_EQ(view->Wave().signals, (std::vector<std::string>{"tck", "tms", "tdi", "tdo"}));
+    const std::filesystem::path saved = dir_ / "frame.vcd";
+    files_.Answer(saved.string());
+    window->findChild<QPushButton *>("BusLogSaveWaveform")->click();
+    ASSERT_EQ(files_.Requests().size(), 1u);
+    EXPECT_EQ(files_.Requests()[0].kind, testsupport::FileDialogKind::Save);
+    EXPECT_EQ(files_.Requests()[0].filters[0].pattern, "*.vcd");
+    std::ifstream file(saved);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str(), ops::VcdText(view->Wave()));
+    EXPECT_NE(text.str().find("$var wire 1 # tdi $end"), std::string::npos) << text.str();
+
+    // Cancel writes nothing; a folder that cannot be written is told.
+    files_.AnswerCancel();
+    window->findChild<QPushButton *>("BusLogSaveWaveform")->click();
+    EXPECT_TRUE(boxes_.Texts().empty());
+    files_.Answer((dir_ / "no-such-folder" / "frame.vcd").string());
+    window->findChild<QPushButton *>("BusLogSaveWaveform")->click();
+    ASSERT_EQ(boxes_.Texts().size(), 1u);
+    EXPECT_NE(boxes_.Texts()[0].find("The waveform could not be saved to "), std::string::npos) << boxes_.Texts()[0];
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "no-such-folder"));
 }
 
 TEST_F(BusLogWindowTest, ALongSessionKeepsTheLastCallsOnly)

@@ -302,7 +302,7 @@ TEST_F(Cli, HelpOfTheToolAndOfEveryCommand)
     EXPECT_NE(help.out.find("MASTERTEST_BENCH"), std::string::npos);
     EXPECT_NE(help.out.find("Exit status: 0 done"), std::string::npos);
     for (const char *verb : {"list", "reset", "status", "read", "ctrl", "write", "i2c", "i2c-read", "tdi", "tms",
-                             "run"}) {
+                             "run", "i2c-scan", "i2c-transfer", "eeprom", "jtag-scan"}) {
         const auto result = RunTool({verb, "--help"});
         EXPECT_EQ(result.exit, 0) << verb;
         EXPECT_EQ(result.out.rfind(std::string("Usage: mastertest-cli [-s BB:SS] [--json] ") + verb, 0), 0u)
@@ -315,7 +315,8 @@ TEST_F(Cli, HelpOfTheToolAndOfEveryCommand)
     manual << page.rdbuf();
     for (const char *verb : {"list", "reset", "status", "read", "ctrl", "write", "i2c", "i2c-read", "tdi", "tms",
                              "run", "expect read", "expect status", "--json", "--loops", "--ms", "--reset-each",
-                             "--buffer", "--send"})
+                             "--buffer", "--send", "i2c-scan", "i2c-transfer", "eeprom", "jtag-scan", "--vcd",
+                             "--junit", "--clock", "--type", "--addr"})
         EXPECT_NE(manual.str().find(std::string("**") + verb + "**"), std::string::npos) << verb;
     EXPECT_NE(manual.str().find("**130**\n: a write loop stopped by Ctrl+C"), std::string::npos);
     EXPECT_EQ(RunTool({"expect", "read", "--help"}).out.rfind("Usage: mastertest-cli [-s BB:SS] [--json] expect "
@@ -466,6 +467,129 @@ TEST_F(Cli, RunRefusesAFifoInsteadOfWaitingForAWriter)
     EXPECT_EQ(result.exit, 2);
     EXPECT_EQ(result.err, "mastertest-cli: run: " + fifo + ": not a regular file (a script is a file, or standard "
                           "input with -)\n");
+}
+
+} // namespace
+
+namespace {
+
+// The bench of the bus jobs: a 24c256 at 0x50, an LM75 at 0x48 and three
+// TAPs on master 2.
+const std::vector<std::string> kJobBench{
+    "MASTERTEST_BENCH=sim:0/0a+m2:i2c=50:24c256+m2:i2c=48:lm75+m2:jtag=4BA00477/4+m2:jtag=-/5+m2:jtag=06413041/5"};
+
+std::vector<std::string> With(std::vector<std::string> env, const std::string &more)
+{
+    env.push_back(more);
+    return env;
+}
+
+TEST_F(Cli, TheBusJobsPrintAsTheToolsEngineersKnow)
+{
+    const auto scan = RunTool({"i2c-scan", "-m", "2"}, kJobBench);
+    EXPECT_EQ(scan.exit, 0) << scan.err;
+    const auto grid = LinesOf(scan.out);
+    ASSERT_EQ(grid.size(), 9u);
+    EXPECT_EQ(grid[0], "     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f");
+    EXPECT_EQ(grid[5], "40: -- -- -- -- -- -- -- -- 48 -- -- -- -- -- -- -- ");
+    EXPECT_EQ(grid[6], "50: 50 -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- ");
+    EXPECT_EQ(RunTool({"i2c-scan", "-m", "2", "--json"}, kJobBench).out,
+              "{\"command\":\"i2c-scan\",\"addresses\":[\"0x48\",\"0x50\"]}\n");
+
+    const auto written = RunTool({"i2c-transfer", "-m", "2", "w4@0x50", "0x00", "0x10", "0x12", "0x34"}, kJobBench);
+    EXPECT_EQ(written.exit, 0) << written.err;
+    // The pointer set, then read after a repeated start; r2 keeps the address.
+    const auto read = RunTool({"i2c-transfer", "-m", "2", "w2@0x50", "0x00", "0x10", "r2"}, kJobBench);
+    EXPECT_EQ(read.exit, 0) << read.err;
+    EXPECT_EQ(read.out, "0xff 0xff\n") << "a fresh card's EEPROM is erased";
+    const auto nack = RunTool({"i2c-transfer", "-m", "2", "w1@0x51", "0x00"}, kJobBench);
+    EXPECT_EQ(nack.exit, 3);
+    EXPECT_NE(nack.err.find("message 1 (w1@0x51), the address byte 0xa2: not acknowledged"), std::string::npos)
+        << nack.err;
+
+    const auto chain = RunTool({"jtag-scan", "-m", "2"}, kJobBench);
+    EXPECT_EQ(chain.exit, 0) << chain.err;
+    EXPECT_EQ(LinesOf(chain.out), (std::vector<std::string>{
+                                      "3 TAPs on the chain, 14 IR bits",
+                                      "tap 0: irlen 4, idcode 0x4BA00477 (bank 5, code 0x3B; part 0xBA00, version 4)",
+                                      "tap 1: irlen 5, no IDCODE",
+                                      "tap 2: irlen 5, idcode 0x06413041 (bank 1, code 0x20; part 0x6413, version 0)",
+                                  }));
+}
+
+TEST_F(Cli, AnEepromImageIsWrittenVerifiedAndReadBackWhole)
+{
+    std::string image(1000, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = char(i * 13 + 1);
+    const std::string file = File("image.bin", image);
+    // One card for the four runs, kept in a state file as a card keeps its memory.
+    const std::vector<std::string> bench{kJobBench[0] + "+state=" + (dir_ / "card.state").string()};
+    const auto write = RunTool({"eeprom", "write", file, "--type", "24c256", "-m", "2"}, bench);
+    EXPECT_EQ(write.exit, 0) << write.err;
+    EXPECT_EQ(write.out, "24c256: 1000 bytes written and verified\n");
+    EXPECT_EQ(RunTool({"eeprom", "verify", file, "--type", "24c256", "-m", "2"}, bench).exit, 0);
+    const std::string back = (dir_ / "back.bin").string();
+    EXPECT_EQ(RunTool({"eeprom", "read", back, "--type", "24c256", "-m", "2"}, bench).exit, 0);
+    std::ifstream in(back, std::ios::binary);
+    const std::string memory{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(memory.size(), 32768u);
+    EXPECT_EQ(memory.substr(0, image.size()), image);
+    EXPECT_EQ(memory.substr(image.size()), std::string(32768 - image.size(), '\xFF'));
+
+    image[700] ^= 0x0F;
+    const auto differs = RunTool({"eeprom", "verify", File("other.bin", image), "--type", "24c256", "-m", "2"}, bench);
+    EXPECT_EQ(differs.exit, 1);
+    EXPECT_NE(differs.err.find("at offset 0x02BC"), std::string::npos) << differs.err;
+    const auto large = RunTool({"eeprom", "write", File("large.bin", std::string(257, 'x')), "-m", "2"}, bench);
+    EXPECT_EQ(large.exit, 2);
+    EXPECT_NE(large.err.find("larger than the EEPROM (256 bytes)"), std::string::npos) << large.err;
+}
+
+TEST_F(Cli, ClockSetsTheBusClockAndTheWaveformFollowsIt)
+{
+    const std::string vcd = (dir_ / "scan.vcd").string();
+    const auto scan = RunTool({"i2c-scan", "-m", "2", "--clock", "400000", "--vcd", vcd}, With(kJobBench, Traced()[0]));
+    EXPECT_EQ(scan.exit, 0) << scan.err;
+    std::ifstream trace(trace_);
+    const std::string lines{std::istreambuf_iterator<char>(trace), {}};
+    EXPECT_NE(lines.find("VizuvaduridBusClock(card@00:0A/m2, 0x0, 0x61A80, 0x61A80) = 0x200 OK"), std::string::npos);
+    std::ifstream file(vcd);
+    const std::string text{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_NE(text.find("$comment bus clock 400000 Hz $end"), std::string::npos) << text.substr(0, 200);
+    EXPECT_NE(text.find("$var wire 1 ! scl $end\n$var wire 1 \" sda $end"), std::string::npos);
+
+    // A clock the master holds to its range is said; the job runs at it.
+    const auto held = RunTool({"jtag-scan", "-m", "2", "--clock", "50000000"}, kJobBench);
+    EXPECT_EQ(held.exit, 0) << held.err;
+    EXPECT_EQ(held.err, "");
+    const auto fast = RunTool({"i2c", "A0", "--send", "--clock", "9000000"});
+    EXPECT_EQ(fast.exit, 0);
+    EXPECT_EQ(fast.err, "mastertest-cli: --clock 9000000: the master holds its I2C clock to 5000000 Hz\n");
+    // A frame sent with --vcd takes the clock as the master holds it.
+    const std::string sent = (dir_ / "sent.vcd").string();
+    EXPECT_EQ(RunTool({"tdi", "A5", "--send", "--vcd", sent, "--clock", "2000000"}).exit, 0);
+    std::ifstream sentFile(sent);
+    const std::string sentText{std::istreambuf_iterator<char>(sentFile), {}};
+    EXPECT_NE(sentText.find("$comment bus clock 2000000 Hz $end"), std::string::npos);
+    EXPECT_NE(sentText.find("tdo $end"), std::string::npos);
+
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } refused[] = {
+        {{"i2c", "A0", "--clock", "400000"}, "i2c: --clock goes with --send"},
+        {{"tms", "01", "--vcd", "x.vcd"}, "tms: --vcd goes with --send"},
+        {{"i2c-scan", "--clock", "999"}, "--clock takes a bus clock in Hz from 1000 to 50000000"},
+        {{"i2c-scan", "--clock", "50000001"}, "--clock takes a bus clock in Hz from 1000 to 50000000"},
+        {{"i2c-scan", "--clock"}, "--clock needs a bus clock in Hz"},
+        {{"status", "--clock", "400000"}, "status takes no --clock"},
+    };
+    for (const auto &c : refused) {
+        const auto result = RunTool(c.args);
+        EXPECT_EQ(result.exit, 2) << c.error;
+        EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+    }
 }
 
 } // namespace

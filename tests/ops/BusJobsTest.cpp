@@ -137,10 +137,18 @@ TEST_F(OpsBench, AHeldEmitterFifoFailsTheJobWithinItsBound)
     Start(kBench);
     const ops::MasterRef master = Master(0, 2);
     ASSERT_EQ(ops::WriteControl(master, DALVO_CTRL_HOLD), PLX_STATUS_OK);
-    ops::BusMaster bus{master};
-    bus.stallLimit = std::chrono::milliseconds(50);
-    const ops::I2cScanResult result = ops::ScanI2c(bus);
+    // The bound follows the clock: at the fastest I2C clock it is short.
+    std::uint32_t hz = 0;
+    ASSERT_EQ(ops::BusClock(master, frame::CellKind::I2c, 5000000, hz), "");
+    ASSERT_EQ(hz, 5000000u);
+    const auto start = std::chrono::steady_clock::now();
+    const ops::I2cScanResult result = ops::ScanI2c(ops::BusMaster{master});
+    const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_NE(result.error.find("HOLD"), std::string::npos) << result.error;
+    EXPECT_GE(waited, ops::StallLimit(hz));
+    EXPECT_LT(waited, 10 * ops::StallLimit(hz));
+    // A slow clock waits longer than its longest frame takes, twice over.
+    EXPECT_GT(ops::StallLimit(1000), 2 * ops::BusTime(254 * 4, 1000));
 }
 
 TEST_F(OpsBench, TheTraceOfAJobDrawsItsWaveform)

@@ -137,6 +137,30 @@ TEST(Driver, AResetThatNeverEndsTimesOut)
     EXPECT_EQ(card->accesses.back(), R(reg::kCommand, reg::kCommandReset, 3));
 }
 
+TEST(Driver, TheBusClockIsWrittenWhenAskedThenReadBack)
+{
+    DriverCard zeros(std::make_shared<TestCard>(0, false), 2);
+    MasterDescriptor *m2 = &zeros.master;
+    const std::uint32_t fast = 400000;
+    std::uint32_t hz = 7;
+    // A card of zeros holds nothing: its register reads 0, the reset rate.
+    EXPECT_EQ(VizuvaduridBusClock(m2, DALVO_BUS_I2C, &fast, &hz), PLX_STATUS_OK);
+    EXPECT_EQ(hz, 100000u);
+    EXPECT_EQ(VizuvaduridBusClock(m2, DALVO_BUS_JTAG, nullptr, &hz), PLX_STATUS_OK);
+    EXPECT_EQ(hz, 1000000u);
+    EXPECT_EQ(zeros.card->accesses,
+              (std::vector<Access>{W(reg::kI2cClock, fast, 2), R(reg::kI2cClock, 0, 2), R(reg::kTckClock, 0, 2)}));
+    zeros.card->accesses.clear();
+    EXPECT_EQ(VizuvaduridBusClock(m2, 2, &fast, &hz), PLX_STATUS_INVALID_ARG);
+    EXPECT_EQ(hz, 0u);
+    EXPECT_TRUE(zeros.card->accesses.empty());
+    EXPECT_EQ(VizuvaduridBusClock(nullptr, DALVO_BUS_I2C, nullptr, &hz), PLX_STATUS_NULL_PARAM);
+
+    DriverCard gone(std::make_shared<TestCard>(0xFFFFFFFF, false));
+    EXPECT_EQ(VizuvaduridBusClock(&gone.master, DALVO_BUS_I2C, nullptr, &hz), PLX_STATUS_CARD_GONE);
+    EXPECT_EQ(hz, 0u);
+}
+
 TEST(Driver, ACardWithoutBar2HasItsMastersRefused)
 {
     DriverCard none(nullptr);

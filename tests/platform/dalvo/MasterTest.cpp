@@ -43,6 +43,34 @@ TEST(Master, LoopbackReturnsTheEmittedWordsInOrder)
     EXPECT_EQ(card.Status(), 0u);
 }
 
+TEST(Master, BusClocksAreHeldToTheirRangesAndKeptByAReset)
+{
+    OpenMaster card;
+    const struct {
+        std::int32_t bus;
+        std::uint32_t set;
+        std::uint32_t held;
+    } cases[] = {
+        {DALVO_BUS_I2C, 400000, 400000},   {DALVO_BUS_I2C, 10000000, 5000000}, {DALVO_BUS_I2C, 1, 1000},
+        {DALVO_BUS_I2C, 0, 100000},        {DALVO_BUS_JTAG, 10000000, 10000000}, {DALVO_BUS_JTAG, 90000000, 50000000},
+        {DALVO_BUS_JTAG, 0, 1000000},
+    };
+    for (const auto &c : cases) {
+        std::uint32_t hz = 0;
+        EXPECT_EQ(VizuvaduridBusClock(card.m1, c.bus, &c.set, &hz), PLX_STATUS_OK) << c.set;
+        EXPECT_EQ(hz, c.held) << c.bus << " " << c.set;
+    }
+    const std::uint32_t fast = 400000;
+    ASSERT_EQ(VizuvaduridBusClock(card.m1, DALVO_BUS_I2C, &fast, nullptr), PLX_STATUS_OK);
+    ASSERT_EQ(VizuvaduridReset(card.m1), PLX_STATUS_OK);
+    std::uint32_t hz = 0;
+    EXPECT_EQ(VizuvaduridBusClock(card.m1, DALVO_BUS_I2C, nullptr, &hz), PLX_STATUS_OK);
+    EXPECT_EQ(hz, fast);
+    // Each master has its own.
+    EXPECT_EQ(VizuvaduridBusClock(&card.masters[1], DALVO_BUS_I2C, nullptr, &hz), PLX_STATUS_OK);
+    EXPECT_EQ(hz, 100000u);
+}
+
 TEST(Master, MastersOfOneCardAreSeparate)
 {
     OpenMaster card;

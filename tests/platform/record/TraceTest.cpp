@@ -57,6 +57,10 @@ void TracedSession(const std::string &path)
     VizuvaduridReceiverFIFORead(&m1, words, DALVO_FIFO_READ_WORDS);
     BufferRef ref{&m1, 0};
     JtagBufTMSWrite(&ref, 0, bytes, 1);
+    const std::uint32_t hz = 400000;
+    std::uint32_t held = 0;
+    VizuvaduridBusClock(&m1, DALVO_BUS_I2C, &hz, &held);
+    VizuvaduridBusClock(&m1, DALVO_BUS_JTAG, nullptr, nullptr);
     MasterDescriptor never{};
     VizuvaduridReset(&never);
     std::exit(0);
@@ -83,6 +87,8 @@ TEST(Trace, EachCallAppendsOneLineInTheDocumentedFormat)
         "VizuvaduridEmitterFIFOWrite(card@00:0A/m1, [DA010003 00000001], 0x2) = 0x200 OK",
         "VizuvaduridReceiverFIFORead(card@00:0A/m1, [DA010003 00000001" + std::string(30 * 9, ' ') + "], 0x20) = 0x200 OK",
         "JtagBufTMSWrite({card@00:0A/m1, 0x0}, 0x0, [A0], 0x1) = 0x200 OK",
+        "VizuvaduridBusClock(card@00:0A/m1, 0x0, 0x61A80, 0x61A80) = 0x200 OK",
+        "VizuvaduridBusClock(card@00:0A/m1, 0x1, null, null) = 0x200 OK",
         "VizuvaduridReset(uninitialised) = 0x205 NOT_INITIALISED",
     };
     ASSERT_EQ(lines.size(), expected.size() + 1);
