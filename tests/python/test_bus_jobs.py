@@ -225,7 +225,8 @@ def test_a_refused_device_call_of_a_job_is_a_device_error():
     with pytest.raises(mastertest.DeviceError) as refused:
         master.eeprom_read()
     assert not isinstance(refused.value, mastertest.BusError)
-    assert (refused.value.call, refused.value.name) == ("VizuvaduridStatusRead", "NOT_INITIALISED")
+    # A job reads the master's bus clock first, to bound its waits.
+    assert (refused.value.call, refused.value.name) == ("VizuvaduridBusClock", "NOT_INITIALISED")
     assert str(refused.value).endswith(": during eeprom_read")
 
 
