@@ -132,6 +132,8 @@ constexpr VerbInfo kVerbs[] = {
     {Verb::ExpectRead, "expect read", "WORD... [empty] [-m N]", kMaster, "read the receiver FIFO and compare",
      "Reads 32 words from the receiver FIFO; the first ones must be the WORDs given,\n"
      "and with \"empty\" every word after them must read FFFFFFFF (an empty FIFO).\n"},
+    {Verb::ExpectStatus, "expect status", "WORD [-m N]", kMaster, "read the status register and compare",
+     "Reads the status register; it must be WORD.\n"},
     {Verb::Probe, "probe", "", 0, "check the card's bring-up step by step",
      "Checks the bring-up of the card (-s: any position, also one the scan does\n"
      "not look at) step by step and prints each step with pass, warn or fail, what\n"
@@ -147,8 +149,6 @@ constexpr VerbInfo kVerbs[] = {
      "address frame to the EEPROM (A0) on master 1 (warn where nothing answers) and\n"
      "resets the card again. Prints the steps as probe does; exit status 1 when a\n"
      "step fails.\n"},
-    {Verb::ExpectStatus, "expect status", "WORD [-m N]", kMaster, "read the status register and compare",
-     "Reads the status register; it must be WORD.\n"},
     {Verb::I2cScan, "i2c-scan", "[--vcd FILE] [--clock HZ] [-m N]", kMaster | kVcd | kClock, "what answers on the I2C bus, as i2cdetect shows it",
      "Probes the 7-bit addresses 0x08 to 0x77 as i2cdetect's default mode does (a\n"
      "quick write; at 0x30-0x37 and 0x50-0x5F a byte read) and prints i2cdetect's\n"
@@ -743,7 +743,7 @@ std::string HelpText(std::optional<Verb> verb)
                info.synopsis + "\n\n" + info.details;
     }
     std::string text =
-        "Usage: mastertest-cli [-s BB:SS] [--json] COMMAND [ARGUMENT...]\n"
+        "Usage: mastertest-cli [-s BB:SS] [-m N] [--json] COMMAND [ARGUMENT...]\n"
         "       mastertest-cli [COMMAND] --help | --version\n"
         "\n"
         "Runs the bench console's operations on the four masters of a PLX 9030 card,\n"

@@ -298,7 +298,7 @@ TEST_F(Cli, HelpOfTheToolAndOfEveryCommand)
 {
     const auto help = RunTool({"--help"});
     EXPECT_EQ(help.exit, 0);
-    EXPECT_EQ(help.out.rfind("Usage: mastertest-cli [-s BB:SS] [--json] COMMAND", 0), 0u);
+    EXPECT_EQ(help.out.rfind("Usage: mastertest-cli [-s BB:SS] [-m N] [--json] COMMAND", 0), 0u);
     EXPECT_NE(help.out.find("MASTERTEST_BENCH"), std::string::npos);
     EXPECT_NE(help.out.find("Exit status: 0 done"), std::string::npos);
     for (const char *verb : {"list", "reset", "status", "read", "ctrl", "write", "i2c", "i2c-read", "tdi", "tms",
