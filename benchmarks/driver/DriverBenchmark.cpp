@@ -183,13 +183,6 @@ public:
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 2;
-    std::printf("load average: %s\n", LoadAverage().c_str());
     FigureReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::printf("load average at the end: %s\n", LoadAverage().c_str());
-    return reporter.PrintFigures() ? 0 : 1;
+    return RunWithFigures(argc, argv, reporter);
 }

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <string>
@@ -50,3 +51,20 @@ private:
     std::map<std::string, double> m_times;
     std::map<std::string, bool> m_medians;
 };
+
+// A benchmark program's main: the load average before and after the runs,
+// the runs through `reporter`, then its closing table of figures. Exit
+// status 0 when every figure is met, 1 when one is missed, 2 for arguments
+// Google Benchmark does not know.
+template <typename Reporter>
+int RunWithFigures(int argc, char **argv, Reporter &reporter)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+    std::printf("load average: %s\n", LoadAverage().c_str());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::printf("load average at the end: %s\n", LoadAverage().c_str());
+    return reporter.PrintFigures() ? 0 : 1;
+}
