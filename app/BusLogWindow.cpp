@@ -37,8 +37,10 @@ namespace {
 // How often an open window takes in the new calls. The log itself only
 // stores a call; everything the window does (rows, text, painting,
 // scrolling) waits for this timer, so a FIFO run at 1 ms a loop pays for
-// it five times a second, not a thousand.
-constexpr int kRefreshMs = 200;
+// it twice a second, not a thousand times. A refresh during such a run
+// scrolls a whole list of new rows into sight, whose paint (about 1.5 ms
+// offscreen, 4 under X) delays the loop it falls in.
+constexpr int kRefreshMs = 500;
 
 enum Column { kTimeColumn, kCallColumn, kResultColumn, kColumns };
 
@@ -194,7 +196,10 @@ public:
         setAttribute(Qt::WA_DeleteOnClose);
         setWindowTitle("Bus log");
         resize(900, 720);
-        const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        // ASCII in a fixed font needs no shaping, which was half the cost of
+        // painting the rows.
+        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        fixed.setStyleStrategy(QFont::PreferNoShaping);
 
         m_filter = new QLineEdit(this);
         m_filter->setObjectName("BusLogFilter");

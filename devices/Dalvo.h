@@ -98,6 +98,14 @@ PlxStatus VizuvaduridReset(MasterDescriptor *master);
 /* Appends `count` (0..DALVO_FRAME_WORDS) words to the emitter FIFO;
  * PLX_STATUS_FIFO_FULL when some did not fit (they are dropped). */
 PlxStatus VizuvaduridEmitterFIFOWrite(MasterDescriptor *master, const uint32_t *words, int32_t count);
+/* Readies the VizuvaduridEmitterFIFOWrite of these words that comes soon:
+ * a timed loop calls it late in its pause, since after a long sleep the same
+ * write runs several times slower with its code and data out of the caches.
+ * It runs the write's own work short of the card: the checks, the words
+ * read, the call's line built when calls are being recorded, the window
+ * readied (PlxBarWarmPort32). It accesses no register and is not recorded
+ * (trace, observer, journal); a refused descriptor or count does nothing. */
+void VizuvaduridEmitterFIFOWarm(MasterDescriptor *master, const uint32_t *words, int32_t count);
 /* Takes up to `count` (0..DALVO_FIFO_READ_WORDS) words from the receiver FIFO;
  * always writes all `count` words, an empty FIFO reading as DALVO_FIFO_EMPTY_WORD
  * (and every word of a read refused for its descriptor). A count out of

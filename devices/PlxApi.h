@@ -177,6 +177,15 @@ PlxStatus PlxBarWrite32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, u
 PlxStatus PlxBarReadPort32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, uint32_t *words, int32_t count);
 PlxStatus PlxBarWritePort32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, const uint32_t *words,
                             int32_t count);
+/* Readies a port write of these words that comes soon (a timed loop calls
+ * it late in the pause before its write, since the same write runs several
+ * times slower after a long sleep): the code and data that write runs are
+ * brought into the caches. Nothing is accessed: no register, nothing a
+ * later call sees, no line in the register trace. Checks and answers as
+ * PlxBarWritePort32 would, without making the write. On a real card there
+ * is nothing to ready beyond the checks: its stores cost the bus. */
+PlxStatus PlxBarWarmPort32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, const uint32_t *words,
+                           int32_t count);
 
 #ifdef __cplusplus
 }

@@ -16,23 +16,6 @@ int FormatInterruptText(char *buffer, std::size_t size, std::int32_t completed)
 
 namespace {
 
-// Where the warm-up leaves what it read, so that the reads are made.
-volatile std::uint32_t s_warmSink = 0;
-
-// Reads the words and the descriptor the write is about to pass, so that a
-// long pause does not leave them to come from memory after its deadline.
-// No device call: nothing reaches a register or the record.
-void WarmFrameData(const MasterRef &target, FrameRef frame)
-{
-    std::uint32_t sum = 0;
-    for (std::int64_t i = 0; i < frame.count; ++i)
-        sum += frame.words[i];
-    const auto *bytes = reinterpret_cast<const unsigned char *>(target.master);
-    for (std::size_t i = 0; i < sizeof *target.master; ++i)
-        sum += bytes[i];
-    s_warmSink = sum;
-}
-
 void Note(LoopCounts &counts, PlxStatus status, const char *call)
 {
     if (status == PLX_STATUS_OK)
@@ -87,7 +70,7 @@ LoopCounts RunFifoLoop(FifoLoopHooks &hooks, std::uint32_t &loopIndex)
         // the time the reset, the repaint and the pump took falls inside it.
         const std::uint32_t ms = LoopSleepMs(hooks.MsPerLoop());
         if (refusal == LoopRefusal::None) {
-            pacer.Pause(ms, [&] { WarmFrameData(*target, frame); });
+            pacer.Pause(ms, [&] { WarmFrameWrite(*target, frame); });
             Note(counts, WriteFrame(*target, frame), "VizuvaduridEmitterFIFOWrite");
             ++counts.writes;
             // The next period counts from the end of this write, so a write

@@ -13,7 +13,7 @@ constexpr long kNsPerSecond = 1'000'000'000;
 constexpr long kNsPerMs = 1'000'000;
 // Even a wake right on time needs a moment on the clock.
 constexpr long kMinMarginNs = 20'000;
-// Above the latest recent wake, for the one a little later still.
+// Above the latest recent wake and warm-up, for one a little later still.
 constexpr long kHeadroomNs = 15'000;
 // The margin never exceeds an eighth of the pause (at 1 ms: the 125 us of
 // an eighth of a core), and neither 100 us below nor 1 ms above that: a
@@ -104,22 +104,29 @@ timespec LoopPacer::Sleep(std::uint32_t ms)
     m_pauseMs = ms;
     const timespec deadline = Plus(m_periodStart, static_cast<long long>(ms) * kNsPerMs - early);
     const long margin = MarginNs(ms);
-    const timespec wake = Plus(deadline, -margin);
-    if (Before(Now(), wake)) {
+    m_wake = Plus(deadline, -margin);
+    m_slept = Before(Now(), m_wake);
+    if (m_slept) {
         // A signal ends the sleep early; the deadline is absolute, so the
         // same call simply goes on.
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &m_wake, nullptr) == EINTR) {
         }
         if (ms != m_lateMs) {
             m_lateMs = ms;
             m_lateCount = 0;
             m_lateNext = 0;
         }
-        m_late[m_lateNext] = static_cast<long>(std::clamp<long long>(NsBetween(wake, Now()), 0, kNsPerSecond));
-        m_lateNext = (m_lateNext + 1) % kRecent;
-        m_lateCount = std::min(m_lateCount + 1, kRecent);
     }
     return deadline;
+}
+
+void LoopPacer::Woke()
+{
+    if (!m_slept)
+        return;
+    m_late[m_lateNext] = static_cast<long>(std::clamp<long long>(NsBetween(m_wake, Now()), 0, kNsPerSecond));
+    m_lateNext = (m_lateNext + 1) % kRecent;
+    m_lateCount = std::min(m_lateCount + 1, kRecent);
 }
 
 bool LoopPacer::Ahead(const timespec &deadline)

@@ -25,11 +25,11 @@ constexpr std::uint32_t LoopSleepMs(std::uint32_t delayMs)
 // it. No pause ends before its deadline, and there is no catching up: a pause
 // that ends late starts the next period from its own end. Allocation-free.
 //
-// The thread sleeps to a margin before the deadline and waits out the rest
-// on the clock. The margin follows how late this machine's recent wakes
-// were for pauses of this length (a deep sleep wakes later), within a bound
-// that grows with the pause; a pause of another length starts again from
-// the bound.
+// The thread sleeps to a margin before the deadline, warms the write up and
+// waits out the rest on the clock. The margin follows how long after the
+// wake the recent warm-ups of pauses of this length ended (a deep sleep
+// wakes later), within a bound that grows with the pause; a pause of
+// another length starts again from the bound.
 class LoopPacer {
 public:
     // A period begins now: the next pause ends ms/loop from here, however
@@ -55,6 +55,7 @@ public:
         const timespec deadline = Sleep(ms);
         if (Ahead(deadline))
             warm();
+        Woke();
         WaitUntil(deadline);
     }
     void Pause(std::uint32_t ms)
@@ -63,13 +64,15 @@ public:
     }
 
     // How long before the deadline a pause of `ms` ends its sleep, from the
-    // wakes measured so far.
+    // wakes and warm-ups measured so far.
     long MarginNs(std::uint32_t ms) const;
 
 private:
     static constexpr int kRecent = 16; // wakes remembered
 
     timespec Sleep(std::uint32_t ms);
+    // Keeps how long after the sleep's end (the warm-up included) this is.
+    void Woke();
     static bool Ahead(const timespec &deadline);
     void WaitUntil(const timespec &deadline);
 
@@ -78,7 +81,10 @@ private:
     bool m_afterWrite = false; // the period began with a write's end
     bool m_paused = false;     // a pause ended since the last Start
 
-    // How late the recent sleeps of m_lateMs woke, in ns.
+    // When the sleep of the pause under way was to end; whether it slept.
+    timespec m_wake{};
+    bool m_slept = false;
+    // How late the recent warm-ups after sleeps of m_lateMs ended, in ns.
     std::uint32_t m_lateMs = 0;
     long m_late[kRecent] = {};
     int m_lateCount = 0;
@@ -87,7 +93,7 @@ private:
     // The shortest of the writes after pauses of m_writeMs, from a pause's
     // end to WriteEnded, and how many there were (up to the number the
     // early end waits for); m_pauseMs is the length of the last pause.
-    static constexpr int kWritesBeforeEarly = 16;
+    static constexpr int kWritesBeforeEarly = 4;
     std::uint32_t m_pauseMs = 0;
     std::uint32_t m_writeMs = 0;
     long m_shortestWrite = 0;

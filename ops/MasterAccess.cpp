@@ -20,6 +20,12 @@ PlxStatus WriteFrame(const MasterRef &target, FrameRef frame)
     return VizuvaduridEmitterFIFOWrite(target.master, frame.words, static_cast<std::int32_t>(frame.count));
 }
 
+void WarmFrameWrite(const MasterRef &target, FrameRef frame)
+{
+    if (WordCountFits(frame.count))
+        VizuvaduridEmitterFIFOWarm(target.master, frame.words, static_cast<std::int32_t>(frame.count));
+}
+
 PlxStatus ReadReceiver(const MasterRef &target, std::span<std::uint32_t> words)
 {
     if (words.size() > DALVO_FIFO_READ_WORDS)

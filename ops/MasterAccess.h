@@ -31,6 +31,10 @@ PlxStatus ResetMaster(const MasterRef &target);
 // One emitter FIFO write of the frame; a count that does not fit makes no
 // call and answers PLX_STATUS_INVALID_ARG.
 PlxStatus WriteFrame(const MasterRef &target, FrameRef frame);
+// Readies the WriteFrame of the same frame that comes soon (the library's
+// warm-up: no register access, nothing recorded); a count that does not
+// fit does nothing.
+void WarmFrameWrite(const MasterRef &target, FrameRef frame);
 // Takes words.size() words (the console reads DALVO_FIFO_READ_WORDS) from
 // the receiver FIFO; an empty FIFO reads DALVO_FIFO_EMPTY_WORD. More than
 // DALVO_FIFO_READ_WORDS makes no call and answers PLX_STATUS_INVALID_ARG.

@@ -28,6 +28,11 @@ public:
     // One offset accessed words.size() times, in order (a FIFO port).
     virtual PlxStatus ReadPort32(std::uint32_t bar, std::uint32_t offset, std::span<std::uint32_t> words) = 0;
     virtual PlxStatus WritePort32(std::uint32_t bar, std::uint32_t offset, std::span<const std::uint32_t> words) = 0;
+    // Runs what a coming WritePort32 of `words` would run, short of the
+    // card, so that its code and data are in the caches when it comes:
+    // nothing the card or a later access sees may change. Nothing to do on
+    // a card whose stores cost its bus, not the processor.
+    virtual void WarmPort32(std::uint32_t /*bar*/, std::uint32_t /*offset*/, std::span<const std::uint32_t> /*words*/) {}
 };
 
 } // namespace bench

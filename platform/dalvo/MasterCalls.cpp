@@ -19,6 +19,10 @@ namespace {
 
 namespace registers = regs::master;
 
+// Where the warm-up leaves the sum of the words it read, so that the reads
+// are made.
+volatile std::uint32_t s_warmSink = 0;
+
 // A master reset takes a few local bus clocks; a card that still shows it
 // running after this long is not going to finish.
 constexpr auto kResetBound = std::chrono::milliseconds(10);
@@ -139,6 +143,26 @@ PlxStatus VizuvaduridEmitterFIFOWrite(MasterDescriptor *master, const uint32_t *
         calls.Record(line.Signed(count).Status(result));
     }
     return result;
+}
+
+// The words are read, the window readied and, while calls are recorded, the
+// line built and dropped, as the write would build it. While the journal is
+// on (tests) the line would allocate the journal's copy, so it is left.
+void VizuvaduridEmitterFIFOWarm(MasterDescriptor *master, const uint32_t *words, int32_t count)
+{
+    Master target;
+    if (Reach(master, target) != PLX_STATUS_OK || !ArrayUsable(words, count, DALVO_FRAME_WORDS))
+        return;
+    std::uint32_t sum = 0;
+    for (int32_t i = 0; i < count; ++i)
+        sum += words[i];
+    s_warmSink = sum;
+    PlxBarWarmPort32(target.handle, registers::kBar, target.block + registers::kEmitterPort, words, count);
+    bench::Recorder &calls = dalvo::CallsOf(master);
+    if (calls.Recording() && !calls.Journaling()) {
+        CallLine line(calls, "VizuvaduridEmitterFIFOWrite");
+        line.Text(DescriptorName(master)).Words(words, count).Signed(count).Status(PLX_STATUS_OK);
+    }
 }
 
 // STATUS gives the receiver FIFO's level; only that many words are taken

@@ -114,4 +114,14 @@ PlxStatus PlxBarWritePort32(PlxDeviceHandle handle, uint32_t bar, uint32_t offse
     return status;
 }
 
+PlxStatus PlxBarWarmPort32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, const uint32_t *words,
+                           int32_t count)
+{
+    bench::RegisterWindow *window = nullptr;
+    const PlxStatus status = AdmitPort(handle, bar, offset, words, count, window);
+    if (status == PLX_STATUS_OK && count > 0)
+        window->WarmPort32(bar, offset, std::span(words, std::size_t(count)));
+    return status;
+}
+
 } // extern "C"

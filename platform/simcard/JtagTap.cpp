@@ -4,6 +4,8 @@
 // says.
 #include "platform/simcard/JtagTap.h"
 
+#include <iterator>
+
 #include "platform/simcard/StateText.h"
 
 namespace bench {
@@ -15,27 +17,40 @@ JtagTap::JtagTap(std::optional<std::uint32_t> idcode, int irLength) : m_idcode(i
     TestReset();
 }
 
+namespace {
+
+// The state after each state's rising edge: with TMS low, then high. A table,
+// since the frame engine takes this step for every TAP at every clock.
+struct Step {
+    State low;
+    State high;
+};
+constexpr Step kSteps[] = {
+    {State::RunTestIdle, State::TestLogicReset}, // TestLogicReset
+    {State::RunTestIdle, State::SelectDrScan},   // RunTestIdle
+    {State::CaptureDr, State::SelectIrScan},     // SelectDrScan
+    {State::ShiftDr, State::Exit1Dr},            // CaptureDr
+    {State::ShiftDr, State::Exit1Dr},            // ShiftDr
+    {State::PauseDr, State::UpdateDr},           // Exit1Dr
+    {State::PauseDr, State::Exit2Dr},            // PauseDr
+    {State::ShiftDr, State::UpdateDr},           // Exit2Dr
+    {State::RunTestIdle, State::SelectDrScan},   // UpdateDr
+    {State::CaptureIr, State::TestLogicReset},   // SelectIrScan
+    {State::ShiftIr, State::Exit1Ir},            // CaptureIr
+    {State::ShiftIr, State::Exit1Ir},            // ShiftIr
+    {State::PauseIr, State::UpdateIr},           // Exit1Ir
+    {State::PauseIr, State::Exit2Ir},            // PauseIr
+    {State::ShiftIr, State::UpdateIr},           // Exit2Ir
+    {State::RunTestIdle, State::SelectDrScan},   // UpdateIr
+};
+static_assert(std::size(kSteps) == std::size_t(State::UpdateIr) + 1);
+
+} // namespace
+
 State JtagTap::Next(State state, bool tms)
 {
-    switch (state) {
-    case State::TestLogicReset: return tms ? State::TestLogicReset : State::RunTestIdle;
-    case State::RunTestIdle: return tms ? State::SelectDrScan : State::RunTestIdle;
-    case State::SelectDrScan: return tms ? State::SelectIrScan : State::CaptureDr;
-    case State::CaptureDr: return tms ? State::Exit1Dr : State::ShiftDr;
-    case State::ShiftDr: return tms ? State::Exit1Dr : State::ShiftDr;
-    case State::Exit1Dr: return tms ? State::UpdateDr : State::PauseDr;
-    case State::PauseDr: return tms ? State::Exit2Dr : State::PauseDr;
-    case State::Exit2Dr: return tms ? State::UpdateDr : State::ShiftDr;
-    case State::UpdateDr: return tms ? State::SelectDrScan : State::RunTestIdle;
-    case State::SelectIrScan: return tms ? State::TestLogicReset : State::CaptureIr;
-    case State::CaptureIr: return tms ? State::Exit1Ir : State::ShiftIr;
-    case State::ShiftIr: return tms ? State::Exit1Ir : State::ShiftIr;
-    case State::Exit1Ir: return tms ? State::UpdateIr : State::PauseIr;
-    case State::PauseIr: return tms ? State::Exit2Ir : State::PauseIr;
-    case State::Exit2Ir: return tms ? State::UpdateIr : State::ShiftIr;
-    case State::UpdateIr: return tms ? State::SelectDrScan : State::RunTestIdle;
-    }
-    return State::TestLogicReset;
+    const Step &step = kSteps[std::size_t(state)];
+    return tms ? step.high : step.low;
 }
 
 bool JtagTap::Tdo() const

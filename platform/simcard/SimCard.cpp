@@ -26,6 +26,17 @@ void SimCard::ResetMasters()
             master->Reset();
 }
 
+void SimCard::RehearseWrite(std::uint32_t control, std::span<const std::uint32_t> words)
+{
+    m_rehearsal.Reset();
+    m_rehearsal.SetControl(control);
+    m_rehearsal.Status();
+    m_rehearsal.SetControl(control | DALVO_CTRL_HOLD);
+    m_rehearsal.Emit(words);
+    m_rehearsal.SetControl(control);
+    m_rehearsal.Reset();
+}
+
 std::vector<I2cDeviceSpec> SimCard::I2cDevices(int number) const
 {
     const MasterBuses &given = buses[std::size_t(number - 1)];

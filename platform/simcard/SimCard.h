@@ -52,6 +52,12 @@ struct SimCard final : Card {
     bool HasMaster(int number) const { return m_masters[std::size_t(number - 1)] != nullptr; }
     // Every master made so far is reset; the bus devices keep their state.
     void ResetMasters();
+    // Runs the driver's held write of `words` (STATUS, CONTROL with HOLD,
+    // the words, CONTROL back to `control`) on a master of the card's own
+    // that no register reaches, with instant buses and nothing on them, and
+    // leaves it reset: the frame engine's code and tables are then in the
+    // caches for the real write that follows. No allocation.
+    void RehearseWrite(std::uint32_t control, std::span<const std::uint32_t> words);
     // The I2C devices and TAPs of master `number` (1..4), defaults included.
     std::vector<I2cDeviceSpec> I2cDevices(int number) const;
     std::vector<TapSpec> Taps(int number) const;
@@ -71,6 +77,8 @@ struct SimCard final : Card {
 
 private:
     std::array<std::unique_ptr<SimMaster>, kMastersPerCard> m_masters;
+    BusTime m_rehearsalTime; // instant
+    SimMaster m_rehearsal{m_rehearsalTime};
 };
 
 // The simulated card `card` is, or null.

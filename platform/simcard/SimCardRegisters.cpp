@@ -115,6 +115,16 @@ PlxStatus SimCardRegisters::WritePort32(std::uint32_t bar, std::uint32_t offset,
     return PLX_STATUS_OK;
 }
 
+void SimCardRegisters::WarmPort32(std::uint32_t bar, std::uint32_t offset, std::span<const std::uint32_t> words)
+{
+    if (bar != master::kBar || offset % master::kBlockSize != master::kEmitterPort ||
+        (m_card.bridge[regs::bridge::kCntrl / 4] & regs::bridge::kCntrlSoftwareReset) != 0)
+        return;
+    const int number = int(offset / master::kBlockSize) + 1;
+    // A master not made yet is made by the write itself; its control is 0.
+    m_card.RehearseWrite(m_card.HasMaster(number) ? m_card.Master(number).Control() : 0, words);
+}
+
 std::uint32_t SimCardRegisters::ReadMaster(SimMaster &sim, std::uint32_t offset)
 {
     switch (offset) {

@@ -23,6 +23,8 @@ public:
     PlxStatus Write32(std::uint32_t bar, std::uint32_t offset, std::uint32_t value) override;
     PlxStatus ReadPort32(std::uint32_t bar, std::uint32_t offset, std::span<std::uint32_t> words) override;
     PlxStatus WritePort32(std::uint32_t bar, std::uint32_t offset, std::span<const std::uint32_t> words) override;
+    // An emitter port's write is rehearsed on the card's rehearsal master.
+    void WarmPort32(std::uint32_t bar, std::uint32_t offset, std::span<const std::uint32_t> words) override;
 
 private:
     // The master whose block holds `offset` of BAR2, or null while the

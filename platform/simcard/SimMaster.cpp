@@ -124,6 +124,11 @@ void SimMaster::Advance(std::int64_t now)
     for (;;) {
         if (!m_run.active && !StartNext(std::max(m_freeAt, m_arrivedAt)))
             return;
+        if (m_run.hz == 0 && m_run.startAt <= now) {
+            // Instant: every cell ends the moment the frame starts.
+            for (; m_run.next < m_decoded.cellCount; ++m_run.next)
+                RunCell(m_run.next, m_run.startAt);
+        }
         while (m_run.next < m_decoded.cellCount && CellEnd(m_run.next) <= now) {
             RunCell(m_run.next, CellEnd(m_run.next));
             ++m_run.next;

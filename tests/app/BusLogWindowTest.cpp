@@ -93,10 +93,14 @@ protected:
         calls->setCurrentIndex(calls->model()->index(row, 0));
         return window->findChild<QPlainTextEdit *>("BusLogDetail")->toPlainText().toStdString();
     }
-    static void Refresh(QWidget *window)
+    // The window takes in new calls a few times a second: waits until it
+    // has taken in every call made so far (its summary counts them).
+    void Refresh(QWidget *window) const
     {
-        QTest::qWait(400); // the window takes in new calls a few times a second
-        (void)window;
+        auto *summary = window->findChild<QLabel *>("BusLogSummary");
+        ASSERT_NE(summary, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return summary->text().toStdString() == log_->Summary(); }, 3000))
+            << summary->text().toStdString() << " / " << log_->Summary();
     }
     // The kept entries are the calls last seen, in the order they came.
     void ExpectTheLastCallsInOrder() const

@@ -2,7 +2,8 @@
 // of two writes is below ms, whatever the loop did in between, a pause
 // after a reset lasts ms to the write, a late pause is never followed by
 // one that catches up, the wake margin keeps its bounds, a signal does not
-// cut a pause short, and the run's timer slack is put back.
+// cut a pause short, the wake leaves room for the warm-up, and the run's
+// timer slack is put back.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -95,6 +96,28 @@ TEST(LoopPacerTest, TheWakeMarginStaysWithinItsBound)
         EXPECT_LE(pacer.MarginNs(c.ms), c.boundNs) << c.ms << " ms";
         EXPECT_GE(pacer.MarginNs(c.ms), 20'000) << c.ms << " ms";
     }
+}
+
+// The sleep ends early enough for the warm-up after it: the margin grows
+// to cover what the wake and the warm-up took, within its bound, and the
+// pause still lasts ms.
+TEST(LoopPacerTest, TheWakeMarginCoversTheWarmUp)
+{
+    LoopPacer pacer;
+    int warmUps = 0;
+    for (int loop = 0; loop < 5; ++loop) {
+        // Read before the period begins, so that only the pause is measured.
+        const Clock::time_point start = Clock::now();
+        pacer.Start();
+        pacer.Pause(10, [&] {
+            ++warmUps;
+            Work(microseconds(400));
+        });
+        EXPECT_GE(Clock::now() - start, milliseconds(10)) << "loop " << loop;
+    }
+    EXPECT_GE(warmUps, 1) << "a wake past the deadline leaves no time for it";
+    EXPECT_GE(pacer.MarginNs(10), 400'000);
+    EXPECT_LE(pacer.MarginNs(10), 1'000'000);
 }
 
 TEST(LoopPacerTest, APauseEndsNoEarlierThanMsAfterThePreviousWrite)
