@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/simcard/BusDevices.h"
+#include "platform/simcard/JtagTap.h"
 
 namespace bench {
 
@@ -24,6 +25,11 @@ void SimCard::ResetMasters()
     for (auto &master : m_masters)
         if (master)
             master->Reset();
+}
+
+void SimCard::ReadyRehearsal()
+{
+    AttachBusDevices(m_rehearsal, {}, {TapSpec{JtagTap::kDefaultIdcode, JtagTap::kDefaultIrLength}}, {});
 }
 
 void SimCard::RehearseWrite(std::uint32_t control, std::span<const std::uint32_t> words)

@@ -45,6 +45,7 @@ struct SimCard final : Card {
         bridge[regs::bridge::kLas0Range / 4] = regs::bridge::kLas0RangeNeeded;
         bridge[regs::bridge::kLas0Base / 4] = regs::bridge::kLas0BaseNeeded;
         bridge[regs::bridge::kLas0Descriptor / 4] = regs::bridge::kLas0DescriptorNeeded;
+        ReadyRehearsal();
     }
 
     // Master 1..4, made when first needed.
@@ -54,8 +55,8 @@ struct SimCard final : Card {
     void ResetMasters();
     // Runs the driver's held write of `words` (STATUS, CONTROL with HOLD,
     // the words, CONTROL back to `control`) on a master of the card's own
-    // that no register reaches, with instant buses and nothing on them, and
-    // leaves it reset: the frame engine's code and tables are then in the
+    // that no register reaches, with instant buses and only the default TAP
+    // on them, and leaves it reset: the frame engine's code and tables are then in the
     // caches for the real write that follows. No allocation.
     void RehearseWrite(std::uint32_t control, std::span<const std::uint32_t> words);
     // The I2C devices and TAPs of master `number` (1..4), defaults included.
@@ -76,6 +77,10 @@ struct SimCard final : Card {
     std::array<std::uint32_t, regs::bridge::kBarSize / 4> bridge{};
 
 private:
+    // The rehearsal master's port gets the default TAP, so that a JTAG
+    // frame's rehearsal runs the TAP's code too.
+    void ReadyRehearsal();
+
     std::array<std::unique_ptr<SimMaster>, kMastersPerCard> m_masters;
     BusTime m_rehearsalTime; // instant
     SimMaster m_rehearsal{m_rehearsalTime};

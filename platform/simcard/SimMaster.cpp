@@ -124,11 +124,8 @@ void SimMaster::Advance(std::int64_t now)
     for (;;) {
         if (!m_run.active && !StartNext(std::max(m_freeAt, m_arrivedAt)))
             return;
-        if (m_run.hz == 0 && m_run.startAt <= now) {
-            // Instant: every cell ends the moment the frame starts.
-            for (; m_run.next < m_decoded.cellCount; ++m_run.next)
-                RunCell(m_run.next, m_run.startAt);
-        }
+        if (m_run.hz == 0 && m_run.startAt <= now)
+            RunInstantly();
         while (m_run.next < m_decoded.cellCount && CellEnd(m_run.next) <= now) {
             RunCell(m_run.next, CellEnd(m_run.next));
             ++m_run.next;
@@ -199,7 +196,36 @@ bool SimMaster::StartNext(std::int64_t at)
     return false;
 }
 
+// Every cell of the frame at once, each ending the moment the frame
+// starts; the payload words leave together at the end, since nothing can
+// look at the FIFO in between. The kind is looked at once, not per cell:
+// a JTAG byte frame runs a thousand cells.
+void SimMaster::RunInstantly()
+{
+    const int first = m_run.next;
+    const int count = m_decoded.cellCount;
+    if (m_decoded.kind == frame::Kind::JtagTdi || m_decoded.kind == frame::Kind::JtagTms) {
+        for (int cell = first; cell < count; ++cell)
+            RunJtagByteCell(cell, m_decoded.cells[std::size_t(cell)]);
+    } else {
+        for (int cell = first; cell < count; ++cell)
+            RunCellBits(cell, m_run.startAt);
+    }
+    m_run.next = count;
+    const int leaving = count > first ? (count - 1) / frame::kCellsPerWord - first / frame::kCellsPerWord + 1 : 0;
+    for (int word = 0; word < leaving && !m_emitter.Empty(); ++word)
+        m_emitter.Pop();
+}
+
 void SimMaster::RunCell(int cell, std::int64_t at)
+{
+    RunCellBits(cell, at);
+    if ((cell % frame::kCellsPerWord == frame::kCellsPerWord - 1 || cell + 1 == m_decoded.cellCount) &&
+        !m_emitter.Empty())
+        m_emitter.Pop();
+}
+
+void SimMaster::RunCellBits(int cell, std::int64_t at)
 {
     const std::uint8_t bits = m_decoded.cells[std::size_t(cell)];
     switch (m_decoded.kind) {
@@ -216,9 +242,6 @@ void SimMaster::RunCell(int cell, std::int64_t at)
         RunFreeCell(bits, at);
         break;
     }
-    if ((cell % frame::kCellsPerWord == frame::kCellsPerWord - 1 || cell + 1 == m_decoded.cellCount) &&
-        !m_emitter.Empty())
-        m_emitter.Pop();
 }
 
 // One START, the byte slots, one STOP. In a buffer frame (first byte 0x80)

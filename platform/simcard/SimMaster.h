@@ -105,7 +105,10 @@ private:
     void Advance(std::int64_t now);
     bool StartNext(std::int64_t at);
     std::int64_t CellEnd(int cell) const;
+    void RunInstantly();
+    // A cell, then the payload word it ends leaves the emitter FIFO.
     void RunCell(int cell, std::int64_t at);
+    void RunCellBits(int cell, std::int64_t at);
     void RunI2cSlotCell(int cell, std::uint8_t bits, std::int64_t at);
     void RunJtagByteCell(int cell, std::uint8_t bits);
     void RunFreeCell(std::uint8_t bits, std::int64_t at);
