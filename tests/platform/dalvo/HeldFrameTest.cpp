@@ -15,28 +15,19 @@
 #include "platform/bench/Bench.h"
 #include "platform/bench/Runtime.h"
 #include "platform/simcard/SimCard.h"
-#include "platform/simcard/SimCardRegisters.h"
+#include "tests/platform/dalvo/SimCardWindow.h"
 
 namespace {
 
 // The simulated card's registers, each port run broken into single stores
 // with a pause before each.
-class PausingWindow final : public bench::RegisterWindow {
+class PausingWindow final : public SimCardWindow {
 public:
-    explicit PausingWindow(bench::SimCard &card) : m_registers(card) {}
-    std::uint32_t BarSize(std::uint32_t bar) const override { return m_registers.BarSize(bar); }
-    PlxStatus Read32(std::uint32_t bar, std::uint32_t offset, std::uint32_t &value) override
-    {
-        return m_registers.Read32(bar, offset, value);
-    }
+    using SimCardWindow::SimCardWindow;
     PlxStatus Write32(std::uint32_t bar, std::uint32_t offset, std::uint32_t value) override
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return m_registers.Write32(bar, offset, value);
-    }
-    PlxStatus ReadPort32(std::uint32_t bar, std::uint32_t offset, std::span<std::uint32_t> words) override
-    {
-        return m_registers.ReadPort32(bar, offset, words);
+        return SimCardWindow::Write32(bar, offset, value);
     }
     PlxStatus WritePort32(std::uint32_t bar, std::uint32_t offset, std::span<const std::uint32_t> words) override
     {
@@ -45,9 +36,6 @@ public:
                 return status;
         return PLX_STATUS_OK;
     }
-
-private:
-    bench::SimCardRegisters m_registers;
 };
 
 TEST(HeldFrames, FramesWithLongPausesBetweenTheirStoresStillRun)

@@ -12,46 +12,42 @@
 #include "platform/bench/Bench.h"
 #include "platform/bench/Runtime.h"
 #include "platform/simcard/SimCard.h"
-#include "platform/simcard/SimCardRegisters.h"
+#include "tests/platform/dalvo/SimCardWindow.h"
 
 namespace {
 
 // The simulated card's registers, with every access and warm-up counted.
-class CountingWindow final : public bench::RegisterWindow {
+class CountingWindow final : public SimCardWindow {
 public:
-    explicit CountingWindow(bench::SimCard &card) : m_registers(card) {}
-    std::uint32_t BarSize(std::uint32_t bar) const override { return m_registers.BarSize(bar); }
+    using SimCardWindow::SimCardWindow;
     PlxStatus Read32(std::uint32_t bar, std::uint32_t offset, std::uint32_t &value) override
     {
         ++accesses;
-        return m_registers.Read32(bar, offset, value);
+        return SimCardWindow::Read32(bar, offset, value);
     }
     PlxStatus Write32(std::uint32_t bar, std::uint32_t offset, std::uint32_t value) override
     {
         ++accesses;
-        return m_registers.Write32(bar, offset, value);
+        return SimCardWindow::Write32(bar, offset, value);
     }
     PlxStatus ReadPort32(std::uint32_t bar, std::uint32_t offset, std::span<std::uint32_t> words) override
     {
         ++accesses;
-        return m_registers.ReadPort32(bar, offset, words);
+        return SimCardWindow::ReadPort32(bar, offset, words);
     }
     PlxStatus WritePort32(std::uint32_t bar, std::uint32_t offset, std::span<const std::uint32_t> words) override
     {
         ++accesses;
-        return m_registers.WritePort32(bar, offset, words);
+        return SimCardWindow::WritePort32(bar, offset, words);
     }
     void WarmPort32(std::uint32_t bar, std::uint32_t offset, std::span<const std::uint32_t> words) override
     {
         ++warmUps;
-        m_registers.WarmPort32(bar, offset, words);
+        SimCardWindow::WarmPort32(bar, offset, words);
     }
 
     int accesses = 0;
     int warmUps = 0;
-
-private:
-    bench::SimCardRegisters m_registers;
 };
 
 void CountCall(const char *, void *context)
@@ -127,6 +123,7 @@ TEST_F(WarmUp, TheWriteAfterItGivesWhatItGivesWithout)
     const std::vector<std::uint32_t> without = WriteAfter(0);
     ASSERT_GT(without.size(), 100u) << "the TAP's TDO words came back";
     EXPECT_EQ(without[0] & (DALVO_STATUS_BUS_ERROR | DALVO_STATUS_TX_OVERFLOW), 0u);
+    EXPECT_EQ((without[0] >> DALVO_STATUS_TX_LEVEL_SHIFT) & DALVO_STATUS_LEVEL_MASK, 0u) << "every word ran";
     EXPECT_EQ(WriteAfter(3), without);
 }
 
