@@ -120,8 +120,9 @@ bool JtagTap::Load(StateReader &in)
 }
 
 // TDO before the edge does not depend on this clock's TDI, so each TAP
-// takes the TDO of the one before it (nearer TDI) in the same clock.
-bool JtagChain::Clock(bool tms, bool tdi)
+// takes the TDO of the one before it (nearer TDI) in the same clock. The
+// TAP's step is inlined here (flatten): it runs once per TAP per clock.
+[[gnu::flatten]] bool JtagChain::Clock(bool tms, bool tdi)
 {
     bool level = tdi;
     for (auto tap = m_taps.rbegin(); tap != m_taps.rend(); ++tap)

@@ -198,9 +198,10 @@ bool SimMaster::StartNext(std::int64_t at)
 
 // Every cell of the frame at once, each ending the moment the frame
 // starts; the payload words leave together at the end, since nothing can
-// look at the FIFO in between. The kind is looked at once, not per cell:
-// a JTAG byte frame runs a thousand cells.
-void SimMaster::RunInstantly()
+// look at the FIFO in between. The kind is looked at once, not per cell,
+// and the cells' code is inlined here (flatten): a JTAG byte frame runs a
+// thousand cells, whose calls were most of its time.
+[[gnu::flatten]] void SimMaster::RunInstantly()
 {
     const int first = m_run.next;
     const int count = m_decoded.cellCount;
