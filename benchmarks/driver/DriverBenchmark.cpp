@@ -56,7 +56,14 @@ public:
         std::ofstream(device / "resource") << "0x00000000febf1000 0x00000000febf107f 0x0000000000040200\n"
                                               "0x0000000000000000 0x0000000000000000 0x0000000000000000\n"
                                               "0x00000000febf0000 0x00000000febf1fff 0x0000000000040200\n";
-        std::ofstream(device / "resource0", std::ios::binary) << std::string(regs::bridge::kBarSize, '\0');
+        // BAR0 with local space 0 as the card's EEPROM sets it up, which the
+        // open checks.
+        std::array<std::uint32_t, regs::bridge::kBarSize / 4> bridge{};
+        bridge[regs::bridge::kLas0Range / 4] = regs::bridge::kLas0RangeNeeded;
+        bridge[regs::bridge::kLas0Base / 4] = regs::bridge::kLas0BaseNeeded;
+        bridge[regs::bridge::kLas0Descriptor / 4] = regs::bridge::kLas0DescriptorNeeded;
+        std::ofstream(device / "resource0", std::ios::binary)
+            .write(reinterpret_cast<const char *>(bridge.data()), std::streamsize(sizeof bridge));
         std::ofstream(device / "resource2", std::ios::binary) << std::string(regs::master::kBarSize, '\0');
         const int fd = ::open((device / "resource2").c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0)

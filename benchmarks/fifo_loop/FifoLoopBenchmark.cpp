@@ -255,6 +255,46 @@ void BM_EmitterWrite12(benchmark::State &state)
 }
 BENCHMARK(BM_EmitterWrite12)->ArgName("bus_log")->Arg(0)->Arg(1);
 
+// The write after a long pause, as the loop makes it, the Bus log taking
+// it: a sleep to 200 us before a deadline ms away, then (warm_up: 1) the
+// library's warm-up, the rest waited out on the clock, and the write, timed
+// alone. The master is reset before each sleep, so the FIFO never fills.
+void BM_WriteAfterSleep(benchmark::State &state)
+{
+    const int ms = static_cast<int>(state.range(0));
+    const int words = static_cast<int>(state.range(1));
+    const bool warmUp = state.range(2) != 0;
+    const std::uint32_t *frame = words == kLongFrameWords ? g_longFrame : g_startupFrame;
+    MasterDescriptor &master = g_masters[0][0];
+    const int previousSlack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+    prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0);
+    std::vector<double> writeUs;
+    for (auto _ : state) {
+        VizuvaduridReset(&master);
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+        std::this_thread::sleep_until(deadline - std::chrono::microseconds(200));
+        if (warmUp)
+            VizuvaduridEmitterFIFOWarm(&master, frame, words);
+        while (Clock::now() < deadline) {
+        }
+        const Clock::time_point start = Clock::now();
+        VizuvaduridEmitterFIFOWrite(&master, frame, words);
+        const Clock::duration took = Clock::now() - start;
+        state.SetIterationTime(std::chrono::duration<double>(took).count());
+        writeUs.push_back(std::chrono::duration<double, std::micro>(took).count());
+    }
+    prctl(PR_SET_TIMERSLACK, previousSlack, 0, 0, 0);
+    VizuvaduridReset(&master);
+    state.counters["write_median_us"] = Percentile(writeUs, 0.5);
+    state.counters["write_p90_us"] = Percentile(writeUs, 0.9);
+}
+BENCHMARK(BM_WriteAfterSleep)
+    ->ArgNames({"ms", "words", "warm_up"})
+    ->ArgsProduct({{10, 100}, {12, kLongFrameWords}, {0, 1}})
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
 // The machine's own share: the same pauses as bare sleeps to an absolute
 // deadline ms after the previous wake, with the same timer slack, and
 // nothing else.
