@@ -25,6 +25,11 @@ void PrintError(std::string_view where, std::string_view text)
     s_lastError = std::string(where) + std::string(text);
 }
 
+void KeepError(std::string_view text)
+{
+    s_lastError = std::string(text);
+}
+
 void ForgetError()
 {
     s_lastError.clear();

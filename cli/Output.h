@@ -42,6 +42,9 @@ inline constexpr ExitMeaning kExitMeanings[] = {
 // "mastertest-cli: <where><text>" on standard error. The last such line is
 // kept for the command's JSON error object.
 void PrintError(std::string_view where, std::string_view text);
+// Keeps `text` as the error line, as PrintError does, for an error whose
+// message is on standard error already.
+void KeepError(std::string_view text);
 // Drops the kept error line, before the next command runs.
 void ForgetError();
 // The kept error line, without the program's name ("" when none).

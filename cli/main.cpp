@@ -9,6 +9,7 @@
 #include "cli/Output.h"
 #include "cli/Script.h"
 #include "cli/Session.h"
+#include "devices/PlxApi.h"
 
 namespace {
 
@@ -39,6 +40,15 @@ int main(int argc, char **argv)
             cli::PrintErrorObject(cli::kExitUsage);
         return Finish(cli::kExitUsage);
     case cli::CommandLine::Action::Execute: break;
+    }
+    // The library ends the process at its first call on a bench that
+    // MASTERTEST_BENCH describes badly; asked first, the error also takes
+    // the tool's own form (--json). The message is on standard error.
+    if (char reason[512]; PlxBenchCheck(reason, sizeof reason) != PLX_STATUS_OK) {
+        cli::KeepError(reason);
+        if (parsed.command.json)
+            cli::PrintErrorObject(cli::kExitUsage);
+        return Finish(cli::kExitUsage);
     }
     if (parsed.command.waitSeconds > 0)
         cli::WaitForHeldCards(parsed.command.waitSeconds);

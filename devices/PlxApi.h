@@ -6,7 +6,8 @@
  * - The backend (the simulated bench, this machine's PCI bus through sysfs,
  *   or a dump file of configuration space) is chosen from the environment
  *   variable MASTERTEST_BENCH when the library is first used; a malformed
- *   value ends the process with exit code 2 and a message on stderr.
+ *   value ends the process with exit code 2 and a message on stderr
+ *   (PlxBenchCheck asks without ending it).
  * - Handles written by PlxPciDeviceOpen stay valid until the process ends;
  *   there is no close call. (A handle of a bench since replaced or
  *   destroyed is refused with PLX_STATUS_INVALID_HANDLE.)
@@ -115,6 +116,17 @@ typedef struct PlxPciAddress {
  * journal), so a session's record stays the calls made to the cards. Added
  * because only the platform's own scan sees other domains and functions. */
 int32_t PlxPciList9030(PlxPciAddress *addresses, int32_t capacity);
+
+/* Makes the default bench from MASTERTEST_BENCH, if no call has yet, and
+ * says whether it could: PLX_STATUS_OK, or PLX_STATUS_INVALID_ARG for a
+ * malformed value, whose message (with the accepted values) goes to stderr
+ * as a first use would write it, without ending the process. `reason`, when
+ * not null, gets the message's first line, NUL-terminated and cut to
+ * `size` bytes (nothing is written for a size below 1). Any other call on
+ * such a bench still ends the process with exit code 2: a program that
+ * reports its errors in a form of its own (mastertest-cli --json) asks
+ * first. Not recorded. */
+PlxStatus PlxBenchCheck(char *reason, int32_t size);
 
 /* Bring-up probe. One step of a card's bring-up checklist, as the platform
  * judges it. */

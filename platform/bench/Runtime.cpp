@@ -53,23 +53,30 @@ std::string StatusOut(const PlxStatus *status)
 
 } // namespace
 
-Runtime &Runtime::Get()
+bool Runtime::TryDefault(std::string &reason)
 {
     Runtime *&runtime = DefaultSlot();
-    if (runtime == nullptr) {
-        const char *value = std::getenv("MASTERTEST_BENCH");
-        std::string error;
-        auto backend = MakeBackend(value != nullptr ? value : "", error);
-        if (!backend) {
-            std::fprintf(stderr, "%s: MASTERTEST_BENCH=\"%s\": %s\nAccepted values:\n%s", ProgramName(),
-                         Printable(value != nullptr ? value : "").c_str(), Printable(error).c_str(),
-                         AcceptedForms().c_str());
-            std::exit(2);
-        }
-        runtime = new Runtime(std::move(backend));
-        runtime->m_calls.OpenTraceFromEnvironment();
+    if (runtime != nullptr)
+        return true;
+    const char *value = std::getenv("MASTERTEST_BENCH");
+    std::string error;
+    auto backend = MakeBackend(value != nullptr ? value : "", error);
+    if (!backend) {
+        reason = "MASTERTEST_BENCH=\"" + Printable(value != nullptr ? value : "") + "\": " + Printable(error);
+        std::fprintf(stderr, "%s: %s\nAccepted values:\n%s", ProgramName(), reason.c_str(), AcceptedForms().c_str());
+        return false;
     }
-    return *runtime;
+    runtime = new Runtime(std::move(backend));
+    runtime->m_calls.OpenTraceFromEnvironment();
+    return true;
+}
+
+Runtime &Runtime::Get()
+{
+    std::string reason;
+    if (!TryDefault(reason))
+        std::exit(2);
+    return *DefaultSlot();
 }
 
 void Runtime::ResetDefault()

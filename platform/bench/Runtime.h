@@ -40,6 +40,10 @@ public:
     // malformed value ends the process with exit code 2) and writes the
     // trace MASTERTEST_TRACE names.
     static Runtime &Get();
+    // Makes the default bench as Get does, if it is not made yet; for a
+    // malformed MASTERTEST_BENCH writes the message Get would and returns
+    // false with its first line in `reason`, ending nothing.
+    static bool TryDefault(std::string &reason);
     // A fresh default bench from "", as a process starts with (the trace
     // MASTERTEST_TRACE names opened again): the one before is destroyed
     // with its journal, observer, callback and handles.

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <string>
 #include <thread>
 
 #include "platform/registers/BridgeRegisters.h"
@@ -90,6 +92,16 @@ uint32_t PlxPciConfigRegisterRead(uint32_t bus, uint32_t slot, uint32_t offset, 
 PlxStatus PlxPciDeviceOpen(DeviceLocation *location, PlxDeviceHandle *handle)
 {
     return Runtime::Get().Open(location, handle);
+}
+
+PlxStatus PlxBenchCheck(char *reason, int32_t size)
+{
+    std::string why;
+    if (Runtime::TryDefault(why))
+        return PLX_STATUS_OK;
+    if (reason != nullptr && size > 0)
+        std::snprintf(reason, std::size_t(size), "%s", why.c_str());
+    return PLX_STATUS_INVALID_ARG;
 }
 
 int32_t PlxPciList9030(PlxPciAddress *addresses, int32_t capacity)

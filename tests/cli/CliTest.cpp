@@ -418,6 +418,24 @@ TEST_F(Cli, WithJsonEveryErrorIsAlsoAJsonObjectOnStandardOutput)
     }
 }
 
+// The library would end the process at its first call, before the tool
+// could say anything in its own form: the tool asks first.
+TEST_F(Cli, AMalformedBenchIsBadUsageWithItsJsonObject)
+{
+    const std::vector<std::string> bogus{"MASTERTEST_BENCH=bogus"};
+    const auto json = RunTool({"--json", "list"}, bogus);
+    EXPECT_EQ(json.exit, 2);
+    EXPECT_EQ(json.out, R"j({"error":"MASTERTEST_BENCH=\"bogus\": unknown bench \"bogus\"","exit":2})j"
+                        "\n");
+    EXPECT_EQ(json.err.rfind("mastertest-cli: MASTERTEST_BENCH=\"bogus\": unknown bench \"bogus\"\nAccepted values:\n", 0),
+              0u)
+        << json.err;
+    const auto plain = RunTool({"status"}, bogus);
+    EXPECT_EQ(plain.exit, 2);
+    EXPECT_EQ(plain.out, "");
+    EXPECT_EQ(plain.err, json.err);
+}
+
 TEST_F(Cli, AnOutputThatCannotBeWrittenFailsWithExitStatusFour)
 {
     const std::string script = File("status.txt", "status\n");
