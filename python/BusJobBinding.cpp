@@ -8,12 +8,14 @@
 
 #include <pybind11/stl.h>
 
+#include "ops/BusRun.h"
 #include "ops/Eeprom.h"
 #include "ops/I2cScan.h"
 #include "ops/I2cTransfer.h"
 #include "ops/JtagScan.h"
 #include "python/Bindings.h"
 #include "python/DeviceError.h"
+#include "python/DeviceLock.h"
 #include "python/JobRun.h"
 #include "python/Values.h"
 
@@ -407,6 +409,38 @@ in Test-Logic-Reset. `vcd` names a VCD file that receives the scan's
 waveform (tck, tms, tdi, tdo).)");
 }
 
+// ---- the bus clocks ----
+
+void DefineBusClock(py::class_<Master> &master)
+{
+    master.def(
+        "bus_clock",
+        [](const Master &master, const std::string &bus, const py::object &hz) {
+            if (bus != "i2c" && bus != "jtag")
+                throw py::value_error("bus_clock: the bus is \"i2c\" or \"jtag\", not \"" + bus + "\"");
+            std::optional<std::uint32_t> setHz;
+            if (!hz.is_none())
+                setHz = Word(hz, "hz");
+            std::uint32_t clockHz = 0;
+            std::string error;
+            {
+                const DeviceCall call;
+                error = ops::BusClock(master.Ref(), bus == "i2c" ? frame::CellKind::I2c : frame::CellKind::Jtag,
+                                      setHz, clockHz);
+            }
+            if (!error.empty())
+                ThrowJobError("bus_clock", error);
+            return clockHz;
+        },
+        py::arg("bus"), py::arg("hz") = py::none(),
+        R"(The clock in Hz of the master's I2C bus ("i2c", SCL) or JTAG port ("jtag",
+TCK), as the bus runs from now on (mastertest-cli --clock). With `hz`, the
+clock is set first: 0 puts back the reset rate (100 kHz, 1 MHz); another
+value the master holds to its range (1 kHz to 5 MHz for I2C, to 50 MHz for
+TCK). A frame already running keeps its clock; a reset keeps the clocks.
+The jobs take the clock they find.)");
+}
+
 } // namespace
 
 void BindBusJobs(py::module_ &module, py::class_<Master> &master)
@@ -415,6 +449,7 @@ void BindBusJobs(py::module_ &module, py::class_<Master> &master)
     BindJtagDevice(module);
     DefineScansAndTransfer(master);
     DefineEepromJobs(master);
+    DefineBusClock(master);
 }
 
 } // namespace mtpy

@@ -2,8 +2,8 @@
 # at 0x50, an LM75 at 0x48 and a chain of three TAPs on master 2, with
 # instant and timed buses: the scans against the tool's, an image written,
 # read back and verified, a NACK named, the waveforms against the tool's,
-# the refusals, a job's failure on the bus, and a long job's progress,
-# Ctrl+C and GIL.
+# the refusals, a job's failure on the bus, a long job's progress, Ctrl+C
+# and GIL, and the bus clocks read and set.
 import threading
 import _thread
 
@@ -275,3 +275,17 @@ def test_other_threads_run_while_a_job_runs():
         stop.set()
         counter.join()
     assert counted[0] > 1000000
+
+
+def test_the_bus_clocks_are_read_and_set_as_the_tool_sets_them(instant):
+    assert (instant.bus_clock("i2c"), instant.bus_clock("jtag")) == (100_000, 1_000_000)
+    assert instant.bus_clock("i2c", 400_000) == 400_000
+    assert instant.bus_clock("i2c") == 400_000
+    assert instant.bus_clock("jtag", 100_000_000) == 50_000_000  # held to the port's range
+    instant.reset()
+    assert instant.bus_clock("jtag") == 50_000_000  # a reset keeps the clocks
+    assert instant.bus_clock("i2c", 0) == 100_000
+    with pytest.raises(ValueError, match='"i2c" or "jtag", not "spi"'):
+        instant.bus_clock("spi")
+    with pytest.raises(ValueError, match="hz is -1, outside 0 to 4294967295"):
+        instant.bus_clock("i2c", -1)
