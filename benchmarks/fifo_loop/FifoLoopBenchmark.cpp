@@ -16,7 +16,8 @@
 // measuring adds only a clock read to a period. A closing table checks the
 // loop figures; the exit status is 1 when one is missed. Apart, the cost of
 // one 12-word FIFO write of the start-up frame, with the Bus log taking the
-// call and without.
+// call and without, and the write after a sleep of 10 or 100 ms timed
+// alone, with the library's warm-up before it and without.
 //
 // --accessibility: the accessibility bridge must be on (the caller provides
 // the accessibility bus); the program waits for it and exits 2 without it.

@@ -56,8 +56,8 @@ struct SimCard final : Card {
     // Runs the driver's held write of `words` (STATUS, CONTROL with HOLD,
     // the words, CONTROL back to `control`) on a master of the card's own
     // that no register reaches, with instant buses and only the default TAP
-    // on them, and leaves it reset: the frame engine's code and tables are then in the
-    // caches for the real write that follows. No allocation.
+    // on them, and leaves it reset: the frame engine's code and tables are
+    // then in the caches for the real write that follows. No allocation.
     void RehearseWrite(std::uint32_t control, std::span<const std::uint32_t> words);
     // The I2C devices and TAPs of master `number` (1..4), defaults included.
     std::vector<I2cDeviceSpec> I2cDevices(int number) const;
