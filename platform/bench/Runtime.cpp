@@ -71,6 +71,16 @@ bool Runtime::TryDefault(std::string &reason)
     return true;
 }
 
+PlxStatus Runtime::CheckDefault(char *reason, std::int32_t size)
+{
+    std::string why;
+    if (TryDefault(why))
+        return PLX_STATUS_OK;
+    if (reason != nullptr && size > 0)
+        std::snprintf(reason, std::size_t(size), "%s", why.c_str());
+    return PLX_STATUS_INVALID_ARG;
+}
+
 Runtime &Runtime::Get()
 {
     std::string reason;

@@ -44,6 +44,10 @@ public:
     // malformed MASTERTEST_BENCH writes the message Get would and returns
     // false with its first line in `reason`, ending nothing.
     static bool TryDefault(std::string &reason);
+    // PlxBenchCheck: TryDefault, its reason copied into the caller's text
+    // (NUL-terminated, cut to `size`). Here, with the library's other
+    // copies, so that libPlxApi.so calls no C string function itself.
+    static PlxStatus CheckDefault(char *reason, std::int32_t size);
     // A fresh default bench from "", as a process starts with (the trace
     // MASTERTEST_TRACE names opened again): the one before is destroyed
     // with its journal, observer, callback and handles.

@@ -7,8 +7,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <string>
 #include <thread>
 
 #include "platform/registers/BridgeRegisters.h"
@@ -96,12 +94,7 @@ PlxStatus PlxPciDeviceOpen(DeviceLocation *location, PlxDeviceHandle *handle)
 
 PlxStatus PlxBenchCheck(char *reason, int32_t size)
 {
-    std::string why;
-    if (Runtime::TryDefault(why))
-        return PLX_STATUS_OK;
-    if (reason != nullptr && size > 0)
-        std::snprintf(reason, std::size_t(size), "%s", why.c_str());
-    return PLX_STATUS_INVALID_ARG;
+    return Runtime::CheckDefault(reason, size);
 }
 
 int32_t PlxPciList9030(PlxPciAddress *addresses, int32_t capacity)
