@@ -1,8 +1,10 @@
 # conftest.py: what the tests of the package mastertest share: the
-# command-line tool of the same build, run on its default simulated bench.
+# command-line tool of the same build, run on its default simulated bench,
+# and a thread that counts while a call runs (is the GIL released?).
 import json
 import os
 import subprocess
+import threading
 
 import pytest
 
@@ -26,6 +28,28 @@ def tool(tmp_path):
         return objects[:-1]
 
     return run
+
+
+def counted_while(action):
+    """How far another Python thread counts while `action()` runs: far only
+    when the call releases the GIL."""
+    stop = threading.Event()
+    counted = []
+
+    def count():
+        n = 0
+        while not stop.is_set():
+            n += 1
+        counted.append(n)
+
+    counter = threading.Thread(target=count)
+    counter.start()
+    try:
+        action()
+    finally:
+        stop.set()
+        counter.join()
+    return counted[0]
 
 
 def words_of(objects):

@@ -8,7 +8,7 @@ import _thread
 import pytest
 
 import mastertest
-from conftest import words_of
+from conftest import counted_while, words_of
 from mastertest import frames
 
 
@@ -156,21 +156,7 @@ def test_ctrl_c_stops_the_loop(master):
 
 def test_other_threads_run_while_the_loop_runs(master):
     # The loop releases the GIL: a thread counting meanwhile gets far.
-    stop = threading.Event()
-    counted = []
-
-    def count():
-        n = 0
-        while not stop.is_set():
-            n += 1
-        counted.append(n)
-
-    counter = threading.Thread(target=count)
-    counter.start()
-    master.write_loop(frames.i2c([0xA0]), loops=20, ms_per_loop=5)
-    stop.set()
-    counter.join()
-    assert counted[0] > 10000
+    assert counted_while(lambda: master.write_loop(frames.i2c([0xA0]), loops=20, ms_per_loop=5)) > 10000
 
 
 def test_a_failed_call_in_the_loop_raises_with_the_run_counts():

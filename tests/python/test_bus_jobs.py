@@ -4,12 +4,12 @@
 # read back and verified, a NACK named, the waveforms against the tool's,
 # the refusals, a job's failure on the bus, a long job's progress, Ctrl+C
 # and GIL, and the bus clocks read and set.
-import threading
 import _thread
 
 import pytest
 
 import mastertest
+from conftest import counted_while
 from mastertest import I2cMessage, frames
 
 CHAIN = "+m2:jtag=4BA00477/4+m2:jtag=-/5+m2:jtag=06413041/8"
@@ -258,23 +258,9 @@ def test_other_threads_run_while_a_job_runs():
     # A 24c256 read in bus time takes about 3 s. With the GIL released the
     # thread counts tens of millions meanwhile; held, it would get one switch
     # interval (5 ms) at most, some tens of thousands.
-    stop = threading.Event()
-    counted = []
-
-    def count():
-        n = 0
-        while not stop.is_set():
-            n += 1
-        counted.append(n)
-
     with mastertest.Bench(BENCH + "+timed") as bench:
         master = bench.cards[0].master(2)
-        counter = threading.Thread(target=count)
-        counter.start()
-        master.eeprom_read(type="24c256")
-        stop.set()
-        counter.join()
-    assert counted[0] > 1000000
+        assert counted_while(lambda: master.eeprom_read(type="24c256")) > 1000000
 
 
 def test_the_bus_clocks_are_read_and_set_as_the_tool_sets_them(instant):
