@@ -83,6 +83,8 @@ PlxStatus Runtime::CheckDefault(char *reason, std::int32_t size)
 
 Runtime &Runtime::Get()
 {
+    if (Runtime *runtime = DefaultSlot())
+        return *runtime; // every call but the first
     std::string reason;
     if (!TryDefault(reason))
         std::exit(2);

@@ -50,9 +50,14 @@ std::uint32_t SimCardRegisters::BarSize(std::uint32_t bar) const
 
 bool SimCardRegisters::BridgeRefuses() const { return (m_card.faults & kFaultReset) != 0; }
 
+bool SimCardRegisters::LocalBusInReset() const
+{
+    return (m_card.bridge[regs::bridge::kCntrl / 4] & regs::bridge::kCntrlSoftwareReset) != 0;
+}
+
 SimMaster *SimCardRegisters::MasterAt(std::uint32_t offset)
 {
-    if ((m_card.bridge[regs::bridge::kCntrl / 4] & regs::bridge::kCntrlSoftwareReset) != 0)
+    if (LocalBusInReset())
         return nullptr;
     return &m_card.Master(int(offset / master::kBlockSize) + 1);
 }
@@ -117,8 +122,7 @@ PlxStatus SimCardRegisters::WritePort32(std::uint32_t bar, std::uint32_t offset,
 
 void SimCardRegisters::WarmPort32(std::uint32_t bar, std::uint32_t offset, std::span<const std::uint32_t> words)
 {
-    if (bar != master::kBar || offset % master::kBlockSize != master::kEmitterPort ||
-        (m_card.bridge[regs::bridge::kCntrl / 4] & regs::bridge::kCntrlSoftwareReset) != 0)
+    if (bar != master::kBar || offset % master::kBlockSize != master::kEmitterPort || LocalBusInReset())
         return;
     const int number = int(offset / master::kBlockSize) + 1;
     // A master not made yet is made by the write itself; its control is 0.

@@ -30,6 +30,8 @@ private:
     // The master whose block holds `offset` of BAR2, or null while the
     // bridge holds the local bus in reset.
     SimMaster *MasterAt(std::uint32_t offset);
+    // The bridge's software reset holds the masters' local bus.
+    bool LocalBusInReset() const;
     bool BridgeRefuses() const;
     std::uint32_t ReadMaster(SimMaster &master, std::uint32_t offset);
     void WriteMaster(SimMaster &master, std::uint32_t offset, std::uint32_t value);
