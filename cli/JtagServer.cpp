@@ -324,8 +324,10 @@ public:
             {
                 SecondClientRefuser refuser(m_listener.Fd());
                 stopped = Serve(client.Get(), who);
-                Close(client.Get());
             }
+            // The client learns the session is over only now, once no
+            // refuser is left: a client that reconnects at once is served.
+            Close(client.Get());
             if (stopped)
                 return true;
         }
@@ -551,8 +553,8 @@ int ServeJtag(const Command &command, const ops::MasterRef &master, const std::s
              "drives the card's JTAG port (the protocol has no password)");
     const std::unique_ptr<JtagProtocol> protocol =
         command.xvc ? MakeXvcProtocol(ops::BusMaster{master}) : MakeBitbangProtocol(ops::BusMaster{master});
-    Note(std::string(protocol->Name()) + " for master " + std::to_string(command.master) + " of card " + card +
-         ", one client at a time; Ctrl+C ends");
+    Note("master " + std::to_string(command.master) + " of card " + card + " (" + protocol->Name() +
+         "), one client at a time; Ctrl+C ends");
     ClientLimits limits;
     limits.idle = std::chrono::seconds(command.idleSeconds);
     auto server = std::make_unique<Server>(*protocol, listener, signals, limits);
