@@ -426,9 +426,12 @@ private:
                     why += "; its last replies were lost: " + m_sendError;
                 break;
             }
-            lastHeard = Clock::now();
             sinceFlush += std::size_t(got);
             const JtagProtocol::Outcome outcome = m_protocol.Feed(std::string_view(m_buffer, std::size_t(got)), replies);
+            // The clock is read only where a bound needs it (on this kind of
+            // machine reading it costs as much as a small request's work).
+            if (m_limits.idle.count() > 0 || !m_protocol.Unfinished().empty())
+                lastHeard = Clock::now();
             if (const std::string note = m_protocol.TakeNote(); !note.empty())
                 Note(note);
             const bool sent = Send(client, replies);
@@ -456,12 +459,12 @@ private:
     bool Send(int client, std::string &replies)
     {
         std::size_t at = 0;
-        Clock::time_point lastProgress = Clock::now();
+        std::optional<Clock::time_point> lastProgress; // read when the client first stops reading
         while (at < replies.size()) {
             const ssize_t sent = send(client, replies.data() + at, replies.size() - at, MSG_NOSIGNAL);
             if (sent > 0) {
                 at += std::size_t(sent);
-                lastProgress = Clock::now();
+                lastProgress.reset();
                 continue;
             }
             if (sent < 0 && errno != EAGAIN && errno != EINTR) {
@@ -470,7 +473,9 @@ private:
             }
             int timeout = -1;
             if (m_limits.idle.count() > 0) {
-                const auto left = lastProgress + m_limits.idle - Clock::now();
+                if (!lastProgress)
+                    lastProgress = Clock::now();
+                const auto left = *lastProgress + m_limits.idle - Clock::now();
                 if (left <= Clock::duration::zero()) {
                     m_sendError = "it read no reply for " + std::to_string(m_limits.idle.count()) + " s (--idle)";
                     break;

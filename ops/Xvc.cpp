@@ -167,18 +167,8 @@ bool Xvc::BeginShift(std::uint32_t bits)
 
 void Xvc::QueueShift()
 {
-    const std::uint32_t bytes = VectorBytes(m_bits);
-    std::array<std::uint8_t, 8> cells{};
-    for (std::uint32_t at = 0; at < bytes; ++at) {
-        const std::uint8_t tms = m_vectors[at];
-        const std::uint8_t tdi = m_vectors[bytes + at];
-        const std::uint32_t count = std::min<std::uint32_t>(8, m_bits - 8 * at);
-        for (std::uint32_t bit = 0; bit < count; ++bit)
-            cells[bit] = std::uint8_t(frame::kBit | frame::kSample | ((tms >> bit) & 1 ? frame::kTms : 0) |
-                                      ((tdi >> bit) & 1 ? frame::kData : 0));
-        // A byte's cells stay in one frame: 127 bytes fill one exactly.
-        m_cells.Append(std::span<const std::uint8_t>(cells.data(), count));
-    }
+    const std::size_t bytes = VectorBytes(m_bits);
+    m_cells.JtagShift(std::span(m_vectors).first(bytes), std::span(m_vectors).subspan(bytes), m_bits);
     m_queued.push_back(m_bits);
     m_state = State::Command;
     m_vectorBytes = 0;
@@ -202,14 +192,15 @@ bool Xvc::RunShifts(std::string &replies)
     if (m_samples.size() != bits)
         return Fail("the bus gave " + std::to_string(m_samples.size()) + " samples for " + std::to_string(bits) +
                     " clocks");
-    std::size_t at = 0;
+    auto sample = m_samples.cbegin();
     for (const std::uint32_t shift : m_shifted) {
-        const std::size_t first = replies.size();
-        replies.append(VectorBytes(shift), '\0');
-        for (std::uint32_t bit = 0; bit < shift; ++bit)
-            if (m_samples[at + bit])
-                replies[first + bit / 8] = char(replies[first + bit / 8] | (1 << (bit % 8)));
-        at += shift;
+        for (std::uint32_t bit = 0; bit < shift; bit += 8) {
+            std::uint32_t byte = 0;
+            const std::uint32_t count = std::min<std::uint32_t>(8, shift - bit);
+            for (std::uint32_t i = 0; i < count; ++i, ++sample)
+                byte |= std::uint32_t(*sample) << i;
+            replies += char(byte);
+        }
     }
     m_counts.shifts += shifts;
     m_counts.bits += bits;
