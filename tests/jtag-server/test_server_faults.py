@@ -68,31 +68,45 @@ def test_bytes_after_quit_do_not_cost_the_replies_before_it(server):
         assert read_to_end(sock) == b"1" * 5000
 
 
+class Flooder:
+    """A client that floods requests whose replies it never reads, until
+    the server can send no more (its own writes then stall too)."""
+
+    def __init__(self, port, protocol):
+        request = b"R" * 65536 if protocol == "remote_bitbang" else b"getinfo:" * 8192
+        self.sock = socket.socket()
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        self.sock.connect(("127.0.0.1", port))
+        self.sock.settimeout(30)
+        self.stopped = threading.Event()
+
+        def flood():
+            try:
+                while True:
+                    self.sock.sendall(request)
+            except OSError:
+                pass
+            self.stopped.set()
+
+        self.thread = threading.Thread(target=flood, daemon=True)
+        self.thread.start()
+        time.sleep(1.5)
+        assert not self.stopped.is_set(), "the server stopped reading the first client's requests early"
+
+    def close(self):
+        try:
+            self.sock.shutdown(socket.SHUT_RDWR)  # ends a sendall that waits
+        except OSError:
+            pass  # the server has closed it already
+        self.thread.join(timeout=30)
+        self.sock.close()
+
+
 @pytest.mark.parametrize("protocol", PROTOCOLS)
 def test_a_second_client_is_refused_at_once_while_the_first_does_not_read(server, protocol):
     run = server(*PROTOCOLS[protocol])
-    # The first client floods requests whose replies it never reads, until
-    # the server can send no more (its own writes then stall too).
-    request = b"R" * 65536 if protocol == "remote_bitbang" else b"getinfo:" * 8192
-    first = socket.socket()
-    first.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-    first.connect(("127.0.0.1", run.port))
-    first.settimeout(30)
-    flooded = threading.Event()
-
-    def flood():
-        try:
-            while True:
-                first.sendall(request)
-        except OSError:
-            pass
-        flooded.set()
-
-    flooder = threading.Thread(target=flood, daemon=True)
-    flooder.start()
+    first = Flooder(run.port, protocol)
     try:
-        time.sleep(1.5)
-        assert not flooded.is_set(), "the server stopped reading the first client's requests early"
         started = time.monotonic()
         with socket.create_connection(("127.0.0.1", run.port), timeout=10) as second:
             try:
@@ -102,8 +116,19 @@ def test_a_second_client_is_refused_at_once_while_the_first_does_not_read(server
         assert time.monotonic() - started < 2
         run.wait_for("refused: one client at a time")
     finally:
-        first.shutdown(socket.SHUT_RDWR)
-        flooder.join(timeout=30)
+        first.close()
+
+
+@pytest.mark.parametrize("protocol", PROTOCOLS)
+def test_sigterm_ends_the_server_while_its_client_does_not_read(server, protocol):
+    run = server(*PROTOCOLS[protocol])
+    first = Flooder(run.port, protocol)
+    try:
+        started = time.monotonic()
+        run.stop()
+        assert time.monotonic() - started < 3
+        assert "a signal came while it did not read its replies" in run.stderr()
+    finally:
         first.close()
 
 
