@@ -13,6 +13,7 @@
 #include "ops/Cards.h"
 #include "ops/Eeprom.h"
 #include "ops/LoopPacer.h"
+#include "ops/Xvc.h"
 #include "rules/HexText.h"
 
 #ifndef MASTERTEST_VERSION
@@ -35,7 +36,7 @@ enum Option : unsigned {
     kVcd = 1u << 7,
     kEepromOptions = 1u << 8, // --type, --addr
     kJunit = 1u << 9,
-    kServer = 1u << 10, // --port, --unix, --listen
+    kServer = 1u << 10, // --port, --unix, --listen, --xvc, --idle
     kClock = 1u << 11,
 };
 
@@ -184,18 +185,25 @@ constexpr VerbInfo kVerbs[] = {
      "TDO, as OpenOCD numbers them. The chain is left in Test-Logic-Reset.\n"
      "  --vcd FILE     the scan's waveform (tck, tms, tdi, tdo) as a VCD file\n"
      "  --clock HZ     the TCK clock set first (0: the reset rate, 1 MHz)\n"},
-    {Verb::JtagServer, "jtag-server", "[--port PORT | --unix PATH] [--listen ADDR] [-m N]", kMaster | kServer,
-     "serve the master's JTAG port to OpenOCD (remote_bitbang)",
-     "Serves OpenOCD's remote_bitbang protocol for the master's JTAG port, one client\n"
-     "at a time, until Ctrl+C. The commands that come before OpenOCD waits for\n"
-     "replies go to the bus as one frame. TRST is the master's TAP reset; SRST is not\n"
-     "wired. Prints where it listens (\"listening on 127.0.0.1:3335\"); on stderr, a\n"
-     "line per client. See docs/openocd.md.\n"
-     "  --port PORT    the TCP port (default 3335; 0: a free one, printed)\n"
+    {Verb::JtagServer, "jtag-server", "[--xvc] [--port PORT | --unix PATH] [--listen ADDR] [--idle SECONDS] [-m N]",
+     kMaster | kServer, "serve the master's JTAG port to OpenOCD (remote_bitbang) or XVC clients",
+     "Serves the master's JTAG port, one client at a time, until Ctrl+C: OpenOCD's\n"
+     "remote_bitbang protocol, or with --xvc Xilinx Virtual Cable 1.0 (Vivado's\n"
+     "hardware server, openFPGALoader's xvc-client). remote_bitbang: the commands that\n"
+     "come before OpenOCD waits for replies go to the bus as one frame; TRST is the\n"
+     "master's TAP reset, SRST is not wired. XVC: each shift's vectors go to the bus as\n"
+     "cell frames, settck sets the master's TCK clock. Prints where it listens\n"
+     "(\"listening on 127.0.0.1:3335\"); on stderr, a line per client. See\n"
+     "docs/jtag-server.md.\n"
+     "  --xvc          serve XVC 1.0 instead (default port 2542)\n"
+     "  --port PORT    the TCP port (default 3335, 2542 with --xvc; 0: a free one,\n"
+     "                 printed)\n"
      "  --listen ADDR  the numeric address to listen on (default 127.0.0.1, this\n"
-     "                 machine only; 0.0.0.0 or :: open the card to the network)\n"
+     "                 machine only; 0.0.0.0 or :: open the card to the network, and\n"
+     "                 the server warns so)\n"
      "  --unix PATH    a Unix socket instead, mode 0600; an existing file that is\n"
-     "                 not a stale socket is not replaced\n"},
+     "                 not a stale socket is not replaced\n"
+     "  --idle SECONDS end a client that sends nothing for that long (default: never)\n"},
 };
 
 const VerbInfo &InfoOf(Verb verb)
@@ -226,7 +234,7 @@ std::string Quoted(std::string_view word)
 // unknown option).
 enum LongOnly : int {
     kOptJson = 256, kOptSend, kOptBuffer, kOptResetEach, kOptLoops, kOptMs, kOptWait, kOptVcd, kOptType, kOptAddr, kOptJunit,
-    kOptPort, kOptUnix, kOptListen, kOptClock
+    kOptPort, kOptUnix, kOptListen, kOptClock, kOptXvc, kOptIdle
 };
 constexpr char kShortOptions[] = "-:hVds:m:";
 constexpr option kLongOptions[] = {
@@ -248,6 +256,8 @@ constexpr option kLongOptions[] = {
     {"port", required_argument, nullptr, kOptPort},
     {"unix", required_argument, nullptr, kOptUnix},
     {"listen", required_argument, nullptr, kOptListen},
+    {"xvc", no_argument, nullptr, kOptXvc},
+    {"idle", required_argument, nullptr, kOptIdle},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -271,7 +281,7 @@ std::string OptionName(unsigned option)
     case kEepromOptions: return "--type or --addr";
     case kJunit: return "--junit";
     case kClock: return "--clock";
-    case kServer: return "--port, --unix or --listen";
+    case kServer: return "--port, --unix, --listen, --xvc or --idle";
     default: return "option";
     }
 }
@@ -496,6 +506,14 @@ private:
             if (command.listen.empty())
                 Error("--listen needs an address");
             break;
+        case kOptXvc:
+            m_options.push_back(kServer);
+            command.xvc = true;
+            break;
+        case kOptIdle:
+            m_options.push_back(kServer);
+            count("--idle", 1, kMaxIdleSeconds, command.idleSeconds);
+            break;
         case kOptType:
             m_options.push_back(kEepromOptions);
             command.eepromType = optarg;
@@ -548,6 +566,7 @@ private:
         case kOptPort: return "--port needs a TCP port from 0 to 65535";
         case kOptUnix: return "--unix needs a socket path";
         case kOptListen: return "--listen needs an address";
+        case kOptIdle: return "--idle takes a number of seconds from 1 to " + std::to_string(kMaxIdleSeconds);
         case kOptType: return "--type needs an EEPROM type (" + ops::EepromTypeNames() + ")";
         case kOptAddr: return "--addr needs a 7-bit I2C address";
         default: return "an option needs a value";
@@ -633,6 +652,8 @@ private:
                 Error("jtag-server: --unix or --port/--listen, not both");
                 return false;
             }
+            if (command.xvc && !m_portGiven)
+                command.port = ops::kXvcPort;
             return Count(verb, 0);
         case Verb::I2cTransfer:
             if (m_operands.empty())

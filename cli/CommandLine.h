@@ -38,6 +38,8 @@ constexpr std::uint32_t kMinClockHz = 1000;
 constexpr std::uint32_t kMaxClockHz = 50000000;
 // --wait: an hour at most.
 constexpr std::uint32_t kMaxWaitSeconds = 3600;
+// jtag-server --idle: a day at most.
+constexpr std::uint32_t kMaxIdleSeconds = 86400;
 
 struct Command {
     Verb verb = Verb::List;
@@ -66,6 +68,8 @@ struct Command {
     std::uint32_t port = 3335;        // jtag-server --port (0: any free port)
     std::string unixPath;             // jtag-server --unix
     std::string listen;               // jtag-server --listen (empty: 127.0.0.1)
+    bool xvc = false;                 // jtag-server --xvc: Xilinx Virtual Cable (default port 2542)
+    std::uint32_t idleSeconds = 0;    // jtag-server --idle: a client silent that long is ended (0: never)
 };
 
 struct CommandLine {

@@ -84,6 +84,27 @@ public:
                                    (endGroup ? kEndGroup : 0)));
     }
 
+    // A shift of `bits` TCK cycles, cycle i with bit i % 8 of byte i / 8 of
+    // `tms` and `tdi`, TDO sampled in each (XVC's vectors). The clocks are
+    // independent: frames are cut between any two, each filled to the brim.
+    // False (nothing appended) for a JTAG builder's vectors shorter than
+    // `bits`, or an I2C builder.
+    bool JtagShift(std::span<const std::uint8_t> tms, std::span<const std::uint8_t> tdi, std::size_t bits)
+    {
+        if (m_kind != CellKind::Jtag || tms.size() * 8 < bits || tdi.size() * 8 < bits)
+            return false;
+        // A frame of sampled clocks gives one reply per group: never more
+        // than a frame takes.
+        static_assert(kMaxCells / kGroupSamples + 1 <= kMaxReplies);
+        for (std::size_t i = 0; i < bits; ++i) {
+            if (m_frameCells == m_maxCells)
+                Cut();
+            Put(std::uint8_t(kBit | kSample | ((tms[i / 8] >> (i % 8)) & 1 ? kTms : 0) |
+                             ((tdi[i / 8] >> (i % 8)) & 1 ? kData : 0)));
+        }
+        return true;
+    }
+
     CellKind Kind() const { return m_kind; }
 
     // Ends the frame being built (its open group closes). The frames so far,
