@@ -175,7 +175,8 @@ TEST_F(CardState, ASaveThatFailsIsAnErrorAndKeepsTheOldFile)
 // at all.
 TEST_F(CardState, ASignalDuringAnEepromWriteKeepsThePagesHandedOver)
 {
-    std::string image(4096, '\0');
+    // The whole memory: 512 pages, some 6 s of bus time at 100 kHz.
+    std::string image(32768, '\0');
     for (std::size_t i = 0; i < image.size(); ++i)
         image[i] = char(i * 7 + 3);
     const std::string imageFile = (dir / "image.bin").string();
@@ -197,14 +198,14 @@ TEST_F(CardState, ASignalDuringAnEepromWriteKeepsThePagesHandedOver)
         std::ifstream in(back, std::ios::binary);
         const std::string memory{std::istreambuf_iterator<char>(in), {}};
         ASSERT_EQ(memory.size(), 32768u);
-        int kept = 0;
-        for (std::size_t page = 0; page < image.size(); page += 64) {
-            const std::string got = memory.substr(page, 64);
-            const bool whole = got == image.substr(page, 64);
-            kept += whole ? 1 : 0;
-            EXPECT_TRUE(whole || got == std::string(64, '\xFF')) << strsignal(signal) << ": page at " << page;
-        }
-        EXPECT_GT(kept, 8) << strsignal(signal) << ": the pages written before the signal were lost";
+        // The pages go in order: those handed over are whole, the rest erased.
+        std::size_t kept = 0;
+        while (kept < image.size() && memory.compare(kept, 64, image, kept, 64) == 0)
+            kept += 64;
+        EXPECT_EQ(memory.substr(kept), std::string(memory.size() - kept, '\xFF'))
+            << strsignal(signal) << ": a page after the " << kept / 64 << " kept is neither written nor erased";
+        EXPECT_GT(kept / 64, 8u) << strsignal(signal) << ": the pages written before the signal were lost";
+        EXPECT_LT(kept, image.size()) << strsignal(signal) << ": the write was over before the signal";
     }
 }
 
