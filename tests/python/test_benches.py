@@ -3,6 +3,7 @@
 # in one process are independent, every refused call raises DeviceError
 # with its call and status names, and the FIFO write loop stops as told.
 import threading
+import time
 import _thread
 
 import pytest
@@ -99,8 +100,6 @@ def refused_calls():
     return [
         ("empty frame", lambda: mastertest.Bench("").cards[0].master(1).write([]),
          "VizuvaduridEmitterFIFOWrite", "INVALID_ARG"),
-        ("frame of 257 words", lambda: mastertest.Bench("").cards[0].master(1).write([0] * 257),
-         "VizuvaduridEmitterFIFOWrite", "INVALID_ARG"),
         ("card whose open failed", lambda: mastertest.Bench("sim:0/0a!open").cards[0].master(1),
          "PlxPciDeviceOpen", "OPEN_FAILED"),
         ("status of a closed bench", lambda: closed_master().status(), "VizuvaduridStatusRead", "NOT_INITIALISED"),
@@ -115,6 +114,55 @@ def test_a_refused_call_raises_device_error_with_its_names(what, call, name, sta
         call()
     assert (refused.value.call, refused.value.name) == (name, status)
     assert str(refused.value).startswith(f"{name}: 0x{refused.value.status:X} {status} (")
+
+
+@pytest.mark.parametrize("count", [257, 1000])
+def test_a_frame_longer_than_a_write_takes_is_a_value_error_before_any_call(count):
+    # On a closed bench any device call raises DeviceError: the ValueError
+    # comes first.
+    bench = mastertest.Bench("")
+    master = bench.cards[0].master(1)
+    bench.close()
+    with pytest.raises(ValueError, match=f"write: {count} words, more than the 256 a write takes"):
+        master.write([0] * count)
+
+
+def test_methods_and_functions_read_by_their_names():
+    master = mastertest.Bench("").cards[0].master(1)
+    for shown, name in [
+        (repr(master.status), "<bound method Master.status of <mastertest.Master 1 of card 00:0a.0>>"),
+        (repr(master.card.reset), "<bound method Card.reset of <mastertest.Card 00:0a.0>>"),
+        (repr(mastertest.I2cMessage.write), "<function I2cMessage.write at "),
+        (repr(frames.i2c), "<function i2c at "),
+        (repr(mastertest.decode), "<function decode at "),
+    ]:
+        assert shown.startswith(name), shown
+    assert frames.i2c.__module__ == "mastertest.frames"
+    assert mastertest.Master.write.__doc__.startswith("write(self: mastertest.Master, words: Iterable)")
+
+
+def test_busy_threads_take_the_device_lock_in_turn():
+    # Eight threads run a short transfer as fast as they can for half a
+    # second: with a fair lock each gets its share (with the first lock, a
+    # plain mutex, a thread that let it go took it back before a waiting one
+    # woke: one thread made 79,007 passes, another 54).
+    master = mastertest.Bench("sim:0/0a+m2:i2c=50:24c02").cards[0].master(2)
+    counts = [0] * 8
+    stop = threading.Event()
+
+    def call(index):
+        while not stop.is_set():
+            master.i2c_transfer("w1@0x50 0x00", "r1")
+            counts[index] += 1
+
+    threads = [threading.Thread(target=call, args=(index,)) for index in range(len(counts))]
+    for thread in threads:
+        thread.start()
+    time.sleep(0.5)
+    stop.set()
+    for thread in threads:
+        thread.join()
+    assert min(counts) * 4 > max(counts), counts
 
 
 def test_the_fifth_card_found_is_listed_but_not_opened():
