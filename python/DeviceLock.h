@@ -1,38 +1,52 @@
 // DeviceLock.h: how the module calls the device libraries: one call at a
-// time in the process, in the order the threads asked, with the GIL
-// released while it runs.
+// time in the process, no thread kept waiting long, with the GIL released
+// while it runs.
 //
 // The libraries expect their calls from one thread at a time (their table
 // of handles is shared by every bench), so every device call of the module
 // holds one process-wide lock. It is recursive: a Python callback that the
 // FIFO loop runs, while the loop holds the lock, may call the devices too.
-// It is fair: the threads waiting get it in the order they asked (a ticket
-// lock), so a thread that calls in a tight loop cannot take it again and
-// again while another waits. The GIL is always released before the lock is
-// taken, so a thread that waits for the lock never holds up a loop whose
-// callback needs the GIL.
+// It does not let a thread starve: a plain mutex goes to whichever thread
+// asks first when it is free, so a thread calling in a tight loop takes it
+// back before a waiting one has woken, again and again. Here the waiters
+// queue; the lock goes to a newcomer only while the longest waiter has
+// waited less than kPatience, and from then on it is handed to the waiters
+// in turn (as Go's sync.Mutex does in its starvation mode), so the lock
+// costs no handover to a sleeping thread while nobody starves. The GIL is
+// always released before the lock is taken, so a thread that waits for the
+// lock never holds up a loop whose callback needs the GIL.
 #pragma once
 
 #include <pybind11/pybind11.h>
 
-#include <condition_variable>
-#include <cstdint>
+#include <chrono>
+#include <deque>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 
 namespace mtpy {
 
 class FairDeviceLock {
 public:
+    static constexpr std::chrono::milliseconds kPatience{1};
+
     void lock();
     void unlock();
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_turn;
-    std::uint64_t m_nextTicket = 0; // the ticket the next thread to ask takes
-    std::uint64_t m_serving = 0;    // the ticket whose thread holds the lock, or may take it
-    std::thread::id m_owner;
+    struct Waiter {
+        std::thread::id thread;
+        std::chrono::steady_clock::time_point since;
+        std::binary_semaphore woken{0};
+    };
+
+    // Whether the longest waiter has waited kPatience or more.
+    bool HeadStarves() const;
+
+    std::mutex m_mutex; // guards what follows
+    std::deque<Waiter *> m_waiting;
+    std::thread::id m_owner; // none while the lock is free
     int m_depth = 0;
 };
 

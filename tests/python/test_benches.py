@@ -141,28 +141,35 @@ def test_methods_and_functions_read_by_their_names():
     assert mastertest.Master.write.__doc__.startswith("write(self: mastertest.Master, words: Iterable)")
 
 
-def test_busy_threads_take_the_device_lock_in_turn():
-    # Eight threads run a short transfer as fast as they can for half a
-    # second: with a fair lock each gets its share (with the first lock, a
-    # plain mutex, a thread that let it go took it back before a waiting one
-    # woke: one thread made 79,007 passes, another 54).
-    master = mastertest.Bench("sim:0/0a+m2:i2c=50:24c02").cards[0].master(2)
-    counts = [0] * 8
+def test_a_busy_thread_does_not_keep_the_device_lock_from_another():
+    # One thread runs 5 ms loops back to back, taking the lock again as soon
+    # as it lets it go; another reads the status 20 times meanwhile. Each
+    # read waits for one loop, two at most, not for as many as the busy
+    # thread can make (a plain mutex let a thread that took it back before a
+    # waiting one woke make 79,007 passes while another made 54).
+    master = mastertest.Bench("").cards[0].master(1)
+    frame = frames.i2c([0xA0])
+    passes = [0]
     stop = threading.Event()
 
-    def call(index):
+    def busy():
         while not stop.is_set():
-            master.i2c_transfer("w1@0x50 0x00", "r1")
-            counts[index] += 1
+            master.write_loop(frame, loops=5, ms_per_loop=1)
+            master.reset()
+            passes[0] += 1
 
-    threads = [threading.Thread(target=call, args=(index,)) for index in range(len(counts))]
-    for thread in threads:
-        thread.start()
-    time.sleep(0.5)
-    stop.set()
-    for thread in threads:
+    thread = threading.Thread(target=busy)
+    thread.start()
+    try:
+        time.sleep(0.05)
+        seen = []
+        for _ in range(20):
+            master.status()
+            seen.append(passes[0])
+    finally:
+        stop.set()
         thread.join()
-    assert min(counts) * 4 > max(counts), counts
+    assert seen[-1] - seen[0] < 40, seen
 
 
 def test_the_fifth_card_found_is_listed_but_not_opened():
