@@ -30,7 +30,10 @@ void FairDeviceLock::lock()
     }
     for (;;) {
         waiter.woken.acquire();
+        // Taken only once unlock() is done with the waiter: it wakes it with
+        // the mutex held.
         const std::lock_guard<std::mutex> guard(m_mutex);
+        waiter.signalled = false;
         if (m_owner == self)
             return; // handed over, already out of the queue
         if (m_depth == 0) {
@@ -45,27 +48,27 @@ void FairDeviceLock::lock()
 
 void FairDeviceLock::unlock()
 {
-    Waiter *next = nullptr;
-    {
-        const std::lock_guard<std::mutex> guard(m_mutex);
-        if (--m_depth > 0)
-            return;
-        if (m_waiting.empty()) {
-            m_owner = std::thread::id();
-            return;
-        }
-        next = m_waiting.front();
-        if (HeadStarves()) {
-            // Its turn: the lock is its own before it wakes.
-            m_waiting.pop_front();
-            m_owner = next->thread;
-            m_depth = 1;
-        } else {
-            // Free for whoever takes it first, the waiter woken among them.
-            m_owner = std::thread::id();
-        }
+    const std::lock_guard<std::mutex> guard(m_mutex);
+    if (--m_depth > 0)
+        return;
+    if (m_waiting.empty()) {
+        m_owner = std::thread::id();
+        return;
     }
-    next->woken.release();
+    Waiter *next = m_waiting.front();
+    if (HeadStarves()) {
+        // Its turn: the lock is its own before it wakes.
+        m_waiting.pop_front();
+        m_owner = next->thread;
+        m_depth = 1;
+    } else {
+        // Free for whoever takes it first, the waiter woken among them.
+        m_owner = std::thread::id();
+    }
+    if (!next->signalled) {
+        next->signalled = true;
+        next->woken.release();
+    }
 }
 
 FairDeviceLock &DeviceMutex()

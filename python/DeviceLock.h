@@ -38,6 +38,7 @@ private:
     struct Waiter {
         std::thread::id thread;
         std::chrono::steady_clock::time_point since;
+        bool signalled = false; // woken once, not yet awake
         std::binary_semaphore woken{0};
     };
 
