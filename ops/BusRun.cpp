@@ -51,14 +51,28 @@ std::string RunFrames(const BusMaster &master, std::chrono::nanoseconds stallLim
     int written = 0; // replies of the frames written so far
     Clock::time_point lastProgress = Clock::now();
     int lastTxLevel = Level(status, DALVO_STATUS_TX_LEVEL_SHIFT);
+    // The frames the run sends: those written so far, once it is stopped.
+    std::size_t end = frames.size();
+    bool stopped = false;
+    Clock::time_point lastAsked = lastProgress;
+    const auto stopNow = [&] {
+        if (stopped || master.stopAsked == nullptr)
+            return stopped;
+        lastAsked = Clock::now();
+        if ((*master.stopAsked)()) {
+            stopped = true;
+            end = next;
+            expected = written;
+        }
+        return stopped;
+    };
     for (;;) {
         bool progress = false;
         int txLevel = Level(status, DALVO_STATUS_TX_LEVEL_SHIFT);
         // The receiver FIFO never takes more than it holds: a frame goes out
         // only when its replies fit beside those not read yet.
-        while (next < frames.size() &&
-               int(frames[next].size()) <= DALVO_EMITTER_FIFO_WORDS - txLevel &&
-               written + RepliesOf(frames[next]) - int(replies.size()) <= DALVO_RECEIVER_FIFO_WORDS) {
+        while (next < end && int(frames[next].size()) <= DALVO_EMITTER_FIFO_WORDS - txLevel &&
+               written + RepliesOf(frames[next]) - int(replies.size()) <= DALVO_RECEIVER_FIFO_WORDS && !stopNow()) {
             const auto &frame = frames[next];
             result = VizuvaduridEmitterFIFOWrite(descriptor, frame.data(), std::int32_t(frame.size()));
             if (result != PLX_STATUS_OK)
@@ -94,8 +108,8 @@ std::string RunFrames(const BusMaster &master, std::chrono::nanoseconds stallLim
         if (int(replies.size()) > expected)
             return "more words came back than the job's frames give (is loopback on?)";
         txLevel = Level(status, DALVO_STATUS_TX_LEVEL_SHIFT);
-        if (next == frames.size() && int(replies.size()) == expected && txLevel == 0)
-            return {};
+        if (next == end && int(replies.size()) == expected && txLevel == 0)
+            return stopped ? kJobStopped : std::string();
         progress = progress || txLevel < lastTxLevel;
         lastTxLevel = txLevel;
         const Clock::time_point now = Clock::now();
@@ -108,6 +122,8 @@ std::string RunFrames(const BusMaster &master, std::chrono::nanoseconds stallLim
                                      std::to_string(replies.size()) + " of " + std::to_string(expected) + " words)";
         } else {
             // The bus takes its time: look again a little later.
+            if (now - lastAsked >= kStopPoll)
+                stopNow();
             std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
     }

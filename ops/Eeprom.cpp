@@ -106,11 +106,15 @@ std::string PollWriteCycle(const Eeprom &eeprom, std::uint32_t offset)
         cells.I2cWriteByte(std::uint8_t(DeviceAddress(eeprom, offset) << 1));
         cells.I2cStop();
         std::vector<bool> samples;
+        // Only a poll sent after the limit fails the write: a host that
+        // stalled during a poll (preempted, or a kept state written) polls
+        // once more.
+        const auto sent = std::chrono::steady_clock::now();
         if (std::string error = RunCells(eeprom.master, cells, samples); !error.empty())
             return error;
         if (!samples.empty() && !samples[0])
             return {};
-        if (std::chrono::steady_clock::now() - start > limit)
+        if (sent - start > limit)
             return NotAcknowledged(eeprom, offset,
                                    "within " + std::to_string(kWriteCycleLimit.count()) +
                                        " ms of writing the page at " + Hex(offset, 4));

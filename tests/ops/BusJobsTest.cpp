@@ -4,6 +4,7 @@
 // verified, the chain's TAPs, a NACK named, and the refusals.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "ops/Eeprom.h"
@@ -166,3 +167,21 @@ TEST_F(OpsBench, TheTraceOfAJobDrawsItsWaveform)
 }
 
 } // namespace
+
+// A host that stalls during an acknowledge poll (preempted, or writing a
+// kept state) past the write cycle's limit: the poll sent before the limit
+// does not fail the write, the next one finds the EEPROM done.
+TEST_F(OpsBench, AnEepromWriteOutlivesAHostThatStallsDuringAPoll)
+{
+    Start(std::string(kBench) + "+timed");
+    ops::Eeprom eeprom{ops::BusMaster{Master(0, 2)}, ops::FindEepromType("24c256"), 0x50, {}};
+    // The first write is the page, the second the first poll.
+    bench::AfterEmitterWrite(2, [] { std::this_thread::sleep_for(2 * ops::kWriteCycleLimit); });
+    const std::vector<std::uint8_t> image{1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(ops::WriteEeprom(eeprom, image), "");
+    const std::vector<std::string> words{"w2@0x50", "0", "0", "r8"};
+    std::vector<ops::I2cMessage> messages;
+    ASSERT_EQ(ops::ParseI2cMessages(words, messages), "");
+    ASSERT_EQ(ops::TransferI2c(eeprom.master, messages).error, "");
+    EXPECT_EQ(messages[1].data, image);
+}

@@ -5,6 +5,10 @@
 # the refusals, a job's failure on the bus, a long job's progress, Ctrl+C
 # and GIL, and the bus clocks read and set.
 import _thread
+import os
+import signal
+import threading
+import time
 
 import pytest
 
@@ -252,6 +256,29 @@ def test_ctrl_c_stops_a_long_job(instant):
     with pytest.raises(KeyboardInterrupt):
         instant.eeprom_read(type="24c256", progress=progress)
     assert steps[-1] < 32768
+
+
+def test_ctrl_c_stops_a_long_transfer_at_a_frame_boundary():
+    # A read of 20000 bytes at 100 kHz takes some 1.8 s of bus time. SIGINT
+    # 0.2 s in stops it at the next frame: the transfer ends long before its
+    # bus time, and the next transfer finds the FIFOs empty.
+    with mastertest.Bench(BENCH + "+timed") as bench:
+        master = bench.cards[0].master(2)
+        signalled = []
+
+        def interrupt():
+            signalled.append(time.monotonic())
+            os.kill(os.getpid(), signal.SIGINT)
+
+        timer = threading.Timer(0.2, interrupt)
+        timer.start()
+        with pytest.raises(KeyboardInterrupt):
+            master.i2c_transfer("w2@0x50 0x00 0x00", "r20000")
+        stopped = time.monotonic()
+        timer.join()
+        assert stopped - signalled[0] < 0.5, "the transfer ran on after Ctrl+C"
+        assert master.status().receiver_level == 0
+        assert master.i2c_transfer("w1@0x48 0x00", "r2") == [b"\x19\x00"]
 
 
 def test_other_threads_run_while_a_job_runs():
