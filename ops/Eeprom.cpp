@@ -77,8 +77,18 @@ std::string ReadBlock(const Eeprom &eeprom, std::uint32_t offset, std::uint32_t 
             return error;
         std::size_t at = 0;
         if (done == 0) {
-            if (const auto missing = MissingAck(samples, header))
+            if (const auto missing = MissingAck(samples, header)) {
+                // The master stopped the transfer at the NACK and passes over
+                // its cells until its STOP: give it that STOP now.
+                if (piece < count) {
+                    frame::CellFrames stop(frame::CellKind::I2c);
+                    stop.I2cStop();
+                    std::vector<bool> none;
+                    if (std::string error = RunCells(eeprom.master, stop, none); !error.empty())
+                        return error;
+                }
                 return NotAcknowledged(eeprom, offset, *missing == 0 ? "its address" : "the read");
+            }
             at = header;
         }
         for (std::uint32_t b = 0; b < piece; ++b, at += 8)

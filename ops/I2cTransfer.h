@@ -39,9 +39,9 @@ struct I2cTransferResult {
     std::uint32_t nackByte = 0;
 };
 
-// Runs the messages, one after the other, each checked before the next
-// goes out; a missing acknowledge ends the transfer there with STOP. The
-// read messages get their bytes.
+// Runs the messages as one transfer; a missing acknowledge ends it there
+// with STOP (the master stops at once). The read messages get their bytes;
+// after a missing acknowledge they hold what was passed over.
 I2cTransferResult TransferI2c(const BusMaster &master, std::vector<I2cMessage> &messages);
 
 // A read message's bytes as i2ctransfer prints them: "0x12 0x34".

@@ -15,7 +15,7 @@ namespace bench {
 namespace {
 
 constexpr std::string_view kMagic = "mastertest-simcard-state";
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
 constexpr off_t kMaxFileBytes = 64 << 20;
 
 std::string Reason(const std::string &what) { return what + ": " + std::strerror(errno); }

@@ -99,7 +99,7 @@ TEST_F(CardState, AForeignOrDamagedFileIsRefusedWithItsReasonAndKept)
     badCell.replace(badCell.find("tap 0"), 5, "tap 77");
     const Case cases[] = {
         {"text", "hello\n", "not a simulated card's state file"},
-        {"version", "mastertest-simcard-state 2\n", "another version"},
+        {"version", "mastertest-simcard-state 3\n", "another version"},
         {"truncated", truncated, "line"},
         {"levelOverDepth", overFull, "999 is out of its range 0-512"},
         {"tapState", badCell, "77 is out of its range"},
