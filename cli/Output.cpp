@@ -15,6 +15,8 @@ namespace {
 
 // The last error line of the command running, for its JSON error object.
 std::string s_lastError;
+// The command's own object carried its error already.
+bool s_errorPrinted = false;
 
 } // namespace
 
@@ -33,6 +35,7 @@ void KeepError(std::string_view text)
 void ForgetError()
 {
     s_lastError.clear();
+    s_errorPrinted = false;
 }
 
 const std::string &LastError()
@@ -40,8 +43,19 @@ const std::string &LastError()
     return s_lastError;
 }
 
+void PrintFailedJson(JsonObject object, int status)
+{
+    object.Text("error", s_lastError).Number("exit", status);
+    PrintJson(object);
+    s_errorPrinted = true;
+}
+
 void PrintErrorObject(int status, int scriptLine)
 {
+    if (s_errorPrinted) {
+        s_errorPrinted = false;
+        return;
+    }
     std::string error = s_lastError;
     for (const ExitMeaning &entry : kExitMeanings)
         if (error.empty() && entry.status == status)

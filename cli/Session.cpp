@@ -150,7 +150,10 @@ int Session::Execute(const Command &command, std::string_view where)
     case Verb::I2cScan:
     case Verb::I2cTransfer:
     case Verb::Eeprom:
-    case Verb::JtagScan: return RunBusJob(command, target.master, where);
+    case Verb::JtagScan:
+    case Verb::I2cGet:
+    case Verb::I2cSet:
+    case Verb::I2cDump: return RunBusJob(command, target.master, where);
     case Verb::Selftest: return Selftest(command, target);
     case Verb::JtagServer: return ServeJtag(command, target.master, PositionOf(target.card), where);
     case Verb::List:
