@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,8 @@ namespace {
 std::string s_lastError;
 // The command's own object carried its error already.
 bool s_errorPrinted = false;
+// Why a write to standard output failed, once PrintText met it.
+int s_writeErrno = 0;
 
 } // namespace
 
@@ -67,12 +70,25 @@ void PrintErrorObject(int status, int scriptLine)
     PrintJson(object);
 }
 
+void PrintText(std::string_view text)
+{
+    // In pieces below the stream's buffer, each flushed, so that a failing
+    // write is met here with its errno rather than inside a later call.
+    constexpr std::size_t kPiece = 1024;
+    for (std::size_t at = 0; at < text.size() && std::ferror(stdout) == 0; at += kPiece) {
+        std::fwrite(text.data() + at, 1, std::min(kPiece, text.size() - at), stdout);
+        errno = 0;
+        if (std::fflush(stdout) != 0)
+            s_writeErrno = errno;
+    }
+}
+
 int FlushOutput()
 {
     errno = 0;
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
         return kExitDone;
-    const int error = errno;
+    const int error = errno != 0 ? errno : s_writeErrno;
     PrintError("", std::string("standard output could not be written: ") +
                        (error != 0 ? std::strerror(error) : "write error"));
     return kExitOutput;

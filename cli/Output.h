@@ -58,6 +58,9 @@ void PrintErrorObject(int status, int scriptLine = 0);
 // that would follow is left out, so a failed result is one object.
 void PrintFailedJson(JsonObject object, int status);
 
+// A long text (a help) on standard output, whose write error FlushOutput
+// then names.
+void PrintText(std::string_view text);
 // Standard output flushed: kExitDone, or on a write error (a full disk, a
 // closed descriptor) its error line and kExitOutput.
 int FlushOutput();

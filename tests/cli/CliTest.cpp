@@ -512,7 +512,8 @@ TEST_F(Cli, TheBusJobsPrintAsTheToolsEngineersKnow)
     EXPECT_EQ(grid[5], "40: -- -- -- -- -- -- -- -- 48 -- -- -- -- -- -- -- ");
     EXPECT_EQ(grid[6], "50: 50 -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- ");
     EXPECT_EQ(RunTool({"i2c-scan", "-m", "2", "--json"}, kJobBench).out,
-              "{\"command\":\"i2c-scan\",\"addresses\":[\"0x48\",\"0x50\"]}\n");
+              "{\"command\":\"i2c-scan\",\"addresses\":[\"0x48\",\"0x50\"],\"addressValues\":[72,80],\"first\":8,"
+              "\"last\":119}\n");
 
     const auto written = RunTool({"i2c-transfer", "-m", "2", "w4@0x50", "0x00", "0x10", "0x12", "0x34"}, kJobBench);
     EXPECT_EQ(written.exit, 0) << written.err;
