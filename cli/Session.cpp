@@ -95,13 +95,6 @@ int Session::Select(const Command &command, std::string_view where, Target &targ
     }
     const auto card = static_cast<std::uint32_t>(index);
     const std::string position = PositionOf(card);
-    if (!command.card && m_cards.Count() > 1 && !m_choiceTold) {
-        // Said once a session, on standard error, so the output stays as it is.
-        std::fprintf(stderr, "mastertest-cli: %u cards found: using %s, the last found (as the console selects); "
-                             "-s BB:SS picks another (mastertest-cli list shows them)\n",
-                     unsigned(m_cards.Count()), position.c_str());
-        m_choiceTold = true;
-    }
     if (!ops::CardSet::OpenTried(card)) {
         PrintError(where, "card " + position + " is not open: only the first " + std::to_string(ops::kMaxOpenBoards) +
                               " cards found are opened");
@@ -111,6 +104,13 @@ int Session::Select(const Command &command, std::string_view where, Target &targ
     if (!master) {
         PrintError(where, "card " + position + " is not open: " + StatusName(m_cards.OpenStatus(card)));
         return kExitDevice;
+    }
+    if (!command.card && m_cards.Count() > 1 && !m_choiceTold) {
+        // Said once a session, on standard error, so the output stays as it is.
+        std::fprintf(stderr, "mastertest-cli: %u cards found: using %s, the last found (as the console selects); "
+                             "-s BB:SS picks another (mastertest-cli list shows them)\n",
+                     unsigned(m_cards.Count()), position.c_str());
+        m_choiceTold = true;
     }
     target = Target{card, *master};
     return kExitDone;

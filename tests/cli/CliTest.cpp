@@ -336,7 +336,9 @@ TEST_F(Cli, ACardNotThereIsExitStatusThreeAndListShowsTheCardNamed)
     } rows[] = {
         {{"-s", "01:03", "status"}, absent},
         {{"list", "-s", "1:3"}, absent},
-        {{"run", script}, script + ":2: " + absent},
+        // Line 1 takes the last card found, and says so once.
+        {{"run", script}, "2 cards found: using 01:02.0, the last found (as the console selects); -s BB:SS picks "
+                          "another (mastertest-cli list shows them)\nmastertest-cli: " + script + ":2: " + absent},
     };
     for (const auto &row : rows) {
         const auto result = RunTool(row.args, bench);
