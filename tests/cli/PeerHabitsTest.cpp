@@ -85,6 +85,15 @@ TEST_F(PeerHabits, ARefusedAddressStopsAtOnceOnTheBus)
     // 11 cells of 10 us: the last change is the STOP's at 110 us (4 quarters a cell).
     EXPECT_NE(text.find("\n#1100\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("\n#1200\n"), std::string::npos) << "nothing after the STOP";
+
+    // The scan's byte-read probes (0x30-0x37, 0x50-0x5F) end at the refused
+    // address too: 112 probes of 11 cells, and the byte read at 0x50 alone.
+    const std::string scan = Path("scan.vcd");
+    EXPECT_EQ(RunTool({"i2c-scan", "-m", "2", "--vcd", scan}, {kBench}).exit, 0);
+    std::ifstream scanFile(scan);
+    const std::string scanText{std::istreambuf_iterator<char>(scanFile), {}};
+    const std::size_t end = scanText.rfind("\n#");
+    EXPECT_EQ(scanText.substr(end), "\n#" + std::to_string((112 * 11 + 9) * 100) + "\n");
 }
 
 TEST_F(PeerHabits, AnEepromBaseWithBlockBitsSetIsRefusedBeforeTheBus)
