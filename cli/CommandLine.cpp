@@ -824,7 +824,7 @@ private:
             std::snprintf(range, sizeof range, "0x%02x to 0x%02x", unsigned(ops::FirstChipAddress(all)),
                           unsigned(ops::LastChipAddress(all)));
             Error(std::string(verb.name) + ": " + Quoted(word) + ": a chip address is a number from " + range +
-                  (all ? "" : " (-a: 0x00 to 0x7f)"));
+                  (all ? "" : " (-a: 0x00 to 0x7f)") + "; the bus is the master, -m N, not an operand");
             return false;
         }
         return true;
@@ -865,7 +865,8 @@ private:
                 char range[16];
                 std::snprintf(range, sizeof range, "0x%02x-0x%02x", unsigned(from), unsigned(high));
                 Error(std::string("i2c-scan: ") + (i == 0 ? "FIRST " : "LAST ") + Quoted(m_operands[i]) +
-                      " out of range (" + range + ")");
+                      " out of range (" + range + ")" +
+                      (m_operands.size() == 1 ? "; the bus is the master, -m N, not an operand" : ""));
                 return false;
             }
             (i == 0 ? command.scanFirst : command.scanLast) = value;
