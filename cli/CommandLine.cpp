@@ -49,6 +49,7 @@ enum Option : unsigned {
     kRange = 1u << 17,      // -r FIRST-LAST, --range (i2c-dump)
     kEepromRange = 1u << 18, // --offset, --size
     kKeepGoing = 1u << 19,
+    kReadBack = 1u << 20,   // -r (i2c-set)
 };
 
 struct VerbInfo {
@@ -241,13 +242,15 @@ constexpr VerbInfo kVerbs[] = {
      "  -a             ADDR may be 0x00 to 0x7f\n"
      "  --vcd FILE     the read's waveform (scl, sda) as a VCD file\n"
      "  --clock HZ     the I2C clock set first (0: the reset rate, 100 kHz)\n"},
-    {Verb::I2cSet, "i2c-set", "[-y] [-f] [-a] ADDR REG [VALUE]... [MODE] [--vcd FILE] [--clock HZ] [-m N]",
-     kMaster | kVcd | kClock | kYes | kForce | kAll, "write a chip register, as i2cset does",
+    {Verb::I2cSet, "i2c-set", "[-y] [-f] [-a] [-r] ADDR REG [VALUE]... [MODE] [--vcd FILE] [--clock HZ] [-m N]",
+     kMaster | kVcd | kClock | kYes | kForce | kAll | kReadBack, "write a chip register, as i2cset does",
      "Writes VALUE to register REG of the chip at ADDR as i2cset does: MODE b a byte\n"
      "(the default with a VALUE), w a word (0x0000 to 0xffff, low byte first), c no\n"
      "value: REG alone (a short write, the default without VALUE), s an SMBus block\n"
      "(its count first) and i an I2C block of 1 to 32 VALUEs. Prints nothing when\n"
      "done; a refused byte is exit status 3.\n"
+     "  -r             read the value back (modes b and w) and say whether it matched,\n"
+     "                 as i2cset -r does; a mismatch is exit status 1\n"
      "  -y, -f         accepted, as i2cset's (nothing is asked; no kernel driver)\n"
      "  -a             ADDR may be 0x00 to 0x7f\n"
      "  --vcd FILE     the write's waveform (scl, sda) as a VCD file\n"
@@ -352,6 +355,7 @@ std::string OptionName(unsigned option)
     case kRange: return "-r FIRST-LAST";
     case kEepromRange: return "--offset or --size";
     case kKeepGoing: return "--keep-going";
+    case kReadBack: return "-r";
     default: return "option";
     }
 }
@@ -538,6 +542,11 @@ private:
             if (c == 'r' && m_verb != nullptr && m_verb->verb == Verb::I2cDump) {
                 m_options.push_back(kRange);
                 m_rangePending = true;
+                break;
+            }
+            if (c == 'r' && m_verb != nullptr && m_verb->verb == Verb::I2cSet) {
+                m_options.push_back(kReadBack);
+                command.readBack = true;
                 break;
             }
             m_options.push_back(kScanProbe);
@@ -933,6 +942,11 @@ private:
         request.mode = command.registerMode;
         if (std::string fault = ops::I2cSetFault(request); !fault.empty()) {
             Error(std::move(fault));
+            return false;
+        }
+        const char mode = ops::I2cSetMode(request);
+        if (command.readBack && mode != 'b' && mode != 'w') {
+            Error(std::string("i2c-set: -r reads back modes b and w, not ") + mode);
             return false;
         }
         return true;

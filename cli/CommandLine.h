@@ -86,6 +86,7 @@ struct Command {
     std::uint32_t rangeFirst = 0x00;  // i2c-dump -r FIRST-LAST
     std::uint32_t rangeLast = 0xFF;
     bool keepGoing = false;           // run --keep-going
+    bool readBack = false;            // i2c-set -r: read the value back and compare
 };
 
 struct CommandLine {

@@ -85,11 +85,52 @@ int I2cSet(const Command &command, const ops::BusMaster &master, std::string_vie
     }
     if (result.nackMessage != 0)
         return Refused(command, where, "i2c-set");
-    if (command.json) {
-        std::vector<std::int64_t> values(command.values.begin(), command.values.end());
-        PrintJson(ChipObject(command).Text("mode", std::string(1, ops::I2cSetMode(request))).Raw("values", JsonNumbers(values)));
+    JsonObject object = ChipObject(command);
+    std::vector<std::int64_t> values(command.values.begin(), command.values.end());
+    object.Text("mode", std::string(1, ops::I2cSetMode(request))).Raw("values", JsonNumbers(values));
+    if (!command.readBack) {
+        if (command.json)
+            PrintJson(object);
+        return kExitDone;
     }
-    return kExitDone;
+    // -r: read back as i2cset -r does, in its words.
+    ops::I2cGetRequest get;
+    get.chip = request.chip;
+    get.reg = request.reg;
+    get.mode = ops::I2cSetMode(request);
+    const ops::I2cGetResult back = ops::GetI2c(master, get);
+    if (!back.error.empty()) {
+        PrintError(where, "i2c-set: " + back.error);
+        return kExitDevice;
+    }
+    const int digits = get.mode == 'w' ? 4 : 2;
+    const unsigned written = command.values[0];
+    char line[96];
+    int status = kExitDone;
+    if (!back.acknowledged) {
+        std::snprintf(line, sizeof line, "Warning - readback failed");
+        status = kExitDevice;
+    } else if (back.value != written) {
+        std::snprintf(line, sizeof line, "Warning - data mismatch - wrote 0x%0*x, read back 0x%0*x", digits, written,
+                      digits, unsigned(back.value));
+        status = kExitMismatch;
+    } else {
+        std::snprintf(line, sizeof line, "Value 0x%0*x written, readback matched", digits, written);
+    }
+    if (status != kExitDone)
+        KeepError(std::string("i2c-set: ") + line); // a script's report names it
+    if (command.json) {
+        object.Bool("readBackMatched", status == kExitDone);
+        if (back.acknowledged)
+            object.Number("readBack", back.value);
+        if (status == kExitDone)
+            PrintJson(object);
+        else
+            PrintFailedJson(object, status);
+    } else {
+        std::printf("%s\n", line);
+    }
+    return status;
 }
 
 int I2cDump(const Command &command, const ops::BusMaster &master, std::string_view where)

@@ -260,6 +260,15 @@ TEST_F(PeerHabits, RegistersAreReadWrittenAndDumpedAsI2cToolsPrintThem)
         EXPECT_NE(bad.err.find(c.error), std::string::npos) << bad.err;
     }
     EXPECT_EQ(RunTool({"i2c-get", "-a", "0x07"}, {"MASTERTEST_BENCH="}).exit, 3) << "-a takes it: nobody answers";
+
+    // i2cset -r's read-back, in its words: the LM75's temperature register
+    // takes no write.
+    const auto matched = RunTool({"i2c-set", "-r", "-m", "2", "0x48", "0x01", "0x42"}, {kBench});
+    EXPECT_EQ(matched.exit, 0);
+    EXPECT_EQ(matched.out, "Value 0x42 written, readback matched\n");
+    const auto differs = RunTool({"i2c-set", "-r", "-m", "2", "0x48", "0x00", "0x1234", "w"}, {kBench});
+    EXPECT_EQ(differs.exit, 1);
+    EXPECT_EQ(differs.out, "Warning - data mismatch - wrote 0x1234, read back 0x0019\n");
 }
 
 TEST_F(PeerHabits, JsonGivesNumbersAndOneObjectPerResult)
