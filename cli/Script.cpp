@@ -180,6 +180,12 @@ int RunLines(const std::string &path, const std::string &name, const Command &de
         else if (standardInput && parsed.command.verb == Verb::Write && parsed.command.path == "-")
             failed = refuse(where, "write -: standard input holds the script, so the frame must come from a file",
                             json, number);
+        else if (standardInput && parsed.command.verb == Verb::Eeprom && parsed.command.operands[0] != "read" &&
+                 parsed.command.operands[1] == "-")
+            failed = refuse(where,
+                            "eeprom " + parsed.command.operands[0] +
+                                " -: standard input holds the script, so the image must come from a file",
+                            json, number);
         if (failed != kExitDone)
             break;
         std::string joined;

@@ -137,6 +137,13 @@ TEST_F(PeerHabits, ADashIsStandardOutputOrInputAndOnlyRegularFilesAreImages)
     EXPECT_EQ(range.out, "kkkk\xFF\xFF\xFF\xFF");
     EXPECT_EQ(RunTool({"eeprom", "read", "-", "--offset", "250", "--size", "7"}, Kept()).exit, 2);
 
+    // A script on standard input leaves it to the script.
+    const auto script = RunTool({"run", "-"}, {"MASTERTEST_BENCH="}, "eeprom verify -\n");
+    EXPECT_EQ(script.exit, 2);
+    EXPECT_NE(script.err.find("standard input holds the script, so the image must come from a file"),
+              std::string::npos)
+        << script.err;
+
     const std::string fifo = Path("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const auto piped = testsupport::RunProgram("/usr/bin/timeout", {{"10", MASTERTEST_CLI_PATH, "eeprom", "write", fifo},
