@@ -267,7 +267,7 @@ TEST(FrameDecoder, CellFramesReadAsTheirEventsOrSayWhereTheyStop)
               "TDI 11111111 11111111 11111111 11111111 11111111 1-, TDO? 00000000 01111111 11111111 11111111 "
               "11111111 11");
     // The builder's acknowledges marked stop on NACK (7D) read as the same slots.
-    EXPECT_EQ(OneLine({0xDA050003, 0x00160001, 0x41404180, 0x40404040, 0x0000C07D}),
+    EXPECT_EQ(OneLine({0xDA050003, 0x00160001, 0x41404180, 0x40404040, 0x00C07D40}),
               "words 0-4: I2C cells, 11 cells, 1 reply: S A0 W ack? P");
     // A transfer cut across frames: the bits with no whole slot show as cells.
     EXPECT_EQ(OneLine({0xDA050001, 0x00080000, 0x41404180}), "words 0-2: I2C cells, 4 cells, 0 replies: S [41 40 41]");
