@@ -49,7 +49,7 @@ int main(int argc, char **argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     const cli::CommandLine parsed = cli::ParseCommandLine(args);
     switch (parsed.action) {
-    case cli::CommandLine::Action::Help: std::fputs(cli::HelpText(parsed.helpVerb).c_str(), stdout); return Finish(0);
+    case cli::CommandLine::Action::Help: cli::PrintText(cli::HelpText(parsed.helpVerb)); return Finish(0);
     case cli::CommandLine::Action::Version: std::fputs(cli::VersionText().c_str(), stdout); return Finish(0);
     case cli::CommandLine::Action::Error:
         cli::PrintError("", parsed.error);

@@ -20,7 +20,7 @@ namespace bench {
 namespace {
 
 constexpr std::string_view kMagic = "mastertest-simcard-state";
-constexpr int kVersion = 2; // 2: the checksum line
+constexpr int kVersion = 3; // 2: the checksum line; 3: a master passing over a refused transfer
 constexpr std::string_view kChecksumLine = "checksum ";
 constexpr off_t kMaxFileBytes = 64 << 20;
 

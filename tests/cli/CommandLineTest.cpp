@@ -241,7 +241,7 @@ TEST(CommandLine, ManPageTagsItsCommandsOptionsAndExitStatuses)
     const std::string page = ReadAll(MASTERTEST_CLI_MAN_PAGE);
     ASSERT_FALSE(page.empty()) << MASTERTEST_CLI_MAN_PAGE;
     for (const char *tag : {".TP\n\\fB-m\\fP \\fIN\\fP\nThe master", ".TP\n\\fB-s\\fP \\fIPOSITION\\fP\nThe card",
-                            ".TP\n\\fB--json\\fP\nThe output as JSON Lines", ".TP\n\\fBrun\\fP \\fISCRIPT\\fP|\\fB-\\fP [\\fB--junit\\fP \\fIFILE\\fP]\n",
+                            ".TP\n\\fB--json\\fP\nThe output as JSON Lines", ".TP\n\\fBrun\\fP \\fISCRIPT\\fP|\\fB-\\fP [\\fB--keep-going\\fP] [\\fB--junit\\fP \\fIFILE\\fP]\n",
                             ".TP\n\\fBi2c-scan\\fP [", ".TP\n\\fBjtag-scan\\fP [", ".TP\n\\fBeeprom\\fP \\fBread\\fP|",
                             ".TP\n\\fB--junit\\fP \\fIFILE\\fP\nA JUnit", ".TP\n\\fB--clock\\fP \\fIHZ\\fP\nSets",
                             ".TP\n\\fBexpect status\\fP \\fIWORD\\fP\n", ".TP\n\\fB4\\fP\nstandard output",

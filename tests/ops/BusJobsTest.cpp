@@ -38,6 +38,59 @@ TEST_P(BusJobs, TheScanFindsTheLm75AndTheEeprom)
     EXPECT_EQ(result.present, (std::vector<std::uint8_t>{0x48, 0x50}));
 }
 
+TEST_P(BusJobs, TheScanProbesAsI2cdetectChoosesOrAsAsked)
+{
+    const ops::BusMaster started = Start2();
+    const struct {
+        ops::I2cProbe probe;
+        std::size_t replies; // an acknowledge an address, and a byte where it reads
+    } cases[] = {
+        {ops::I2cProbe::Auto, 112 + 24},
+        {ops::I2cProbe::QuickWrite, 112},
+        {ops::I2cProbe::ReceiveByte, 224},
+    };
+    for (const auto &c : cases) {
+        ops::BusTrace trace;
+        ops::BusMaster master = started;
+        master.trace = &trace;
+        const ops::I2cScanResult result = ops::ScanI2c(master, {0x08, 0x77, c.probe});
+        ASSERT_EQ(result.error, "");
+        EXPECT_EQ(result.present, (std::vector<std::uint8_t>{0x48, 0x50}));
+        EXPECT_EQ(trace.received.size(), c.replies);
+    }
+    const ops::I2cScanResult few = ops::ScanI2c(started, {0x49, 0x50, ops::I2cProbe::Auto});
+    EXPECT_EQ(few.present, (std::vector<std::uint8_t>{0x50}));
+}
+
+TEST_P(BusJobs, ARangeOfTheMemoryIsWrittenAndReadInItsPages)
+{
+    ops::Eeprom eeprom{Start2(), ops::FindEepromType("24c256"), 0x50, {}};
+    const std::vector<std::uint8_t> bytes{1, 2, 3, 4, 5, 6};
+    ASSERT_EQ(ops::WriteEeprom(eeprom, bytes, 62), ""); // across the page boundary at 64
+    std::vector<std::uint8_t> memory;
+    ASSERT_EQ(ops::ReadEeprom(eeprom, memory, 60, 10), "");
+    EXPECT_EQ(memory, (std::vector<std::uint8_t>{0xFF, 0xFF, 1, 2, 3, 4, 5, 6, 0xFF, 0xFF}));
+    EXPECT_NE(ops::ReadEeprom(eeprom, memory, 32760, 9), "");
+    EXPECT_NE(ops::WriteEeprom(eeprom, bytes, 32765), "");
+}
+
+TEST(EepromGeometry, ABaseWithBlockBitsSetIsRefused)
+{
+    const struct {
+        const char *type;
+        std::uint32_t address;
+        bool fits;
+    } cases[] = {
+        {"24c02", 0x57, true}, {"24c04", 0x50, true}, {"24c04", 0x51, false}, {"24c08", 0x54, true},
+        {"24c08", 0x56, false}, {"24c16", 0x50, true}, {"24c16", 0x53, false}, {"24c16", 0x70, true},
+        {"24c16", 0x78, false}, {"24c256", 0x57, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ops::EepromAddressFault(*ops::FindEepromType(c.type), c.address).empty(), c.fits)
+            << c.type << " at " << c.address;
+    EXPECT_EQ(ops::EepromBlocks(*ops::FindEepromType("24c16")), 8u);
+}
+
 TEST_P(BusJobs, TheChainScanListsThreeTapsNearestTdoFirst)
 {
     const ops::JtagScanResult result = ops::ScanJtag(Start2());

@@ -230,7 +230,7 @@ TEST_F(CardState, AForeignOrDamagedFileIsRefusedWithItsReasonAndKept)
     };
     const Case cases[] = {
         {"text", "hello\n", "not a simulated card's state file"},
-        {"version", "mastertest-simcard-state 1\n", "another version"},
+        {"version", "mastertest-simcard-state 2\n", "another version"},
         {"truncated", truncated, "damaged or cut short"},
         {"levelOverDepth", overFull, "checksum does not match"},
         {"levelOverDepthResealed", resealed(overFull), "999 is out of its range 0-512"},
