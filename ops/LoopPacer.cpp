@@ -167,11 +167,14 @@ void LoopPacer::Ended(const timespec &deadline, const timespec &end)
 {
     if (!m_spinPause) {
         if (--m_plainLeft == 0) {
-            // The wait on the clock again, from a margin measured afresh.
+            // The wait on the clock again, from a margin measured afresh;
+            // the writes after it, warmed up, run faster than those after
+            // a plain sleep: the early end waits for a few of them again.
             m_lateEnds = 0;
             m_spinPauses = 0;
             m_lateCount = 0;
             m_lateNext = 0;
+            m_writes = 0;
         }
         return;
     }
@@ -184,6 +187,7 @@ void LoopPacer::Ended(const timespec &deadline, const timespec &end)
                      ? kFirstPlainRun
                      : std::min(m_plainRun * 2, kLongestPlainRun);
     m_plainLeft = m_plainRun;
+    m_writes = 0;
 }
 
 FineTimerSlack::FineTimerSlack() : m_previous(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0))

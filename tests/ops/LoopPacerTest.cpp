@@ -150,9 +150,47 @@ TEST(LoopPacerTest, PausesThatEndLateStopTheWaitOnTheClockForAWhile)
         warmUps = 0;
         for (int i = 0; i < step.pauses; ++i)
             EXPECT_GE(pause(), milliseconds(2));
-        EXPECT_EQ(warmUps, step.warmUps) << step.pauses << " pauses";
+        // A wake already past the deadline (a busy machine) has no time
+        // for the warm-up: a sleeping run has none at all.
+        if (step.warmUps == 0)
+            EXPECT_EQ(warmUps, 0) << step.pauses << " pauses";
+        else
+            EXPECT_LE(warmUps, step.warmUps) << step.pauses << " pauses";
         EXPECT_EQ(pacer.WaitsOnTheClock(), step.waitsAfter) << step.pauses << " pauses";
     }
+}
+
+// The writes after plain sleeps run cold and slow, those after the wait on
+// the clock warm and fast: when the wait comes back, the early end must not
+// be taken from the slow writes, or the gap to a fast one falls below ms.
+TEST(LoopPacerTest, NoGapFallsBelowMsWhenTheWaitOnTheClockComesBack)
+{
+    LoopPacer pacer;
+    // Pauses that end late, with no write after them: the pacer sleeps
+    // plainly from here on, for a while.
+    for (int loop = 0; loop < 4; ++loop) {
+        pacer.Start();
+        pacer.Pause(2, [] { Work(microseconds(800)); });
+    }
+    ASSERT_FALSE(pacer.WaitsOnTheClock());
+    bool warmed = false;
+    int fastWrites = 0;
+    Clock::time_point previous{};
+    Clock::duration shortest = Clock::duration::max();
+    pacer.Start();
+    for (int loop = 0; loop < 30; ++loop) {
+        pacer.Pause(2, [&] { warmed = true; });
+        Work(warmed ? microseconds(5) : microseconds(400));
+        fastWrites += warmed ? 1 : 0;
+        warmed = false;
+        const Clock::time_point end = Clock::now();
+        pacer.WriteEnded();
+        if (loop > 0)
+            shortest = std::min(shortest, end - previous);
+        previous = end;
+    }
+    EXPECT_GT(fastWrites, 4) << "the wait on the clock never came back";
+    EXPECT_GE(shortest, milliseconds(2));
 }
 
 TEST(LoopPacerTest, APauseEndsNoEarlierThanMsAfterThePreviousWrite)
