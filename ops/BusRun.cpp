@@ -62,6 +62,10 @@ std::uint64_t CellsQueued(const std::vector<std::vector<std::uint32_t>> &frames,
     return cells;
 }
 
+// A wait shorter than this is not made: looking at the master again at
+// once (a status read of a microsecond or two) idles the bus less than a
+// wait that ends a little late.
+constexpr long kWaitAtLeastNs = 10'000;
 // A wait this long or shorter is made on the clock; a longer one sleeps to
 // kWakeMarginNs before its end (a sleep wakes up to some tens of
 // microseconds late) and waits out the rest on the clock. Either spin
@@ -84,6 +88,8 @@ std::int64_t MonotonicNs()
 // meanwhile, and the job looks at the master again when they are done.
 void WaitForBus(std::chrono::nanoseconds wait)
 {
+    if (wait.count() < kWaitAtLeastNs)
+        return;
     const std::int64_t end = MonotonicNs() + std::min<std::chrono::nanoseconds>(wait, kLongestWait).count();
     if (wait.count() > kSpinAtMostNs) {
         const std::int64_t wake = end - kWakeMarginNs;

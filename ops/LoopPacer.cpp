@@ -178,6 +178,9 @@ void LoopPacer::Ended(const timespec &deadline, const timespec &end)
         }
         return;
     }
+    // A pause begun too late to sleep says nothing of the wakes.
+    if (!m_slept)
+        return;
     const bool late = NsBetween(deadline, end) > kLateEndNs;
     m_lateEnds = (m_lateEnds << 1 | (late ? 1u : 0u)) & kLateEndsKept;
     ++m_spinPauses;
