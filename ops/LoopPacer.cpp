@@ -113,13 +113,16 @@ timespec LoopPacer::Sleep(std::uint32_t ms)
     // Half the shortest write after pauses of this length, once there were
     // enough of them: the same write runs several times faster with warm
     // caches than after a long sleep, so the writes after pauses of another
-    // length say nothing, and neither does a single one.
+    // length say nothing, and neither does a single one. Only a pause that
+    // waits on the clock ends early: after a plain sleep the write runs
+    // cold, its time varies too much for a bound, and the wake is later
+    // than the bound anyway.
+    m_spinPause = WaitsOnTheClock();
     long long early = 0;
-    if (m_afterWrite && m_writes == kWritesBeforeEarly && ms == m_writeMs)
+    if (m_spinPause && m_afterWrite && m_writes == kWritesBeforeEarly && ms == m_writeMs)
         early = std::min<long long>(m_shortestWrite / 2, static_cast<long long>(ms) * kNsPerMs / 2);
     m_pauseMs = ms;
     const timespec deadline = Plus(m_periodStart, static_cast<long long>(ms) * kNsPerMs - early);
-    m_spinPause = WaitsOnTheClock();
     const long margin = m_spinPause ? MarginNs(ms) : 0;
     m_wake = Plus(deadline, -margin);
     m_slept = Before(Now(), m_wake);

@@ -8,10 +8,12 @@
 // after the previous wake, with the same timer slack: what the machine gives
 // any sleeper at that moment. For each: the median, 99th percentile,
 // shortest and longest period (the loop's from the end of one write to the
-// end of the next), the CPU time and involuntary context switches of the
+// end of the next, stamped by the program's own FIFO write as the library's
+// returns), the CPU time and involuntary context switches of the
 // thread. Goals: the loop's median never above the bare sleep's (plus the
 // 20 us the loop may run over ms/loop), its shortest period never below
 // ms/loop. The exit status is 1 when one is missed.
+#include <dlfcn.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -74,21 +76,37 @@ Figures FiguresOf(const std::vector<Clock::time_point> &stamps, const rusage &be
     return figures;
 }
 
-// The tool's loop, each write's end stamped as the loop asks whether the
-// next loop runs (right after the write), into storage reserved before.
+using Write = PlxStatus (*)(MasterDescriptor *, const uint32_t *, int32_t);
+const Write g_libraryWrite = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "VizuvaduridEmitterFIFOWrite"));
+std::vector<Clock::time_point> *g_stamps = nullptr;
+
+} // namespace
+
+// The FIFO write as the loop calls it, defined in this program: the
+// library's own, then the clock read as it returns, into storage reserved
+// before the run (the pacer counts its period from a moment after this).
+extern "C" PlxStatus VizuvaduridEmitterFIFOWrite(MasterDescriptor *master, const uint32_t *words, int32_t count)
+{
+    const PlxStatus result = g_libraryWrite(master, words, count);
+    if (g_stamps != nullptr && g_stamps->size() < g_stamps->capacity())
+        g_stamps->push_back(Clock::now());
+    return result;
+}
+
+namespace {
+
+// The tool's loop, each write's end stamped by the write above.
 class StampedLoop : public ops::SteadyLoop {
 public:
     StampedLoop(ops::MasterRef target, ops::FrameRef frame, std::uint32_t loops, std::uint32_t ms)
         : SteadyLoop(target, frame, loops, ms, false)
     {
-        m_stamps.reserve(loops + 1);
+        m_stamps.reserve(loops);
+        g_stamps = &m_stamps;
     }
-    bool Continues(std::uint32_t loop) override
-    {
-        if (loop > 1)
-            m_stamps.push_back(Clock::now());
-        return SteadyLoop::Continues(loop);
-    }
+    ~StampedLoop() override { g_stamps = nullptr; }
+    StampedLoop(const StampedLoop &) = delete;
+    StampedLoop &operator=(const StampedLoop &) = delete;
     const std::vector<Clock::time_point> &Stamps() const { return m_stamps; }
 
 private:

@@ -22,9 +22,13 @@
 
 namespace {
 
+// In the test's build folder, named for this process: the whole run of the
+// program and its single cases may run at the same time.
 std::string TestFile(const char *name)
 {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() /
+            (std::to_string(::getpid()) + "-" + name))
+        .string();
 }
 
 std::vector<std::string> Lines(const std::string &path)
