@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "cli/I2cDevNodes.h"
 #include "cli/Operands.h"
 #include "cli/Output.h"
 #include "ops/Cards.h"
@@ -37,6 +38,7 @@ enum Option : unsigned {
     kJunit = 1u << 9,
     kServer = 1u << 10, // --port, --unix, --listen
     kClock = 1u << 11,
+    kI2cDevOptions = 1u << 12, // --all, --bus
 };
 
 struct VerbInfo {
@@ -196,6 +198,19 @@ constexpr VerbInfo kVerbs[] = {
      "                 machine only; 0.0.0.0 or :: open the card to the network)\n"
      "  --unix PATH    a Unix socket instead, mode 0600; an existing file that is\n"
      "                 not a stale socket is not replaced\n"},
+    {Verb::I2cDev, "i2c-dev", "[-m N | --all] [--bus NUMBER] [--vcd FILE] [--clock HZ]",
+     kMaster | kI2cDevOptions | kVcd | kClock, "serve the master's I2C bus as /dev/i2c-N (i2c-tools, smbus)",
+     "Serves the master's I2C bus as the kernel's i2c-dev device /dev/i2c-NUMBER\n"
+     "through CUSE, until Ctrl+C or SIGTERM, which remove it: i2cdetect, i2cget,\n"
+     "i2cset, i2cdump, i2ctransfer and python3-smbus work on it as on an adapter.\n"
+     "Prints each device and the master it serves (\"/dev/i2c-3: master 1 of card\n"
+     "00:0a.0\"). The node is mode 0660, group mastertest (0600 when that group does\n"
+     "not exist). Needs root or access to /dev/cuse; see docs/i2c-dev.md.\n"
+     "  --all          the four masters, as four devices with numbers in a row\n"
+     "  --bus NUMBER   the (first) number; default: the first no adapter and no\n"
+     "                 device node uses; a number taken is refused\n"
+     "  --vcd FILE     the session's waveform, written when it ends (one master)\n"
+     "  --clock HZ     the I2C clock set first (0: the reset rate, 100 kHz)\n"},
 };
 
 const VerbInfo &InfoOf(Verb verb)
@@ -226,7 +241,8 @@ std::string Quoted(std::string_view word)
 // unknown option).
 enum LongOnly : int {
     kOptJson = 256, kOptSend, kOptBuffer, kOptResetEach, kOptLoops, kOptMs, kOptWait, kOptVcd, kOptType, kOptAddr, kOptJunit,
-    kOptPort, kOptUnix, kOptListen, kOptClock
+    kOptPort, kOptUnix, kOptListen, kOptClock,
+    kOptAll, kOptBus,
 };
 constexpr char kShortOptions[] = "-:hVds:m:";
 constexpr option kLongOptions[] = {
@@ -248,6 +264,8 @@ constexpr option kLongOptions[] = {
     {"port", required_argument, nullptr, kOptPort},
     {"unix", required_argument, nullptr, kOptUnix},
     {"listen", required_argument, nullptr, kOptListen},
+    {"all", no_argument, nullptr, kOptAll},
+    {"bus", required_argument, nullptr, kOptBus},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -272,6 +290,7 @@ std::string OptionName(unsigned option)
     case kJunit: return "--junit";
     case kClock: return "--clock";
     case kServer: return "--port, --unix or --listen";
+    case kI2cDevOptions: return "--all or --bus";
     default: return "option";
     }
 }
@@ -496,6 +515,17 @@ private:
             if (command.listen.empty())
                 Error("--listen needs an address");
             break;
+        case kOptAll:
+            m_options.push_back(kI2cDevOptions);
+            command.allMasters = true;
+            break;
+        case kOptBus: {
+            m_options.push_back(kI2cDevOptions);
+            std::uint32_t number = 0;
+            count("--bus", 0, kMaxI2cBusNumber, number);
+            command.i2cBus = number;
+            break;
+        }
         case kOptType:
             m_options.push_back(kEepromOptions);
             command.eepromType = optarg;
@@ -548,6 +578,7 @@ private:
         case kOptPort: return "--port needs a TCP port from 0 to 65535";
         case kOptUnix: return "--unix needs a socket path";
         case kOptListen: return "--listen needs an address";
+        case kOptBus: return "--bus needs an I2C bus number from 0 to " + std::to_string(kMaxI2cBusNumber);
         case kOptType: return "--type needs an EEPROM type (" + ops::EepromTypeNames() + ")";
         case kOptAddr: return "--addr needs a 7-bit I2C address";
         default: return "an option needs a value";
@@ -631,6 +662,16 @@ private:
         case Verb::JtagServer:
             if (!command.unixPath.empty() && (m_portGiven || !command.listen.empty())) {
                 Error("jtag-server: --unix or --port/--listen, not both");
+                return false;
+            }
+            return Count(verb, 0);
+        case Verb::I2cDev:
+            if (command.allMasters && m_result.masterGiven) {
+                Error("i2c-dev: -m N or --all, not both");
+                return false;
+            }
+            if (command.allMasters && !command.vcd.empty()) {
+                Error("i2c-dev: --vcd goes with one master, not --all");
                 return false;
             }
             return Count(verb, 0);

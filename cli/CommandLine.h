@@ -14,6 +14,7 @@ namespace cli {
 enum class Verb {
     List, Reset, Status, Read, Ctrl, Write, I2c, I2cRead, Tdi, Tms, Run, ExpectRead, ExpectStatus,
     I2cScan, I2cTransfer, Eeprom, JtagScan, Probe, Selftest, JtagServer,
+    I2cDev,
 };
 
 // A card's place on the PCI bus, as -s names it (domain 0000, function 0:
@@ -66,6 +67,8 @@ struct Command {
     std::uint32_t port = 3335;        // jtag-server --port (0: any free port)
     std::string unixPath;             // jtag-server --unix
     std::string listen;               // jtag-server --listen (empty: 127.0.0.1)
+    bool allMasters = false;          // i2c-dev --all
+    std::optional<std::uint32_t> i2cBus; // i2c-dev --bus: the first /dev/i2c-N number
 };
 
 struct CommandLine {

@@ -153,6 +153,7 @@ int Session::Execute(const Command &command, std::string_view where)
     case Verb::JtagScan: return RunBusJob(command, target.master, where);
     case Verb::Selftest: return Selftest(command, target);
     case Verb::JtagServer: return ServeJtag(command, target.master, PositionOf(target.card), where);
+    case Verb::I2cDev: return I2cDev(command, target, where);
     case Verb::List:
     case Verb::Probe:
     case Verb::Run: break;

@@ -60,6 +60,7 @@ private:
     int ExpectStatus(const Command &command, const Target &target, std::string_view where);
     int Probe(const Command &command, std::string_view where); // ProbeCommand.cpp
     int Selftest(const Command &command, const Target &target); // SelftestCommand.cpp
+    int I2cDev(const Command &command, const Target &target, std::string_view where); // I2cDevCommand.cpp
 
     // The two reads, or the exit status of their failure.
     int ReadStatusWord(const Target &target, std::string_view where, std::uint32_t &value);
