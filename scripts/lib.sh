@@ -10,7 +10,8 @@ BUILD_DIR=${MASTERTEST_BUILD:-$ROOT/build}
 # Packages to build the console and its tests.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev
                 libbenchmark-dev fonts-liberation bash-completion libpci-dev strace go-md2man
-                pybind11-dev python3-dev python3-pytest)
+                pybind11-dev python3-dev python3-pytest
+                libfuse3-dev)
 
 # Installs the named Debian packages that are not installed yet.
 ensure_packages() {
