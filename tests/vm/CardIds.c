@@ -1,9 +1,11 @@
 /* CardIds.c: a preload for the guest's checks. The guest's cards are
- * ivshmem functions, whose configuration space names Red Hat's IDs; for the
- * card functions listed in MASTERTEST_VM_CARD_CONFIGS (their config files'
- * real paths, separated by blanks) every read of the config file answers the
- * IDs of a PLX 9030 in bytes 0-3. Everything else, errors included, is the
- * kernel's own answer, so a card that goes away is seen as the kernel says. */
+ * ivshmem functions, whose configuration space names Red Hat's IDs and their
+ * own BAR0; MASTERTEST_VM_CARD_CONFIGS lists the card functions as
+ * "PATH=BAR0" entries separated by blanks (a config file's real path, and
+ * the start of the BAR lent as the card's BAR0, in hex). Every read of such
+ * a config file answers the IDs of a PLX 9030 in bytes 0-3 and that BAR0 in
+ * bytes 0x10-0x13. Everything else, errors included, is the kernel's own
+ * answer, so a card that goes away is seen as the kernel says. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <limits.h>
@@ -20,46 +22,62 @@ struct Known {
     dev_t dev;
     ino_t ino;
     int card;
+    unsigned char bar0[4];
 };
-static struct Known known[64];
+static struct Known known[4096];
 static int knownCount;
 
-/* Whether fd is one of the listed config files; asked once per file. */
-static int IsCardConfig(int fd)
+/* The entry of fd when it is one of the listed config files, else NULL;
+ * the list is read once per file. */
+static const struct Known *CardConfig(int fd)
 {
     struct stat info;
     if (fstat(fd, &info) != 0)
-        return 0;
+        return NULL;
     for (int i = 0; i < knownCount; ++i)
         if (known[i].dev == info.st_dev && known[i].ino == info.st_ino)
-            return known[i].card;
+            return known[i].card ? &known[i] : NULL;
     char link[64], path[PATH_MAX];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     const ssize_t length = readlink(link, path, sizeof path - 1);
-    int card = 0;
+    struct Known entry = {info.st_dev, info.st_ino, 0, {0}};
     const char *list = getenv("MASTERTEST_VM_CARD_CONFIGS");
     if (length > 0 && list != NULL) {
         path[length] = '\0';
         const size_t size = strlen(path);
-        for (const char *entry = list; *entry != '\0';) {
-            const char *end = strchr(entry, ' ');
-            const size_t entrySize = end != NULL ? (size_t)(end - entry) : strlen(entry);
-            if (entrySize == size && strncmp(entry, path, size) == 0)
-                card = 1;
-            entry += entrySize + (end != NULL);
+        for (const char *item = list; *item != '\0';) {
+            const char *end = strchr(item, ' ');
+            const char *equals = strchr(item, '=');
+            const size_t itemSize = end != NULL ? (size_t)(end - item) : strlen(item);
+            if (equals != NULL && (size_t)(equals - item) == size && equals < item + itemSize &&
+                strncmp(item, path, size) == 0) {
+                const unsigned long bar0 = strtoul(equals + 1, NULL, 16);
+                entry.card = 1;
+                for (int i = 0; i < 4; ++i)
+                    entry.bar0[i] = (unsigned char)(bar0 >> (8 * i));
+            }
+            item += itemSize + (end != NULL);
         }
     }
-    if (knownCount < (int)(sizeof known / sizeof known[0]))
-        known[knownCount++] = (struct Known){info.st_dev, info.st_ino, card};
-    return card;
+    static struct Known uncached;
+    struct Known *kept = knownCount < (int)(sizeof known / sizeof known[0]) ? &known[knownCount++] : &uncached;
+    *kept = entry;
+    return kept->card ? kept : NULL;
 }
 
 static void PatchIds(int fd, void *buffer, ssize_t got, off_t offset)
 {
-    if (got <= 0 || offset >= 4 || !IsCardConfig(fd))
+    if (got <= 0 || offset >= 0x14 || offset + got <= 0)
         return;
-    for (off_t at = offset; at < 4 && at < offset + got; ++at)
-        ((unsigned char *)buffer)[at - offset] = kPlx9030Ids[at];
+    const struct Known *card = CardConfig(fd);
+    if (card == NULL)
+        return;
+    for (off_t at = offset; at < offset + got && at < 0x14; ++at) {
+        if (at < 4)
+            ((unsigned char *)buffer)[at - offset] = kPlx9030Ids[at];
+        else if (at >= 0x10)
+            ((unsigned char *)buffer)[at - offset] = card->bar0[at - 0x10];
+    }
 }
 
 ssize_t pread(int fd, void *buffer, size_t count, off_t offset)

@@ -22,7 +22,7 @@ host_check() {
     # Plain memory keeps the last word stored at each port.
     expect_eq "master 1's emitter port holds the frame's last word" "$(word "$CARD_BAR2" 0x000)" 000000ff
     expect_eq "master 1's CONTROL is restored after the held frame" "$(word "$CARD_BAR2" 0x204)" 00000000
-    expect_eq "master 2's CONTROL holds what ctrl wrote" "$(word "$CARD_BAR2" 0x804)" 0000005a
+    expect_eq "master 2's CONTROL holds what ctrl wrote" "$(word "$CARD_BAR2" 0xA04)" 0000005a
     expect_eq "BAR0's LAS0RR is left as the EEPROM set it" "$(word "$CARD_BAR0" 0x00)" 0fffe000
 }
 
