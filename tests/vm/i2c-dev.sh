@@ -5,6 +5,8 @@
 # and stopped, and a command run on both adapters.
 I2C_IMAGE=/tmp/i2c-dev-eeprom.bin
 I2C_BENCH="sim:0/0a+m1:i2c=50:24c02+m1:i2c=48:lm75+eeprom=$I2C_IMAGE"
+# The same with bus time (an EEPROM image runs to the end of its card).
+I2C_BENCH_TIMED="sim:0/0a+m1:i2c=50:24c02+m1:i2c=48:lm75+timed+eeprom=$I2C_IMAGE"
 PY=/usr/bin/python3 # Debian's python3-smbus loads only there
 
 # i2c_setup: the modules loaded, the image written, STUB_BUS found.

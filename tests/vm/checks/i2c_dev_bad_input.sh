@@ -101,7 +101,7 @@ guest_check() {
     expect_in "a short buffer is EFAULT" "$out" "RDWR short buffer: EFAULT"
     stop_server
 
-    serve "$I2C_BENCH+timed" --clock 20000 || return
+    serve "$I2C_BENCH_TIMED" --clock 20000 || return
     local a b
     "$PY" -c "$OPENERS" "$SERVER_BUS" A "$I2C_IMAGE" > /tmp/i2c-dev-a.out 2>&1 &
     a=$!

@@ -11,9 +11,9 @@ from smbus import SMBus
 bus = SMBus(int(sys.argv[1]))
 print(bus.read_byte_data(0x50, 0x05))
 print(bytes(bus.read_i2c_block_data(0x50, 0x00, 18)).decode())
+print(hex(bus.read_word_data(0x50, 0x08)))
 bus.write_i2c_block_data(0x50, 0x30, [1, 2, 3, 4, 5, 6, 7, 8])
 print(bus.read_i2c_block_data(0x50, 0x30, 8))
-print(hex(bus.read_word_data(0x50, 0x31)))
 bus.write_byte_data(0x50, 0x40, 0x99)
 print(hex(bus.read_byte_data(0x50, 0x40)))
 for call in (lambda: bus.read_byte_data(0x51, 0), lambda: bus.write_byte_data(0x51, 0, 1), lambda: bus.read_byte(0x23)):
