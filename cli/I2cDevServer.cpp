@@ -207,8 +207,11 @@ private:
     std::string m_rightsError;
 };
 
-// Serves the devices until a signal; false when one ends otherwise.
-bool Serve(std::vector<std::unique_ptr<Device>> &devices, StopSignals &signals, bool untilReady)
+enum class Served { Stopped, Ready, Failed };
+
+// Serves the devices until a signal (Stopped), or with `untilReady` until
+// the kernel has made them all (Ready); Failed when one ends otherwise.
+Served Serve(std::vector<std::unique_ptr<Device>> &devices, StopSignals &signals, bool untilReady)
 {
     const auto limit = std::chrono::steady_clock::now() + kInitLimit;
     for (;;) {
@@ -217,10 +220,10 @@ bool Serve(std::vector<std::unique_ptr<Device>> &devices, StopSignals &signals, 
             for (const auto &device : devices)
                 all = all && device->Ready();
             if (all)
-                return true;
+                return Served::Ready;
             if (std::chrono::steady_clock::now() > limit) {
                 Note("the kernel did not start the devices within " + std::to_string(kInitLimit.count()) + " s");
-                return false;
+                return Served::Failed;
             }
         }
         std::vector<pollfd> waits{{signals.Fd(), POLLIN, 0}};
@@ -228,17 +231,17 @@ bool Serve(std::vector<std::unique_ptr<Device>> &devices, StopSignals &signals, 
             waits.push_back({device->Fd(), POLLIN, 0});
         if (poll(waits.data(), waits.size(), untilReady ? 100 : -1) < 0 && errno != EINTR) {
             Note(std::string("poll: ") + std::strerror(errno));
-            return false;
+            return Served::Failed;
         }
         if (waits[0].revents != 0 && signals.Take() != 0)
-            return !untilReady;
+            return Served::Stopped;
         for (std::size_t i = 0; i < devices.size(); ++i) {
             if (waits[i + 1].revents == 0)
                 continue;
             if (!devices[i]->Serve()) {
                 Note("the kernel ended /dev/" + devices[i]->Name() +
                      (devices[i]->Ready() ? "" : " before it was made (is the name taken?)"));
-                return false;
+                return Served::Failed;
             }
         }
     }
@@ -287,8 +290,11 @@ int ServeI2cDev(const Command &command, std::span<const ServedMaster> masters, c
             return kExitDevice;
         }
     }
-    if (!Serve(devices, signals, true))
-        return kExitDevice;
+    switch (Serve(devices, signals, true)) {
+    case Served::Ready: break;
+    case Served::Stopped: Note("stopped before the devices were made"); return kExitDone;
+    case Served::Failed: return kExitDevice;
+    }
     std::vector<std::string> items;
     for (const auto &device : devices) {
         if (!device->RightsError().empty()) {
@@ -306,7 +312,7 @@ int ServeI2cDev(const Command &command, std::span<const ServedMaster> masters, c
         PrintJson(CommandObject(command).Text("card", card).Raw("devices", JsonList(items)));
     std::fflush(stdout);
     Note("serving; Ctrl+C ends");
-    const bool stopped = Serve(devices, signals, false);
+    const bool stopped = Serve(devices, signals, false) == Served::Stopped;
     devices.clear(); // the devices go before the waveform is written
     if (!traces.empty())
         if (const int status = WriteVcd(command, traces[0].sent, traces[0].received, traces[0].clockHz, where);
