@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ops/I2cDevIoctl.h"
+#include "ops/MasterAccess.h"
 #include "ops/Waveform.h"
 #include "platform/bench/Bench.h"
 #include "tests/ops/OpsBench.h"
@@ -530,6 +531,29 @@ TEST_F(I2cDev, ACardThatNoLongerAnswersIsEnodev)
     ASSERT_TRUE(bench::ReplaceWindow(0, 0x0A, std::make_unique<TestWindow>(std::make_shared<TestCard>(0xFFFFFFFF))));
     i2c_smbus_data data{};
     EXPECT_EQ(Smbus(I2C_SMBUS_READ, 0, I2C_SMBUS_BYTE_DATA, data), -ENODEV);
+}
+
+TEST_F(I2cDev, ABusThatDoesNotRunItsFramesIsAnErrnoNotAHang)
+{
+    struct Case {
+        const char *what;
+        std::uint32_t control;
+        long result;
+    };
+    // HOLD keeps the emitter FIFO from draining: the run's bound passes
+    // (ETIMEDOUT). LOOPBACK sends the frames back as replies: not what
+    // the bus gives (EIO).
+    const Case cases[] = {{"HOLD", 0x02, -ETIMEDOUT}, {"LOOPBACK", 0x01, -EIO}};
+    ASSERT_EQ(Slave(0x50), 0);
+    for (const Case &c : cases) {
+        ASSERT_EQ(ops::WriteControl(Master(0, 1), c.control), PLX_STATUS_OK);
+        i2c_smbus_data data{};
+        EXPECT_EQ(Smbus(I2C_SMBUS_READ, 0, I2C_SMBUS_BYTE_DATA, data), c.result) << c.what;
+        ASSERT_EQ(ops::WriteControl(Master(0, 1), 0), PLX_STATUS_OK);
+        ASSERT_EQ(ops::ResetMaster(Master(0, 1)), PLX_STATUS_OK);
+        EXPECT_EQ(Smbus(I2C_SMBUS_READ, 0x10, I2C_SMBUS_BYTE_DATA, data), 0) << "after " << c.what;
+        EXPECT_EQ(data.byte, image_[0x10]);
+    }
 }
 
 TEST_F(I2cDev, AnIoctlAsksForItsMemoryInAsFewRoundsAsItCan)
