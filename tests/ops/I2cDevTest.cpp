@@ -357,7 +357,8 @@ protected:
                              reinterpret_cast<std::uint8_t *>(at)});
         }
         std::vector<std::uint8_t> bytes(table.size() * sizeof(i2c_msg));
-        std::memcpy(bytes.data(), table.data(), bytes.size());
+        if (!table.empty())
+            std::memcpy(bytes.data(), table.data(), bytes.size());
         const std::uint64_t tableAt = memory_.PutBytes(bytes);
         i2c_rdwr_ioctl_data rdwr{reinterpret_cast<i2c_msg *>(tableAt), std::uint32_t(table.size())};
         return Call(I2C_RDWR, memory_.Put(rdwr));
