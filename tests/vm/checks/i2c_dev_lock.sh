@@ -5,11 +5,16 @@ source "$(dirname "$0")/../lib.sh" "$@"
 source "$VM_SOURCE/tests/vm/i2c-dev.sh"
 card 1
 
+# As cli runs the tool, but with the card IDs preloaded into the tool
+# alone (a sanitizer build's library cannot be preloaded into timeout).
+tool() {
+    timeout -s KILL 30 env LD_PRELOAD="$VM_CARD_IDS" MASTERTEST_BENCH=sysfs "$VM_CLI" "$@"
+}
+
 guest_check() {
     modprobe_guest cuse || { fail "cuse could not be loaded"; return; }
     local out=/tmp/i2c-dev-lock.out err=/tmp/i2c-dev-lock.err i server
-    # As cli runs the tool, but as the background process itself, so that
-    # SIGTERM reaches it.
+    # The server is the background process itself, so that SIGTERM reaches it.
     [ -f /tmp/vm-cards/env ] && source /tmp/vm-cards/env
     LD_PRELOAD=$VM_CARD_IDS MASTERTEST_BENCH=sysfs "$VM_CLI" -s "$CARD_AT" i2c-dev > "$out" 2> "$err" &
     server=$!
@@ -20,13 +25,13 @@ guest_check() {
     done
     expect_in "the card's master is served" "$(cat "$out" "$err")" ": master 1 of card $CARD_AT.0"
     local refused rc
-    refused=$(cli -s "$CARD_AT" status 2>&1); rc=$?
+    refused=$(tool -s "$CARD_AT" status 2>&1); rc=$?
     expect_eq "another process's exit" "$rc" 3
     expect_in "another process is told the holder" "$refused" "is in use by PID"
     kill -TERM "$server"
     wait "$server"
     expect_eq "SIGTERM ends the server" "$?" 0
-    out=$(cli -s "$CARD_AT" status 2>&1); rc=$?
+    out=$(tool -s "$CARD_AT" status 2>&1); rc=$?
     expect_eq "the card is free again" "$rc" 0
 }
 
