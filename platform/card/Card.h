@@ -3,6 +3,7 @@
 // masters (platform/simcard/SimCard.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -85,6 +86,16 @@ struct Card {
     // The card went away (its mapping faulted, its configuration space is
     // gone): every access answers CARD_GONE until it is opened again.
     bool gone = false;
+    // Each master's CONTROL (index m - 1) as this process last wrote it,
+    // known when bit m - 1 of controlKnown is set. The card's lock makes this
+    // process CONTROL's only writer, so a held frame needs no read of it.
+    std::array<std::uint32_t, kMastersPerCard> control{};
+    unsigned controlKnown = 0;
+    // Masters (bit m - 1) whose CONTROL the open found with HOLD set (left by
+    // a process that ended inside a held write; cleared) or LOOPBACK set
+    // (left as it is).
+    unsigned holdFoundSet = 0;
+    unsigned loopbackFoundSet = 0;
 
 private:
     std::set<std::string> m_told;

@@ -104,6 +104,11 @@ bench::Recorder &CallsOf(const MasterDescriptor *descriptor)
     return bench::Runtime::Of(master.handle).Calls();
 }
 
+bench::Recorder &CallsOf(const Master &master, PlxStatus reached)
+{
+    return reached == PLX_STATUS_OK ? bench::Runtime::Of(master.handle).Calls() : bench::Runtime::Get().Calls();
+}
+
 std::string BufferRefName(const BufferRef *ref)
 {
     if (ref == nullptr)

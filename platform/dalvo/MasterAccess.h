@@ -42,6 +42,8 @@ PlxStatus ReadStatus(const Master &master, std::uint32_t &status);
 // The record of the bench the descriptor's card belongs to; the default
 // bench's for a descriptor that reaches no card (whose call is refused).
 bench::Recorder &CallsOf(const MasterDescriptor *descriptor);
+// The same for a descriptor that Reach gave `master` with `reached`.
+bench::Recorder &CallsOf(const Master &master, PlxStatus reached);
 
 // "card@00:0A/m1", "null" or "uninitialised".
 std::string DescriptorName(const MasterDescriptor *descriptor);

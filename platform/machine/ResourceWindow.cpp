@@ -169,6 +169,7 @@ ResourceWindow::ResourceWindow(const std::string &deviceFolder, const BarTable &
         reached.mapping = mapping;
         reached.mappingLength = length;
         reached.guard = GuardMapping(mapping, length);
+        reached.gone = &MappingGoneFlag(reached.guard);
         reached.registers = static_cast<volatile std::uint8_t *>(mapping) + inPage;
         reached.size = std::uint32_t(bar.size);
     }
@@ -214,7 +215,7 @@ PlxStatus ResourceWindow::ReadPort32(std::uint32_t bar, std::uint32_t offset, st
         volatile std::uint32_t *const port = Register(reached.registers, offset);
         for (std::uint32_t &word : words)
             word = le32toh(*port);
-        return MappingGone(reached.guard) ? PLX_STATUS_CARD_GONE : PLX_STATUS_OK;
+        return reached.gone->load(std::memory_order_relaxed) ? PLX_STATUS_CARD_GONE : PLX_STATUS_OK;
     }
     for (std::uint32_t &word : words) {
         std::uint32_t value = 0;
@@ -236,7 +237,7 @@ PlxStatus ResourceWindow::WritePort32(std::uint32_t bar, std::uint32_t offset, s
         volatile std::uint32_t *const port = Register(reached.registers, offset);
         for (const std::uint32_t word : words)
             *port = htole32(word);
-        return MappingGone(reached.guard) ? PLX_STATUS_CARD_GONE : PLX_STATUS_OK;
+        return reached.gone->load(std::memory_order_relaxed) ? PLX_STATUS_CARD_GONE : PLX_STATUS_OK;
     }
     for (const std::uint32_t word : words)
         if (::pwrite(reached.ioFile.Get(), &word, sizeof word, off_t(offset)) != ssize_t(sizeof word))

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -64,6 +65,7 @@ private:
         std::size_t mappingLength = 0;
         volatile std::uint8_t *registers = nullptr; // where the BAR starts inside it
         int guard = -1;                             // its MappingGuard slot
+        const std::atomic<bool> *gone = nullptr;    // and that slot's flag
         FileDescriptor ioFile;                      // an I/O BAR's file
     };
     bool Inside(std::uint32_t bar, std::uint32_t offset) const
