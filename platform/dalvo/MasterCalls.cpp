@@ -137,6 +137,8 @@ PlxStatus VizuvaduridReset(MasterDescriptor *master)
 {
     Master target;
     PlxStatus result = Reach(master, target);
+    if (result == PLX_STATUS_OK)
+        result = dalvo::Present(target, true);
     if (result == PLX_STATUS_OK) {
         result = ResetMaster(target);
         AfterReset(target, result);
@@ -265,6 +267,8 @@ PlxStatus VizuvaduridCtrlWrite(MasterDescriptor *master, uint32_t value)
     Master target;
     PlxStatus result = Reach(master, target);
     if (result == PLX_STATUS_OK)
+        result = dalvo::Present(target, false);
+    if (result == PLX_STATUS_OK)
         result = dalvo::Write(target, registers::kControl, value);
     if (bench::Card *card = result == PLX_STATUS_OK ? Runtime::CardOf(target.handle) : nullptr) {
         card->control[std::size_t(target.number - 1)] = value;
@@ -288,6 +292,8 @@ PlxStatus VizuvaduridBusClock(MasterDescriptor *master, int32_t bus, const uint3
     PlxStatus result = Reach(master, target);
     if (result == PLX_STATUS_OK && bus != DALVO_BUS_I2C && bus != DALVO_BUS_JTAG)
         result = PLX_STATUS_INVALID_ARG;
+    if (result == PLX_STATUS_OK)
+        result = dalvo::Present(target, false);
     const std::uint32_t offset = bus == DALVO_BUS_I2C ? registers::kI2cClock : registers::kTckClock;
     if (result == PLX_STATUS_OK && setHz != nullptr)
         result = dalvo::Write(target, offset, *setHz);

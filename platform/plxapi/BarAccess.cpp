@@ -27,6 +27,8 @@ inline __attribute__((always_inline)) PlxStatus Admit(PlxDeviceHandle handle, st
         return PLX_STATUS_INVALID_ARG;
     if (card->gone)
         return PLX_STATUS_CARD_GONE;
+    if (card->taken)
+        return PLX_STATUS_IN_USE;
     const std::uint32_t size = card->window ? card->window->BarSize(bar) : 0;
     if (size == 0 || (card->refusedBars & (1u << bar)) != 0)
         return PLX_STATUS_UNSUPPORTED;
