@@ -7,20 +7,27 @@ source "$(dirname "$0")/../lib.sh" "$@"
 card 2
 trace=/tmp/removal.trace
 
-# Milliseconds of the monotonic clock (uptime).
-now_ms() { awk '{ printf "%d", $1 * 1000 }' /proc/uptime; }
+# Milliseconds between two of bash's $EPOCHREALTIME readings (no process
+# started, so the emulated CPU's cost of a fork is not measured).
+ms_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%d", (b - a) * 1000 }'; }
 
 guest_check() {
     export MASTERTEST_TRACE=$trace MASTERTEST_TRACE_REGISTERS=1
     printf '1C0001A0\n000000FF\n' > /tmp/removal.frame
-    cli -s "$CARD_AT" write /tmp/removal.frame --loops 1500 --ms 4 > /tmp/removal.out 2> /tmp/removal.err &
+    # The subshell notes when the tool ended, as soon as it ended.
+    (
+        cli -s "$CARD_AT" write /tmp/removal.frame --loops 1500 --ms 4 > /tmp/removal.out 2> /tmp/removal.err
+        rc=$?
+        echo "$EPOCHREALTIME" > /tmp/removal.ended
+        exit $rc
+    ) &
     local loop=$!
     sleep 1.5
     kill -0 "$loop" 2>/dev/null || { fail "the loop ended before the removal: $(cat /tmp/removal.err)"; return; }
     echo "# removal begins" >> "$trace"
     local removed
     echo 1 > "$CARD_DIR/remove"
-    removed=$(now_ms)
+    removed=$EPOCHREALTIME
     echo "# removal done" >> "$trace"
     # From here on no store may reach the file: its FIFO port is cleared
     # through the host's share and looked at again from the host.
@@ -28,22 +35,21 @@ guest_check() {
     echo "# port cleared" >> "$trace"
     local waited=0
     while kill -0 "$loop" 2>/dev/null && [ $waited -lt 500 ]; do sleep 0.01; waited=$((waited + 1)); done
-    local ended
-    ended=$(now_ms)
     if kill -0 "$loop" 2>/dev/null; then
         fail "the loop still ran 5 s after the removal"
         kill -KILL "$loop" 2>/dev/null
     fi
     wait "$loop"
-    local rc=$?
+    local rc=$? took
+    took=$(ms_between "$removed" "$(cat /tmp/removal.ended 2>/dev/null || echo "$EPOCHREALTIME")")
     local err
     err=$(cat /tmp/removal.err)
     echo "loop's stdout: $(cat /tmp/removal.out)"
     echo "loop's stderr: $err"
-    echo "the loop ended $((ended - removed)) ms after the removal"
+    echo "the loop ended $took ms after the removal"
     expect_eq "the loop's exit" "$rc" 3
-    [ $((ended - removed)) -lt 1000 ] && pass "the loop ended within 1 s of the removal" ||
-        fail "the loop ended $((ended - removed)) ms after the removal, not within 1 s"
+    [ "$took" -lt 1000 ] && pass "the loop ended within 1 s of the removal" ||
+        fail "the loop ended $took ms after the removal, not within 1 s"
     expect_in "the loop says CARD_GONE" "$err" "CARD_GONE"
     expect_in "the message names the card" "$err" "$CARD_AT"
     # One message: the card's notice, with at most the failed call's line.
