@@ -223,7 +223,7 @@ private:
 class Server {
 public:
     Server(const ops::MasterRef &master, Listener &listener, StopSignals &signals)
-        : m_bitbang(ops::BusMaster{master}), m_listener(listener), m_signals(signals)
+        : m_master(master), m_bitbang(ops::BusMaster{master}), m_listener(listener), m_signals(signals)
     {
     }
 
@@ -252,10 +252,25 @@ public:
             }
             if (Serve(client.Get(), AddressText(reinterpret_cast<sockaddr *>(&from), length)))
                 return true;
+            if (CardLost())
+                return false;
         }
     }
 
 private:
+    // After a client: whether the card can no longer be driven (it went
+    // away, or a kernel driver took it), which ends the server, said once.
+    bool CardLost()
+    {
+        std::uint32_t status = 0;
+        const PlxStatus result = VizuvaduridStatusRead(m_master.master, &status);
+        if (result != PLX_STATUS_CARD_GONE && result != PLX_STATUS_IN_USE)
+            return false;
+        Note(result == PLX_STATUS_CARD_GONE ? "the card is gone: the server ends"
+                                            : "a kernel driver took the card: the server ends");
+        return true;
+    }
+
     // One client until it quits, leaves or fails; true when a signal came.
     bool Serve(int client, const std::string &who)
     {
@@ -384,6 +399,7 @@ private:
         }
     }
 
+    ops::MasterRef m_master;
     ops::RemoteBitbang m_bitbang;
     Listener &m_listener;
     StopSignals &m_signals;

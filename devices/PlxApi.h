@@ -43,7 +43,7 @@ enum {
     PLX_STATUS_UNSUPPORTED = 0x207,    /* the card's registers cannot be reached (a BAR not mapped) */
     PLX_STATUS_IO_ERROR = 0x208,       /* the operating system refused the access */
     PLX_STATUS_FIFO_FULL = 0x209,      /* the emitter FIFO could not take every word */
-    PLX_STATUS_CARD_GONE = 0x20A,      /* a register read all ones: the card no longer answers */
+    PLX_STATUS_CARD_GONE = 0x20A,      /* the card no longer answers: a register read all ones, or its files say it left */
     PLX_STATUS_TIMEOUT = 0x20B,        /* a register did not reach the awaited value in time */
     PLX_STATUS_IN_USE = 0x20C          /* another process holds the card, or a kernel driver is bound to it */
 };

@@ -13,6 +13,11 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgm
                 pybind11-dev python3-dev python3-pytest
                 libfuse3-dev)
 
+# Packages of the real-kernel guest stage (tests/vm): the emulator and the
+# busybox of its initramfs; the kernel itself is downloaded with apt into the
+# build tree (tests/vm/fetch-kernel).
+VM_PACKAGES=(qemu-system-x86 busybox-static)
+
 # Installs the named Debian packages that are not installed yet.
 ensure_packages() {
     local missing=()

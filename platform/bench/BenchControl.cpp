@@ -99,6 +99,8 @@ bool Bench::ReplaceWindow(std::uint32_t bus, std::uint32_t slot, std::unique_ptr
     if (card == nullptr || !card->opened)
         return false;
     card->window = std::move(window);
+    // Another window is another card to the driver: its CONTROL is read again.
+    card->controlKnown = 0;
     return true;
 }
 

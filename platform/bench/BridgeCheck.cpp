@@ -23,14 +23,14 @@ std::string Hex8(std::uint32_t value)
 
 // One write of a bridge register and its read-back, in the register trace
 // like every other access.
-void Rewrite(Card &card, Recorder &calls, std::uint32_t offset, std::uint32_t value)
+void Rewrite(Card &card, Recorder &calls, std::uint32_t bar, std::uint32_t offset, std::uint32_t value)
 {
     std::uint32_t readBack = 0;
-    card.window->Write32(bridge::kBar, offset, value);
-    card.window->Read32(bridge::kBar, offset, readBack);
+    card.window->Write32(bar, offset, value);
+    card.window->Read32(bar, offset, readBack);
     if (calls.TracingRegisters()) {
-        calls.RecordAccesses(true, bridge::kBar, offset, std::span(&value, 1));
-        calls.RecordAccesses(false, bridge::kBar, offset, std::span(&readBack, 1));
+        calls.RecordAccesses(true, bar, offset, std::span(&value, 1));
+        calls.RecordAccesses(false, bar, offset, std::span(&readBack, 1));
     }
 }
 
@@ -89,20 +89,57 @@ void CheckBridge(Card &card, Recorder &calls)
     // All ones: a card that does not answer, whose bits mean nothing.
     const BridgeRegister &control = setup[kControl];
     if (control.read && control.value != regs::kAllOnes && (control.value & bridge::kCntrlSoftwareReset) != 0) {
-        Rewrite(card, calls, bridge::kCntrl, control.value & ~bridge::kCntrlSoftwareReset);
+        Rewrite(card, calls, bridge::kBar, bridge::kCntrl, control.value & ~bridge::kCntrlSoftwareReset);
         card.resetFoundSet = true;
         card.TellOnce(card.Name() + ": CNTRL read " + Hex8(control.value) +
                       ": its software reset was left set (a reset cut short); it is cleared");
     }
     const BridgeRegister &interrupts = setup[kInterrupts];
     if (interrupts.read && interrupts.value != regs::kAllOnes && (interrupts.value & bridge::kIntcsrPciEnable) != 0) {
-        Rewrite(card, calls, bridge::kIntcsr, interrupts.value & ~bridge::kIntcsrPciEnable);
+        Rewrite(card, calls, bridge::kBar, bridge::kIntcsr, interrupts.value & ~bridge::kIntcsrPciEnable);
         card.interruptFoundEnabled = true;
     }
     const std::string mismatch = Las0Mismatch(setup);
     if (!mismatch.empty() && card.window->BarSize(regs::master::kBar) != 0) {
         card.refusedBars |= 1u << regs::master::kBar;
         card.TellOnce(card.Name() + ": " + mismatch + ": its masters are refused");
+    }
+    CheckMasters(card, calls);
+}
+
+void CheckMasters(Card &card, Recorder &calls)
+{
+    namespace master = regs::master;
+    card.controlKnown = 0;
+    card.holdFoundSet = 0;
+    card.loopbackFoundSet = 0;
+    if (!card.window || card.window->BarSize(master::kBar) < master::kBarSize ||
+        (card.refusedBars & (1u << master::kBar)) != 0)
+        return;
+    for (int number = 1; number <= kMastersPerCard; ++number) {
+        const std::uint32_t offset = master::Block(number) + master::kControl;
+        std::uint32_t control = 0;
+        const bool read = card.window->Read32(master::kBar, offset, control) == PLX_STATUS_OK;
+        if (calls.TracingRegisters())
+            calls.RecordAccesses(false, master::kBar, offset, std::span(&control, 1));
+        if (!read || control == regs::kAllOnes)
+            continue;
+        const unsigned bit = 1u << (number - 1);
+        const std::string name = card.Name() + "/m" + std::to_string(number);
+        if ((control & DALVO_CTRL_HOLD) != 0) {
+            control &= ~DALVO_CTRL_HOLD;
+            Rewrite(card, calls, master::kBar, offset, control);
+            card.holdFoundSet |= bit;
+            card.TellOnce(name + ": CONTROL.HOLD was found set (a process ended inside a held write, and the "
+                                 "master ran no frame since); it is cleared");
+        }
+        if ((control & DALVO_CTRL_LOOPBACK) != 0) {
+            card.loopbackFoundSet |= bit;
+            card.TellOnce(name + ": CONTROL.LOOPBACK was found set: emitted words come back instead of reaching the "
+                                 "bus until CONTROL is written");
+        }
+        card.control[std::size_t(number - 1)] = control;
+        card.controlKnown |= bit;
     }
 }
 

@@ -13,7 +13,13 @@ namespace bench {
 // (each access in the register trace of `calls`). LAS0 not as the masters
 // need it refuses BAR2 (said once); CNTRL's software reset found set is
 // cleared and said; INTCSR's PCI interrupt enable is cleared.
+// Then CheckMasters.
 void CheckBridge(Card &card, Recorder &calls);
+
+// Reads each master's CONTROL (when BAR2 is reached and not refused): a HOLD
+// found set is cleared and said, a LOOPBACK found set is said and left;
+// what CONTROL then holds becomes the card's shadow of it (Card::control).
+void CheckMasters(Card &card, Recorder &calls);
 
 } // namespace bench
 

@@ -230,6 +230,7 @@ PlxDeviceHandle Runtime::Register(Card &card)
 
 void Runtime::ForgetHandles()
 {
+    s_lastFound = nullptr;
     auto &live = Handles().live;
     live.erase(std::remove_if(live.begin(), live.end(),
                               [this](PlxDevice *device) {
@@ -242,11 +243,15 @@ void Runtime::ForgetHandles()
                live.end());
 }
 
-const PlxDevice *Runtime::Find(PlxDeviceHandle handle)
+const PlxDevice *Runtime::s_lastFound = nullptr;
+
+const PlxDevice *Runtime::FindLive(PlxDeviceHandle handle)
 {
     for (const PlxDevice *device : Handles().live)
-        if (device == handle)
+        if (device == handle) {
+            s_lastFound = device;
             return device;
+        }
     return nullptr;
 }
 

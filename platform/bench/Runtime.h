@@ -80,7 +80,11 @@ public:
 
     // The live device a handle stands for, or null for a null, unknown or
     // stale one. The pointer is compared, never followed, until found.
-    static const PlxDevice *Find(PlxDeviceHandle handle);
+    static const PlxDevice *Find(PlxDeviceHandle handle)
+    {
+        // A driver's calls use one handle over and over.
+        return handle != nullptr && handle == s_lastFound ? s_lastFound : FindLive(handle);
+    }
     static Card *CardOf(PlxDeviceHandle handle)
     {
         const PlxDevice *device = Find(handle);
@@ -106,6 +110,11 @@ public:
     void AfterEmitterWrite(std::uint64_t k, std::function<void()> callback);
 
 private:
+    static const PlxDevice *FindLive(PlxDeviceHandle handle);
+    // The device Find gave last, until the handles of its bench are
+    // forgotten.
+    static const PlxDevice *s_lastFound;
+
     explicit Runtime(std::unique_ptr<Backend> backend);
     PlxDeviceHandle Register(Card &card);
     void ForgetHandles();

@@ -18,7 +18,7 @@ constexpr std::array<StatusInfo, 13> kStatuses{{
     {PLX_STATUS_UNSUPPORTED, "UNSUPPORTED", "not available on this backend"},
     {PLX_STATUS_IO_ERROR, "IO_ERROR", "the operating system refused the access"},
     {PLX_STATUS_FIFO_FULL, "FIFO_FULL", "the emitter FIFO could not take every word"},
-    {PLX_STATUS_CARD_GONE, "CARD_GONE", "a register read all ones: the card no longer answers"},
+    {PLX_STATUS_CARD_GONE, "CARD_GONE", "the card no longer answers: it went away (a register read all ones, or its files say it left)"},
     {PLX_STATUS_TIMEOUT, "TIMEOUT", "a register did not reach the awaited value in time"},
     {PLX_STATUS_IN_USE, "IN_USE", "another process holds the card, or a kernel driver is bound to it"},
 }};

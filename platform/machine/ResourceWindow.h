@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -52,6 +53,11 @@ public:
     bool ReachesAny() const;
 
     std::uint32_t BarSize(std::uint32_t bar) const override;
+    // CARD_GONE when the kept `config` answers ENODEV (the kernel removed
+    // the device: its mapping stays and no access faults) or its IDs read
+    // all ones, or when the device's folder is gone; IN_USE when a kernel
+    // driver is bound to it now.
+    PlxStatus Presence(std::string &why) override;
     PlxStatus Read32(std::uint32_t bar, std::uint32_t offset, std::uint32_t &value) override;
     PlxStatus Write32(std::uint32_t bar, std::uint32_t offset, std::uint32_t value) override;
     PlxStatus ReadPort32(std::uint32_t bar, std::uint32_t offset, std::span<std::uint32_t> words) override;
@@ -64,6 +70,7 @@ private:
         std::size_t mappingLength = 0;
         volatile std::uint8_t *registers = nullptr; // where the BAR starts inside it
         int guard = -1;                             // its MappingGuard slot
+        const std::atomic<bool> *gone = nullptr;    // and that slot's flag
         FileDescriptor ioFile;                      // an I/O BAR's file
     };
     bool Inside(std::uint32_t bar, std::uint32_t offset) const
@@ -72,6 +79,8 @@ private:
     }
 
     std::array<Reached, kBarCount> m_bars;
+    std::string m_folder;
+    FileDescriptor m_config; // the device's config, kept for Presence
 };
 
 // What an operator can do about a refused open or mapping (EACCES, EPERM).

@@ -99,6 +99,8 @@ protected:
         card.refusedBars = 0;
         card.bridgeChecked = false;
         card.gone = false;
+        card.taken = false;
+        card.presenceAskedAt = 0;
         return ReachRegisters(card, folder);
     }
 

@@ -13,16 +13,17 @@ guest_check() {
     out=$(printf '1C0001A0\n000000FF\n' | cli -s "$CARD_AT" write - --loops 3 --ms 1 2>&1); rc=$?
     echo "$out"
     expect_eq "write's exit" "$rc" 0
-    out=$(cli -s "$CARD_AT" -m 2 ctrl 5A 2>&1); rc=$?
+    out=$(cli -s "$CARD_AT" -m 2 ctrl 5C 2>&1); rc=$?
     echo "$out"
     expect_eq "ctrl's exit" "$rc" 0
 }
 
 host_check() {
-    # Plain memory keeps the last word stored at each port.
+    # Plain memory keeps the last word stored at each port. (0x5C sets
+    # neither HOLD nor LOOPBACK, which a later open would clear or report.)
     expect_eq "master 1's emitter port holds the frame's last word" "$(word "$CARD_BAR2" 0x000)" 000000ff
     expect_eq "master 1's CONTROL is restored after the held frame" "$(word "$CARD_BAR2" 0x204)" 00000000
-    expect_eq "master 2's CONTROL holds what ctrl wrote" "$(word "$CARD_BAR2" 0xA04)" 0000005a
+    expect_eq "master 2's CONTROL holds what ctrl wrote" "$(word "$CARD_BAR2" 0xA04)" 0000005c
     expect_eq "BAR0's LAS0RR is left as the EEPROM set it" "$(word "$CARD_BAR0" 0x00)" 0fffe000
 }
 
