@@ -78,6 +78,7 @@ if who == "A":
     msgs = (Msg * 2)(Msg(0x50, 0, 1, ctypes.addressof(pointer)), Msg(0x50, 1, 8192, ctypes.addressof(data)))
     fd = os.open("/dev/i2c-" + bus, os.O_RDWR)
     start = time.monotonic()
+    open(sys.argv[4], "w").close() # B may come now
     fcntl.ioctl(fd, 0x0707, Rdwr(ctypes.addressof(msgs), 2))
     image = open(sys.argv[3], "rb").read()
     print("A", start, time.monotonic(), data.raw == image * 32)
@@ -103,9 +104,14 @@ guest_check() {
 
     serve "$I2C_BENCH_TIMED" --clock 20000 || return
     local a b
-    "$PY" -c "$OPENERS" "$SERVER_BUS" A "$I2C_IMAGE" > /tmp/i2c-dev-a.out 2>&1 &
+    rm -f /tmp/i2c-dev-a.ready
+    "$PY" -c "$OPENERS" "$SERVER_BUS" A "$I2C_IMAGE" /tmp/i2c-dev-a.ready > /tmp/i2c-dev-a.out 2>&1 &
     a=$!
-    sleep 1
+    for _ in $(seq 200); do
+        [ -e /tmp/i2c-dev-a.ready ] && break
+        sleep 0.05
+    done
+    sleep 0.2
     b=$("$PY" -c "$OPENERS" "$SERVER_BUS" B 2>&1)
     wait "$a"
     out=$(cat /tmp/i2c-dev-a.out)
@@ -116,7 +122,8 @@ guest_check() {
     expect_eq "the long read got its 8192 bytes" "$a_right" True
     expect_eq "the second opener got its byte" "$b_value" "$(od -An -tu1 -j5 -N1 "$I2C_IMAGE" | tr -d ' ')"
     expect_eq "the long read took its bus time" "$(awk -v s="$a_start" -v e="$a_end" 'BEGIN { print (e - s >= 3.6) }')" 1
-    expect_eq "the second opener came while it ran" "$(awk -v a="$a_end" -v b="$b_start" 'BEGIN { print (b < a) }')" 1
+    expect_eq "the second opener came while it ran" \
+        "$(awk -v s="$a_start" -v e="$a_end" -v b="$b_start" 'BEGIN { print (b > s && b < e) }')" 1
     expect_eq "the second opener was served after it" "$(awk -v a="$a_end" -v b="$b_end" 'BEGIN { print (b >= a) }')" 1
     stop_server
     expect_eq "SIGTERM ends the server" "$SERVER_EXIT" 0
