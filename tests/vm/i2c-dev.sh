@@ -30,7 +30,8 @@ open(sys.argv[1], "wb").write(image)' "$I2C_IMAGE"
 }
 
 # serve [BENCH] [ARG...]: mastertest-cli i2c-dev in the background, until
-# it printed its device; SERVER_PID, SERVER_BUS, SERVER_ERR.
+# it printed its (first) device, as text or JSON; SERVER_PID, SERVER_BUS,
+# SERVER_OUT, SERVER_ERR.
 serve() {
     local bench=$I2C_BENCH
     [ $# -gt 0 ] && { bench=$1; shift; }
@@ -39,11 +40,12 @@ serve() {
     SERVER_PID=$!
     local i
     for i in $(seq 200); do
-        grep -q '^/dev/i2c-[0-9]*: master' "$SERVER_OUT" && break
+        grep -q -e '^/dev/i2c-[0-9]*: master' -e '"device":"/dev/i2c-' "$SERVER_OUT" && break
         kill -0 "$SERVER_PID" 2>/dev/null || break
         sleep 0.1
     done
-    SERVER_BUS=$(sed -n 's|^/dev/i2c-\([0-9]*\): master.*|\1|p' "$SERVER_OUT" | head -n 1)
+    SERVER_BUS=$(sed -n -e 's|^/dev/i2c-\([0-9]*\): master.*|\1|p' -e 's|^{.*"devices":\[{"device":"/dev/i2c-\([0-9]*\)".*|\1|p' \
+        "$SERVER_OUT" | head -n 1)
     if [ -z "$SERVER_BUS" ]; then
         fail "the server made no device: $(cat "$SERVER_OUT" "$SERVER_ERR")"
         return 1
@@ -58,29 +60,15 @@ stop_server() {
     SERVER_EXIT=$?
 }
 
-# load_stub_words ADDRESS WORD...: i2c-stub's 256 words of the chip at
-# ADDRESS (SMBus word writes).
-load_stub_words() {
-    local address=$1
-    shift
-    "$PY" -c '
-import sys
-from smbus import SMBus
-bus, address = SMBus(int(sys.argv[1])), int(sys.argv[2], 0)
-for register, word in enumerate(sys.argv[3:]):
-    bus.write_word_data(address, register, int(word, 0))' "$STUB_BUS" "$address" "$@"
-}
-
 # load_stub_eeprom: the stub's chip at 0x50 as the 24c02 reads: word r is
 # the bytes at r and r + 1 (the EEPROM's pointer wraps at 256).
 load_stub_eeprom() {
-    local words
-    words=$("$PY" -c '
+    "$PY" -c '
 import sys
-image = open(sys.argv[1], "rb").read()
-print(" ".join(hex(image[r] | image[(r + 1) % 256] << 8) for r in range(256)))' "$I2C_IMAGE")
-    # shellcheck disable=SC2086
-    load_stub_words 0x50 $words
+from smbus import SMBus
+bus, image = SMBus(int(sys.argv[1])), open(sys.argv[2], "rb").read()
+for r in range(256):
+    bus.write_word_data(0x50, r, image[r] | image[(r + 1) % 256] << 8)' "$STUB_BUS" "$I2C_IMAGE"
 }
 
 # on_both WHAT COMMAND...: COMMAND with @BUS@ as our bus and as i2c-stub's;

@@ -61,7 +61,7 @@ call("SMBUS short data", I2C_SMBUS, ctypes.byref(Smbus(1, 0, 3, edge - 1)))
 call("SMBUS bad size", I2C_SMBUS, ctypes.byref(Smbus(1, 0, 99, ctypes.addressof(data))))
 '
 
-# Opener A reads 8192 bytes in one I2C_RDWR (3.7 s of bus time at 20
+# Opener A reads 8192 bytes in one I2C_RDWR (1.5 s of bus time at 50
 # kHz); opener B, started while it runs, reads a byte. Each prints when it
 # started and ended and what it read.
 OPENERS='
@@ -91,10 +91,13 @@ else:
 guest_check() {
     i2c_setup || return
     serve || return
-    on_both "refusals" "$PY" -c "$CALLS" @BUS@ refusals
-    local out
+    # Ours in full; i2c-stub's refusals beside ours.
+    local out stub
     out=$("$PY" -c "$CALLS" "$SERVER_BUS" 2>&1)
     echo "$out"
+    stub=$("$PY" -c "$CALLS" "$STUB_BUS" refusals 2>&1)
+    expect_eq "the refusals are i2c-stub's, errno for errno" \
+        "$(grep -v -e '^RDWR 42 messages:' -e '^RDWR 8192 bytes:' <<< "$out")" "$stub"
     expect_in "42 messages are taken" "$out" "RDWR 42 messages: ok 42"
     expect_in "a message of 8192 bytes is taken" "$out" "RDWR 8192 bytes: ok 1"
     expect_in "43 messages are EINVAL" "$out" "RDWR 43 messages: EINVAL"
@@ -102,7 +105,7 @@ guest_check() {
     expect_in "a short buffer is EFAULT" "$out" "RDWR short buffer: EFAULT"
     stop_server
 
-    serve "$I2C_BENCH_TIMED" --clock 20000 || return
+    serve "$I2C_BENCH_TIMED" --clock 50000 || return
     local a b
     rm -f /tmp/i2c-dev-a.ready
     "$PY" -c "$OPENERS" "$SERVER_BUS" A "$I2C_IMAGE" /tmp/i2c-dev-a.ready > /tmp/i2c-dev-a.out 2>&1 &
@@ -121,7 +124,7 @@ guest_check() {
     read -r _ b_start b_end b_value <<< "$b"
     expect_eq "the long read got its 8192 bytes" "$a_right" True
     expect_eq "the second opener got its byte" "$b_value" "$(od -An -tu1 -j5 -N1 "$I2C_IMAGE" | tr -d ' ')"
-    expect_eq "the long read took its bus time" "$(awk -v s="$a_start" -v e="$a_end" 'BEGIN { print (e - s >= 3.6) }')" 1
+    expect_eq "the long read took its bus time" "$(awk -v s="$a_start" -v e="$a_end" 'BEGIN { print (e - s >= 1.45) }')" 1
     expect_eq "the second opener came while it ran" \
         "$(awk -v s="$a_start" -v e="$a_end" -v b="$b_start" 'BEGIN { print (b > s && b < e) }')" 1
     expect_eq "the second opener was served after it" "$(awk -v a="$a_end" -v b="$b_end" 'BEGIN { print (b >= a) }')" 1

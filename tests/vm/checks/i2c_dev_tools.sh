@@ -18,14 +18,15 @@ first_free_bus() {
 }
 
 # The LM75's registers as i2c-stub's words: word r is register r mod 4 as
-# an SMBus word read gives it (most significant byte first on the wire, so
-# in the low byte), read from our device.
-lm75_words() {
+# an SMBus word read from our device gives it (most significant byte first
+# on the wire, so in the low byte).
+load_stub_lm75() {
     "$PY" -c '
 import sys
 from smbus import SMBus
-bus = SMBus(int(sys.argv[1]))
-print(" ".join(hex(bus.read_word_data(0x48, r)) for r in range(256)))' "$SERVER_BUS"
+ours, stub = SMBus(int(sys.argv[1])), SMBus(int(sys.argv[2]))
+for r in range(256):
+    stub.write_word_data(0x48, r, ours.read_word_data(0x48, r))' "$SERVER_BUS" "$STUB_BUS"
 }
 
 # What our LM75 gives to i2cdump MODE (i: I2C block reads of 32 from each
@@ -79,8 +80,7 @@ guest_check() {
     for mode in b w i c; do
         on_both "i2cdump -y N 0x50 $mode (24c02)" i2cdump -y @BUS@ 0x50 $mode
     done
-    # shellcheck disable=SC2046
-    load_stub_words 0x48 $(lm75_words)
+    load_stub_lm75
     for mode in b w; do
         on_both "i2cdump -y N 0x48 $mode (lm75)" i2cdump -y @BUS@ 0x48 $mode
     done
