@@ -53,9 +53,9 @@ serve() {
     pass "the server serves /dev/i2c-$SERVER_BUS"
 }
 
-# stop_server: SIGTERM, then SERVER_EXIT.
+# stop_server [SIGNAL]: SIGTERM (or SIGNAL: INT is Ctrl+C), then SERVER_EXIT.
 stop_server() {
-    kill -TERM "$SERVER_PID"
+    kill -"${1:-TERM}" "$SERVER_PID"
     wait "$SERVER_PID"
     SERVER_EXIT=$?
 }

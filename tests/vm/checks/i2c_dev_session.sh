@@ -1,7 +1,8 @@
 # i2c_dev_session: what else a session of mastertest-cli i2c-dev gives:
 # plain read and write on the address I2C_SLAVE set (8192 bytes in one
 # read), --all as four devices with numbers in a row, --json's object, and
-# --vcd's waveform of the whole session written when it ends.
+# --vcd's waveform of the whole session written when it ends; Ctrl+C
+# removes the devices as SIGTERM does.
 source "$(dirname "$0")/../lib.sh" "$@"
 source "$VM_SOURCE/tests/vm/i2c-dev.sh"
 
@@ -47,8 +48,8 @@ guest_check() {
     done
     expect_in "master 1 has its devices" "$(i2cdetect -y "$n")" "50: 50 --"
     expect_not_in "master 2 has none" "$(i2cdetect -y $((n + 1)))" "50: 50"
-    stop_server
-    expect_eq "SIGTERM ends the four" "$SERVER_EXIT" 0
+    stop_server INT
+    expect_eq "Ctrl+C (SIGINT) ends the four" "$SERVER_EXIT" 0
     for m in 0 1 2 3; do
         [ ! -e "/dev/i2c-$((n + m))" ] && pass "/dev/i2c-$((n + m)) is gone" || fail "/dev/i2c-$((n + m)) is left"
     done
