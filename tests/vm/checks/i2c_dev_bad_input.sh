@@ -2,7 +2,8 @@
 # same way by mastertest-cli i2c-dev, errno for errno with i2c-stub's
 # device: an unknown ioctl (ENOTTY), I2C_RDWR with 43 messages, none, or a
 # message over 8192 bytes (EINVAL), a null or short buffer (EFAULT), an
-# SMBus call with a null or short data buffer. Then, on a bench with bus
+# SMBus call with a null or short data buffer; and CUSE's own limit on an
+# ioctl's buffers (ENOMEM). Then, on a bench with bus
 # time, a second program that opens the device while a long transfer runs
 # is served after that transfer, both getting their own bytes.
 source "$(dirname "$0")/../lib.sh" "$@"
@@ -49,9 +50,10 @@ call("unknown ioctl", 0x07FF, None)
 call("SLAVE 0x50", I2C_SLAVE, 0x50)
 for what, msgs in (("42 messages", messages(42, 1)), ("43 messages", messages(43, 1)), ("no message", []),
                    ("8192 bytes", messages(1, 8192)), ("8193 bytes", messages(1, 8193)),
-                   ("null buffer", messages(1, 4, buf=0)), ("short buffer", messages(1, 8, buf=edge - 4))):
+                   ("null buffer", messages(1, 4, buf=0)), ("short buffer", messages(1, 8, buf=edge - 4)),
+                   ("42 of 8192 bytes", messages(42, 8192))):
     argument, table = rdwr(msgs)
-    call("RDWR " + what, I2C_RDWR, argument, what in ("42 messages", "8192 bytes"))
+    call("RDWR " + what, I2C_RDWR, argument, what in ("42 messages", "8192 bytes", "42 of 8192 bytes"))
 call("RDWR null table", I2C_RDWR, ctypes.byref(Rdwr(None, 1)))
 call("RDWR null argument", I2C_RDWR, None)
 data = ctypes.create_string_buffer(34)
@@ -97,12 +99,15 @@ guest_check() {
     echo "$out"
     stub=$("$PY" -c "$CALLS" "$STUB_BUS" refusals 2>&1)
     expect_eq "the refusals are i2c-stub's, errno for errno" \
-        "$(grep -v -e '^RDWR 42 messages:' -e '^RDWR 8192 bytes:' <<< "$out")" "$stub"
+        "$(grep -v -e '^RDWR 42 messages:' -e '^RDWR 8192 bytes:' -e '^RDWR 42 of 8192 bytes:' <<< "$out")" "$stub"
     expect_in "42 messages are taken" "$out" "RDWR 42 messages: ok 42"
     expect_in "a message of 8192 bytes is taken" "$out" "RDWR 8192 bytes: ok 1"
     expect_in "43 messages are EINVAL" "$out" "RDWR 43 messages: EINVAL"
     expect_in "an unknown ioctl is ENOTTY" "$out" "unknown ioctl: ENOTTY"
     expect_in "a short buffer is EFAULT" "$out" "RDWR short buffer: EFAULT"
+    # Through CUSE one ioctl's buffers take at most 128 KiB (FUSE's request
+    # limit): 42 messages of 8192 bytes are the kernel's ENOMEM.
+    expect_in "buffers past CUSE's limit are ENOMEM" "$out" "RDWR 42 of 8192 bytes: ENOMEM"
     stop_server
 
     serve "$I2C_BENCH_TIMED" --clock 50000 || return
