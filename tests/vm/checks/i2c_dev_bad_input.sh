@@ -2,10 +2,10 @@
 # same way by mastertest-cli i2c-dev, errno for errno with i2c-stub's
 # device: an unknown ioctl (ENOTTY), I2C_RDWR with 43 messages, none, or a
 # message over 8192 bytes (EINVAL), a null or short buffer (EFAULT), an
-# SMBus call with a null or short data buffer; and CUSE's own limit on an
-# ioctl's buffers (ENOMEM). Then, on a bench with bus
-# time, a second program that opens the device while a long transfer runs
-# is served after that transfer, both getting their own bytes.
+# SMBus call with a null or short data buffer; and CUSE's own limit on one
+# ioctl's buffers (ENOMEM, ours alone). Then, on a bench with bus time, a
+# second program that opens the device while a long transfer runs is
+# served after that transfer, both getting their own bytes.
 source "$(dirname "$0")/../lib.sh" "$@"
 source "$VM_SOURCE/tests/vm/i2c-dev.sh"
 
