@@ -23,7 +23,10 @@
 #include "ops/Waveform.h"
 #include "platform/bench/Bench.h"
 #include "tests/ops/OpsBench.h"
+#include "platform/bench/Runtime.h"
+#include "platform/simcard/SimCard.h"
 #include "tests/platform/TestWindow.h"
+#include "tests/platform/dalvo/SimCardWindow.h"
 
 namespace {
 
@@ -532,6 +535,78 @@ TEST_F(I2cDev, ACardThatNoLongerAnswersIsEnodev)
     ASSERT_TRUE(bench::ReplaceWindow(0, 0x0A, std::make_unique<TestWindow>(std::make_shared<TestCard>(0xFFFFFFFF))));
     i2c_smbus_data data{};
     EXPECT_EQ(Smbus(I2C_SMBUS_READ, 0, I2C_SMBUS_BYTE_DATA, data), -ENODEV);
+}
+
+// The simulated card, with the acknowledge of one reply word turned into a
+// NACK: the k-th word (from 0) master 1's receiver FIFO gives after Arm,
+// a one-sample acknowledge word.
+class NackingWindow final : public SimCardWindow {
+public:
+    using SimCardWindow::SimCardWindow;
+    void Arm(int k)
+    {
+        m_seen = 0;
+        m_nackAt = k;
+    }
+    PlxStatus Read32(std::uint32_t bar, std::uint32_t offset, std::uint32_t &value) override
+    {
+        const PlxStatus status = SimCardWindow::Read32(bar, offset, value);
+        if (IsReceiver(bar, offset))
+            Nack(value);
+        return status;
+    }
+    PlxStatus ReadPort32(std::uint32_t bar, std::uint32_t offset, std::span<std::uint32_t> words) override
+    {
+        const PlxStatus status = SimCardWindow::ReadPort32(bar, offset, words);
+        if (IsReceiver(bar, offset))
+            for (std::uint32_t &word : words)
+                Nack(word);
+        return status;
+    }
+
+private:
+    static bool IsReceiver(std::uint32_t bar, std::uint32_t offset) { return bar == 2 && offset == 0x100; }
+    void Nack(std::uint32_t &word)
+    {
+        if (m_seen++ == m_nackAt)
+            word |= 1; // the acknowledge slot's one sample: SDA high
+    }
+    int m_seen = 0;
+    int m_nackAt = -1;
+};
+
+TEST_F(I2cDev, ADataByteNotAcknowledgedIsEioAndEndsTheTransfer)
+{
+    auto *card = dynamic_cast<bench::SimCard *>(bench::Runtime::Get().FindCard(0, 0x0A));
+    ASSERT_NE(card, nullptr);
+    auto window = std::make_unique<NackingWindow>(*card);
+    NackingWindow &nacking = *window;
+    ASSERT_TRUE(bench::ReplaceWindow(0, 0x0A, std::move(window)));
+    ASSERT_EQ(Slave(0x50), 0);
+    i2c_smbus_data data{};
+    // A byte data write's replies: the address's, the command's, the byte's
+    // acknowledge. The byte's NACKed: EIO; the address's: the missing
+    // device's ENODEV.
+    data.byte = 0x77;
+    nacking.Arm(2);
+    EXPECT_EQ(Smbus(I2C_SMBUS_WRITE, 0x08, I2C_SMBUS_BYTE_DATA, data), -EIO);
+    nacking.Arm(0);
+    EXPECT_EQ(Smbus(I2C_SMBUS_WRITE, 0x08, I2C_SMBUS_BYTE_DATA, data), -ENODEV);
+    // A write then a read: the write's byte NACKed ends it with STOP, and
+    // the read never goes out.
+    ops::BusTrace trace;
+    bus_ = std::make_unique<ops::I2cDevBus>(ops::BusMaster{Master(0, 1), &trace});
+    nacking.Arm(1);
+    EXPECT_EQ(Smbus(I2C_SMBUS_READ, 0x08, I2C_SMBUS_BYTE_DATA, data), -EIO);
+    std::string marks;
+    for (const ops::WaveMark &mark : ops::WaveformOf(trace.sent, trace.received, trace.clockHz).marks)
+        marks += (marks.empty() ? "" : " ") + mark.text;
+    EXPECT_EQ(marks, "S 50 W ACK 08 NACK P");
+    // Nothing armed: the bus works on. (The EEPROM itself took the writes:
+    // only their replies were turned.)
+    nacking.Arm(-1);
+    EXPECT_EQ(Smbus(I2C_SMBUS_READ, 0x08, I2C_SMBUS_BYTE_DATA, data), 0);
+    EXPECT_EQ(data.byte, 0x77);
 }
 
 TEST_F(I2cDev, ABusThatDoesNotRunItsFramesIsAnErrnoNotAHang)
