@@ -274,16 +274,16 @@ int ServeI2cDev(const Command &command, std::span<const ServedMaster> masters, c
         PrintError(where, std::string("i2c-dev: signalfd: ") + std::strerror(errno));
         return kExitDevice;
     }
-    std::vector<ops::BusTrace> traces(command.vcd.empty() ? 0 : 1);
+    // --vcd (one master): everything the session sent and got back.
+    ops::BusTrace trace;
+    ops::BusTrace *traced = command.vcd.empty() ? nullptr : &trace;
     std::vector<std::unique_ptr<Device>> devices;
     for (std::uint32_t i = 0; i < count; ++i) {
-        ops::BusMaster bus{masters[i].master, traces.empty() ? nullptr : &traces[0]};
-        std::uint32_t clockHz = 0;
-        if (const int status = BusClock(command, bus.target, frame::CellKind::I2c, where, clockHz); status != kExitDone)
+        ops::BusMaster bus{masters[i].master, traced};
+        if (const int status = BusClock(command, bus.target, frame::CellKind::I2c, where, bus.clockHz);
+            status != kExitDone)
             return status;
-        bus.clockHz = clockHz;
-        if (!traces.empty())
-            traces[0].clockHz = clockHz;
+        trace.clockHz = bus.clockHz;
         devices.push_back(std::make_unique<Device>(first + i, masters[i].number, bus));
         if (std::string error = devices.back()->Open(); !error.empty()) {
             PrintError(where, "i2c-dev: " + error);
@@ -314,10 +314,8 @@ int ServeI2cDev(const Command &command, std::span<const ServedMaster> masters, c
     Note("serving; Ctrl+C ends");
     const bool stopped = Serve(devices, signals, false) == Served::Stopped;
     devices.clear(); // the devices go before the waveform is written
-    if (!traces.empty())
-        if (const int status = WriteVcd(command, traces[0].sent, traces[0].received, traces[0].clockHz, where);
-            status != kExitDone)
-            return status;
+    if (const int status = WriteVcd(command, trace.sent, trace.received, trace.clockHz, where); status != kExitDone)
+        return status;
     if (!stopped)
         return kExitDevice;
     Note("stopped; the devices are removed");
