@@ -45,6 +45,20 @@ expect_eq() {
 # 8 hex digits.
 word() { od -An -tx4 -j "$(($2))" -N4 "$1" | tr -d ' \n'; }
 
+# wait_for_writes TRACE COUNT: waits (at most 20 s) until the call trace
+# TRACE shows COUNT frame writes: a loop started in the background is then
+# running, however slow the emulated CPU starts it.
+wait_for_writes() {
+    local tries=0 writes
+    while [ $tries -lt 400 ]; do
+        writes=$(grep -c 'EmitterFIFOWrite(' "$1" 2>/dev/null)
+        [ "${writes:-0}" -ge "$2" ] && return 0
+        sleep 0.05
+        tries=$((tries + 1))
+    done
+    return 1
+}
+
 # modprobe_guest MODULE [PARAMETER=VALUE...]: loads MODULE of the guest's
 # own kernel, with what it depends on first (modules.dep of the unpacked
 # kernel package); the parameters go to MODULE. Loaded modules are skipped.
