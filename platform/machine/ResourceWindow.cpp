@@ -137,6 +137,7 @@ ResourceWindow::ResourceWindow(const std::string &deviceFolder, const BarTable &
         }
         RegularFile file = OpenRegularFile(path, O_RDWR | O_NOFOLLOW);
         if (!file.fd) {
+            m_foundGone = m_foundGone || file.error == ENODEV;
             notes.push_back(OpenFailure(path, file));
             continue;
         }
@@ -166,6 +167,7 @@ ResourceWindow::ResourceWindow(const std::string &deviceFolder, const BarTable &
                                    std::size_t(page);
         void *mapping = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd.Get(), 0);
         if (mapping == MAP_FAILED) {
+            m_foundGone = m_foundGone || errno == ENODEV;
             notes.push_back(Refusal(path, errno));
             continue;
         }

@@ -51,6 +51,10 @@ public:
 
     // Whether any BAR was reached.
     bool ReachesAny() const;
+    // Whether a BAR's file answered ENODEV when it was opened or mapped: the
+    // kernel removed the device, whose folder a tree (or a process that
+    // kept its path) may still show.
+    bool FoundGone() const { return m_foundGone; }
 
     std::uint32_t BarSize(std::uint32_t bar) const override;
     // CARD_GONE when the kept `config` answers ENODEV (the kernel removed
@@ -81,6 +85,7 @@ private:
     std::array<Reached, kBarCount> m_bars;
     std::string m_folder;
     FileDescriptor m_config; // the device's config, kept for Presence
+    bool m_foundGone = false;
 };
 
 // What an operator can do about a refused open or mapping (EACCES, EPERM).

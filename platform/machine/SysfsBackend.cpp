@@ -171,6 +171,12 @@ private:
         std::vector<std::string> notes;
         BarTable bars;
         std::string error;
+        std::uint32_t ids = 0;
+        if (ReadConfig(card.bus, card.slot, nullptr, 0, ids) == PLX_STATUS_CARD_GONE) {
+            card.TellOnce(card.Name() + ": its configuration space no longer answers: the device was removed; it is "
+                                        "not opened");
+            return PLX_STATUS_CARD_GONE;
+        }
         if (!ReadBarTable(folder + "/resource", bars, error)) {
             card.TellOnce(card.Name() + ": " + error + "; its registers cannot be reached");
             return PLX_STATUS_OK;
@@ -185,6 +191,10 @@ private:
             return decoding;
         }
         auto window = std::make_unique<ResourceWindow>(folder, bars, notes);
+        if (window->FoundGone()) {
+            card.TellOnce(card.Name() + ": its files answer ENODEV: the kernel removed the device; it is not opened");
+            return PLX_STATUS_CARD_GONE;
+        }
         for (const std::string &note : notes)
             card.TellOnce(card.Name() + ": " + note);
         if (window->ReachesAny())
