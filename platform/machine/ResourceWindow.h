@@ -44,7 +44,10 @@ public:
     // each opened without following a symbolic link.
     // A BAR that cannot be reached reads as size 0 and its reason is added to
     // `notes` (one short sentence each, naming the file).
-    ResourceWindow(const std::string &deviceFolder, const BarTable &bars, std::vector<std::string> &notes);
+    // `readOnly`: the files are opened and mapped for reading alone (the
+    // probe's look), and every write is refused with IO_ERROR.
+    ResourceWindow(const std::string &deviceFolder, const BarTable &bars, std::vector<std::string> &notes,
+                   bool readOnly = false);
     ResourceWindow(const ResourceWindow &) = delete;
     ResourceWindow &operator=(const ResourceWindow &) = delete;
     ~ResourceWindow() override;
@@ -86,6 +89,7 @@ private:
     std::string m_folder;
     FileDescriptor m_config; // the device's config, kept for Presence
     bool m_foundGone = false;
+    bool m_readOnly = false;
 };
 
 // What an operator can do about a refused open or mapping (EACCES, EPERM).
