@@ -68,8 +68,8 @@ ProbeStep DriverStep(const ProbedDevice &device)
         if (override == "(null)")
             return Judged("driver", PLX_PROBE_WARN,
                           "no kernel driver is bound to it, but none is kept off it: driver_override is not set",
-                          "keep drivers off it: echo none | sudo tee /sys/bus/pci/devices/" + device.address +
-                              "/driver_override (the udev rule 70-mastertest-9030.rules does it at every boot)");
+                          "keep drivers off it until the next boot: echo none | sudo tee /sys/bus/pci/devices/" +
+                              device.address + "/driver_override (docs/real-card.md)");
         return Passed("driver", override.empty() ? "no kernel driver is bound to it"
                                                  : "no kernel driver is bound to it; driver_override is " + override);
     }
