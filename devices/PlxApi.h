@@ -10,7 +10,10 @@
  *   (PlxBenchCheck asks without ending it).
  * - Handles written by PlxPciDeviceOpen stay valid until the process ends;
  *   there is no close call. (A handle of a bench since replaced or
- *   destroyed is refused with PLX_STATUS_INVALID_HANDLE.)
+ *   destroyed is refused with PLX_STATUS_INVALID_HANDLE, and so is every
+ *   handle in a child of fork(): a card has one driver, the process that
+ *   opened it; the child's own open of a real card the parent holds is
+ *   refused with PLX_STATUS_IN_USE, as another process's is.)
  * - A handle carries the bench that opened it, as a libpci access context
  *   does. PlxPciConfigRegisterRead, PlxPciDeviceOpen, PlxSetCallObserver
  *   and the conversions of Dalvo.h, which take no handle, act on the
@@ -131,32 +134,37 @@ PlxStatus PlxBenchCheck(char *reason, int32_t size);
 /* Bring-up probe. One step of a card's bring-up checklist, as the platform
  * judges it. */
 enum { PLX_PROBE_PASS = 0, PLX_PROBE_WARN = 1, PLX_PROBE_FAIL = 2 };
-#define PLX_PROBE_MAX_STEPS 16 /* the most steps PlxPciProbe gives */
+#define PLX_PROBE_MAX_STEPS 24 /* the most steps PlxPciProbe gives */
 typedef struct PlxProbeStep {
-    char name[24];    /* "driver", "lockdown", "resource", "rights", "command", "open", "BAR0", "BAR2",
-                         "LAS0RR", "LAS0BA", "LAS0BRD", "INTCSR", "CNTRL" */
+    char name[24];    /* "driver", "lockdown", "resource", "rights", "command", "power", "lock",
+                         "registers" or "BAR0", "BAR2", "LAS0RR", "LAS0BA", "LAS0BRD", "INTCSR", "CNTRL",
+                         "m1".."m4"; "bench" on the simulated bench */
     uint32_t verdict; /* PLX_PROBE_* */
     char found[256];  /* what was found, one line */
     char fix[256];    /* what to do about a warning or a failure; empty on a pass */
 } PlxProbeStep;
 
 /* Checks the bring-up of the card at `location` (bus and slot) on the
- * default bench, step by step, in the order a technician follows: first
- * what only the platform sees and no other call gives (a kernel driver
- * bound to it, the kernel's lockdown, the BARs' `resource` lines and
- * flags, the rights on the files to be mapped, the Command register),
- * which reads files and opens, writes or maps nothing; then the card is
- * opened exactly as PlxPciDeviceOpen opens it (the same checks, lock,
- * messages, result and handle), and, once open, its mapped BARs and the
- * bridge's registers in BAR0 (LAS0RR, LAS0BA, LAS0BRD, INTCSR, CNTRL) are
- * read, never written, and judged as the open judges them; what the open
- * cleared (a software reset left set, the PCI interrupt enable) is a
- * warning. The masters are not touched.
+ * default bench, step by step, in the order a technician follows, and
+ * changes nothing: the card is not opened, locked, enabled, reset or
+ * written. First what only the platform sees and no other call gives (a
+ * kernel driver bound to it and whether driver_override keeps drivers off
+ * it, the kernel's lockdown, the BARs' `resource` lines and flags, the
+ * rights on the files to be mapped, the Command register, runtime power
+ * management, which process holds the card), from its files; then, where
+ * memory decoding is on and the files can be read, its registers through a
+ * mapping for reading only: BAR0 and BAR2, the bridge's registers in BAR0
+ * (LAS0RR, LAS0BA, LAS0BRD, INTCSR, CNTRL) judged as an open judges them,
+ * and each master's STATUS and CONTROL ("m1".."m4"). What an open would
+ * change (decoding turned on, a software reset or the PCI interrupt enable
+ * cleared, a HOLD left in a master's CONTROL cleared) is a warning that
+ * says so; registers that cannot be read so are one "registers" step.
  * Writes at most `capacity` steps (0..PLX_PROBE_MAX_STEPS gives them all)
  * and their number to *count; a text longer than its field is cut, always
- * NUL-terminated. Returns the open's status (and writes *handle as
- * PlxPciDeviceOpen does); PLX_STATUS_NULL_PARAM when a pointer is null, and
- * PLX_STATUS_INVALID_ARG for a negative capacity: nothing is done then. */
+ * NUL-terminated. Returns PLX_STATUS_OK, or PLX_STATUS_NO_DEVICE for a
+ * bus/slot out of range, and writes a null *handle (nothing is opened);
+ * PLX_STATUS_NULL_PARAM when a pointer is null, and PLX_STATUS_INVALID_ARG
+ * for a negative capacity: nothing is done then. */
 PlxStatus PlxPciProbe(DeviceLocation *location, PlxProbeStep *steps, int32_t capacity, int32_t *count,
                       PlxDeviceHandle *handle);
 

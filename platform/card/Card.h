@@ -78,6 +78,8 @@ struct Card {
     bool simulated; // a SimCard
     unsigned faults = 0;
     bool opened = false;
+    // The process that opened it (a child of fork() opens it afresh).
+    int openedBy = 0;
     // The card's registers, set by the backend when the card is opened;
     // null when none can be reached.
     std::unique_ptr<RegisterWindow> window;

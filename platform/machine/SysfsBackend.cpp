@@ -84,7 +84,7 @@ protected:
         CardLock &lock = m_locks[(card.bus << 8) | card.slot];
         if (!lock.Holds()) {
             std::string why;
-            switch (lock.Take(folder + "/config", Address(card.bus, card.slot), why)) {
+            switch (lock.Take(folder + "/config", why)) {
             case CardLock::Outcome::Taken:
                 break;
             case CardLock::Outcome::Held:
@@ -111,6 +111,39 @@ protected:
                                       return ReadConfig(bus, slot, nullptr, offset, value) == PLX_STATUS_OK;
                                   }};
         ProbeDevice(device, steps);
+    }
+
+    // Read-only: a 9030 with no driver bound, decoding on, its map's BARs
+    // reachable by this process.
+    std::unique_ptr<RegisterWindow> ProbeWindow(std::uint32_t bus, std::uint32_t slot, std::string &why) override
+    {
+        std::uint32_t ids = 0;
+        if (ReadConfig(bus, slot, nullptr, 0, ids) != PLX_STATUS_OK || ids != kPlx9030Ids) {
+            why = "no PLX 9030 answers there";
+            return nullptr;
+        }
+        const std::string folder = DeviceFolder(bus, slot);
+        if (!BoundDriver(folder).empty()) {
+            why = "a kernel driver is bound to it: its registers are not looked at";
+            return nullptr;
+        }
+        BarTable bars;
+        if (!ReadBarTable(folder + "/resource", bars, why))
+            return nullptr;
+        std::vector<std::string> notes;
+        KeepMapBars(bars, notes);
+        std::uint32_t command = 0;
+        if (ReadConfig(bus, slot, nullptr, kCommandRegister, command) != PLX_STATUS_OK ||
+            (command & kCommandMemory) == 0) {
+            why = "memory decoding is off (Mem-): the registers answer nothing until the open turns it on";
+            return nullptr;
+        }
+        auto window = std::make_unique<ResourceWindow>(folder, bars, notes, true);
+        if (!window->ReachesAny()) {
+            why = notes.empty() ? "no BAR of the map could be mapped" : notes.front();
+            return nullptr;
+        }
+        return window;
     }
 
 private:
@@ -171,6 +204,12 @@ private:
         std::vector<std::string> notes;
         BarTable bars;
         std::string error;
+        std::uint32_t ids = 0;
+        if (ReadConfig(card.bus, card.slot, nullptr, 0, ids) == PLX_STATUS_CARD_GONE) {
+            card.TellOnce(card.Name() + ": its configuration space no longer answers: the device was removed; it is "
+                                        "not opened");
+            return PLX_STATUS_CARD_GONE;
+        }
         if (!ReadBarTable(folder + "/resource", bars, error)) {
             card.TellOnce(card.Name() + ": " + error + "; its registers cannot be reached");
             return PLX_STATUS_OK;
@@ -185,6 +224,10 @@ private:
             return decoding;
         }
         auto window = std::make_unique<ResourceWindow>(folder, bars, notes);
+        if (window->FoundGone()) {
+            card.TellOnce(card.Name() + ": its files answer ENODEV: the kernel removed the device; it is not opened");
+            return PLX_STATUS_CARD_GONE;
+        }
         for (const std::string &note : notes)
             card.TellOnce(card.Name() + ": " + note);
         if (window->ReachesAny())
