@@ -24,7 +24,7 @@ card() {
 # cli ARG...: mastertest-cli on the machine's sysfs, as a bench runs it.
 cli() {
     [ -f /tmp/vm-cards/env ] && source /tmp/vm-cards/env
-    LD_PRELOAD=$VM_CARD_IDS MASTERTEST_BENCH=sysfs timeout -s KILL 30 "$VM_CLI" "$@"
+    MASTERTEST_BENCH=sysfs timeout -s KILL 30 env LD_PRELOAD="$VM_CARD_IDS" "$VM_CLI" "$@"
 }
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
