@@ -157,6 +157,21 @@ TEST(ProbeTool, ProbeWritesNothingAndSaysWhatAnOpenWouldChange)
     }
 }
 
+// A call on a card whose registers were refused at open answers that
+// refusal, not a backend that lacks the call.
+TEST(ProbeTool, ACallOnACardRefusedAtOpenAnswersTheRefusal)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "this case gives up root, which the test needs";
+    SysfsTree tree(std::string("lockdown none\n") + kGoodCard + "\n");
+    const ToolResult result = RunUnprivileged({"-s", "01:03", "status"}, "sysfs:" + tree.Root());
+    EXPECT_EQ(result.exit, 3) << result.err;
+    EXPECT_NE(result.err.find("resource0: Permission denied"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("0x20E (the system refused to map the card's registers"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("UNSUPPORTED"), std::string::npos) << result.err;
+}
+
 TEST(ProbeTool, NothingAtThePositionFailsTheAddressStepAlone)
 {
     SysfsTree tree(std::string("lockdown none\n") + kGoodCard + "\n");
