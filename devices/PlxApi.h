@@ -48,7 +48,11 @@ enum {
     PLX_STATUS_FIFO_FULL = 0x209,      /* the emitter FIFO could not take every word */
     PLX_STATUS_CARD_GONE = 0x20A,      /* the card no longer answers: a register read all ones, or its files say it left */
     PLX_STATUS_TIMEOUT = 0x20B,        /* a register did not reach the awaited value in time */
-    PLX_STATUS_IN_USE = 0x20C          /* another process holds the card, or a kernel driver is bound to it */
+    PLX_STATUS_IN_USE = 0x20C,         /* another process holds the card, or a kernel driver is bound to it */
+    PLX_STATUS_BAD_SETUP = 0x20D,      /* the card's own setup (its EEPROM: LAS0, a BAR's size) does not suit the
+                                          map: the registers it holds were refused at open */
+    PLX_STATUS_NO_ACCESS = 0x20E       /* the system refused to map the card's registers at open (the files'
+                                          rights, the kernel's lockdown) */
 };
 
 /* Short English text of a status code; never null. */
@@ -183,13 +187,21 @@ PlxStatus PlxPciBoardReset(PlxDeviceHandle handle);
  * them out. The master library drives the masters through these calls only.
  * - `offset` must be a multiple of 4 and the access must lie inside the BAR;
  *   otherwise PLX_STATUS_INVALID_ARG and nothing is accessed.
- * - PLX_STATUS_INVALID_HANDLE for a null or unknown handle;
- *   PLX_STATUS_UNSUPPORTED for a BAR the card does not have or that was not
- *   mapped (the reason was written to stderr once, when the card was opened).
+ * - PLX_STATUS_INVALID_HANDLE for a null or unknown handle. A BAR that was
+ *   refused when the card was opened answers that refusal (its reason was
+ *   written to stderr once, then): PLX_STATUS_BAD_SETUP when the card's
+ *   setup does not suit the map (BAR2 for a LAS0 setup the masters cannot
+ *   use, a BAR smaller than the map), PLX_STATUS_NO_ACCESS when the system
+ *   refused its mapping (rights, lockdown); PLX_STATUS_UNSUPPORTED for a BAR
+ *   the card does not have or that could not be mapped otherwise.
+ * - PLX_STATUS_IN_USE once a kernel driver was bound to the card after its
+ *   open (its files are looked at every few ms of calls and before each
+ *   reset): from then on every access, until it is opened again.
  * - A read that is refused writes 0xFFFFFFFF into every word it was given.
  * - PLX_STATUS_CARD_GONE once the card went away (its mapping faulted, its
- *   configuration space answers no more): from then on every access of the
- *   handle, until the card is opened again; said once on stderr.
+ *   configuration space answers ENODEV or all ones, its folder is gone):
+ *   from then on every access of the handle, until the card is opened
+ *   again; said once on stderr.
  * - The port calls access one offset `count` times (a FIFO port), in order;
  *   `count` is 0..4096. */
 PlxStatus PlxBarRead32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, uint32_t *value);

@@ -133,7 +133,8 @@ void CheckBridge(Card &card, Recorder &calls)
     const std::string mismatch = Las0Mismatch(setup);
     if (!mismatch.empty() && card.window->BarSize(regs::master::kBar) != 0) {
         card.refusedBars |= 1u << regs::master::kBar;
-        card.TellOnce(card.Name() + ": " + mismatch + ": its masters are refused");
+        card.barRefusal[regs::master::kBar] = PLX_STATUS_BAD_SETUP;
+        card.Refuse(card.Name() + ": " + mismatch + ": its masters are refused");
     }
     CheckMasters(card, calls);
 }

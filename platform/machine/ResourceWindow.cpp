@@ -140,6 +140,8 @@ ResourceWindow::ResourceWindow(const std::string &deviceFolder, const BarTable &
         RegularFile file = OpenRegularFile(path, (readOnly ? O_RDONLY : O_RDWR) | O_NOFOLLOW);
         if (!file.fd) {
             m_foundGone = m_foundGone || file.error == ENODEV;
+            if (file.error == EACCES || file.error == EPERM)
+                m_refused[index] = PLX_STATUS_NO_ACCESS;
             notes.push_back(OpenFailure(path, file));
             continue;
         }
@@ -171,6 +173,8 @@ ResourceWindow::ResourceWindow(const std::string &deviceFolder, const BarTable &
             ::mmap(nullptr, length, readOnly ? PROT_READ : PROT_READ | PROT_WRITE, MAP_SHARED, file.fd.Get(), 0);
         if (mapping == MAP_FAILED) {
             m_foundGone = m_foundGone || errno == ENODEV;
+            if (errno == EACCES || errno == EPERM)
+                m_refused[index] = PLX_STATUS_NO_ACCESS;
             notes.push_back(Refusal(path, errno));
             continue;
         }

@@ -58,6 +58,10 @@ public:
     // kernel removed the device, whose folder a tree (or a process that
     // kept its path) may still show.
     bool FoundGone() const { return m_foundGone; }
+    // Why BAR `bar` was not reached: PLX_STATUS_NO_ACCESS when the system
+    // refused its file or mapping (EACCES, EPERM: rights, lockdown), 0 for
+    // a BAR reached, not asked for, or not reached otherwise.
+    PlxStatus Refused(std::uint32_t bar) const { return bar < kBarCount ? m_refused[bar] : 0; }
 
     std::uint32_t BarSize(std::uint32_t bar) const override;
     // CARD_GONE when the kept `config` answers ENODEV (the kernel removed
@@ -90,6 +94,7 @@ private:
     FileDescriptor m_config; // the device's config, kept for Presence
     bool m_foundGone = false;
     bool m_readOnly = false;
+    std::array<PlxStatus, kBarCount> m_refused{};
 };
 
 // What an operator can do about a refused open or mapping (EACCES, EPERM).

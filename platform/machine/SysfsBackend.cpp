@@ -75,7 +75,7 @@ protected:
             return PLX_STATUS_OK;
         const std::string folder = DeviceFolder(card.bus, card.slot);
         if (const std::string driver = BoundDriver(folder); !driver.empty()) {
-            card.TellOnce(card.Name() + ": the kernel driver \"" + driver +
+            card.Refuse(card.Name() + ": the kernel driver \"" + driver +
                           "\" is bound to it, so it is not opened (a reset would cut the driver's local bus); "
                           "release it with: echo " + Address(card.bus, card.slot) + " > /sys/bus/pci/drivers/" +
                           driver + "/unbind (docs/real-card.md)");
@@ -88,15 +88,17 @@ protected:
             case CardLock::Outcome::Taken:
                 break;
             case CardLock::Outcome::Held:
-                card.TellOnce("card " + card.Position() + " is in use by " + why);
+                card.Refuse("card " + card.Position() + " is in use by " + why);
                 return PLX_STATUS_IN_USE;
             case CardLock::Outcome::Failed:
-                card.TellOnce(card.Name() + ": " + why + "; the card cannot be held for this process");
+                card.Refuse(card.Name() + ": " + why + "; the card cannot be held for this process");
                 return PLX_STATUS_OPEN_FAILED;
             }
         }
         card.window.reset();
         card.refusedBars = 0;
+        card.barRefusal = {};
+        card.refusal.clear();
         card.bridgeChecked = false;
         card.gone = false;
         card.taken = false;
@@ -214,12 +216,17 @@ private:
             card.TellOnce(card.Name() + ": " + error + "; its registers cannot be reached");
             return PLX_STATUS_OK;
         }
-        // Only the map's two memory BARs are ever reached.
+        // Only the map's two memory BARs are ever reached; one the card has
+        // but that does not suit the map is refused for its setup.
+        const BarTable found = bars;
         KeepMapBars(bars, notes);
+        for (std::uint32_t bar = 0; bar < kBarCount; ++bar)
+            if (found[bar].size != 0 && bars[bar].size == 0)
+                card.barRefusal[bar] = PLX_STATUS_BAD_SETUP;
         std::string unsafe;
         const PlxStatus decoding = EnableDecoding(card, folder + "/config", bars, notes, unsafe);
         if (decoding != PLX_STATUS_OK) {
-            card.TellOnce(card.Name() + ": memory decoding is off and is left off: " + unsafe +
+            card.Refuse(card.Name() + ": memory decoding is off and is left off: " + unsafe +
                           "; the card is not opened (docs/real-card.md)");
             return decoding;
         }
@@ -229,7 +236,10 @@ private:
             return PLX_STATUS_CARD_GONE;
         }
         for (const std::string &note : notes)
-            card.TellOnce(card.Name() + ": " + note);
+            card.Refuse(card.Name() + ": " + note);
+        for (std::uint32_t bar = 0; bar < kBarCount; ++bar)
+            if (const PlxStatus refused = window->Refused(bar); refused != 0)
+                card.barRefusal[bar] = refused;
         if (window->ReachesAny())
             card.window = std::move(window);
         return PLX_STATUS_OK;

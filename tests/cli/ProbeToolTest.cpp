@@ -3,6 +3,7 @@
 // probe and selftest on the simulated bench pass every step.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -123,8 +124,17 @@ TEST(ProbeTool, ProbeWritesNothingAndSaysWhatAnOpenWouldChange)
         {"no driver kept off, runtime PM on auto", "0000:01:03.0 10b5:9030 command=0002 bar0=0x80 bar2=0x2000",
          {"driver", "power"}, {"driver_override is not set", "power/control auto, power/runtime_status suspended"}},
     };
-    for (const auto &c : cases) {
+    // Through the trapped mapping (the suite's "trapped" variant) the
+    // register model answers the registers, not the files: it has no HOLD
+    // left set.
+    const char *preload = std::getenv("LD_PRELOAD");
+    const bool trapped = preload != nullptr && std::string(preload).find("trap_preload") != std::string::npos;
+    for (auto c : cases) {
         SCOPED_TRACE(c.what);
+        if (trapped && std::string(c.what) == "bits left set") {
+            c.warned.pop_back();
+            c.says.pop_back();
+        }
         SysfsTree tree(std::string("lockdown none\n") + c.card + "\n");
         const std::string device = "0000:01:03.0";
         if (std::string(c.what) == "bits left set") {
@@ -157,6 +167,21 @@ TEST(ProbeTool, ProbeWritesNothingAndSaysWhatAnOpenWouldChange)
     }
 }
 
+// A call on a card whose registers were refused at open answers that
+// refusal, not a backend that lacks the call.
+TEST(ProbeTool, ACallOnACardRefusedAtOpenAnswersTheRefusal)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "this case gives up root, which the test needs";
+    SysfsTree tree(std::string("lockdown none\n") + kGoodCard + "\n");
+    const ToolResult result = RunUnprivileged({"-s", "01:03", "status"}, "sysfs:" + tree.Root());
+    EXPECT_EQ(result.exit, 3) << result.err;
+    EXPECT_NE(result.err.find("resource0: Permission denied"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("0x20E (the system refused to map the card's registers"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("UNSUPPORTED"), std::string::npos) << result.err;
+}
+
 TEST(ProbeTool, NothingAtThePositionFailsTheAddressStepAlone)
 {
     SysfsTree tree(std::string("lockdown none\n") + kGoodCard + "\n");
@@ -177,6 +202,13 @@ TEST(ProbeTool, ProbeAndSelftestPassOnTheSimulatedBench)
     const ToolResult selftest = RunTool({"selftest"}, {"MASTERTEST_BENCH="});
     const std::vector<std::string> expected = {"reset", "m1", "m2", "m3", "m4", "m1"};
     EXPECT_EQ(VerdictsOf(selftest.out, "pass"), expected) << selftest.out;
+    // Said before it starts: what the test does to the card.
+    EXPECT_EQ(selftest.err.rfind("mastertest-cli: selftest 00:0a.0 resets the card (a local bus reset: TRST on every "
+                                 "master's JTAG port",
+                                 0),
+              0u)
+        << selftest.err;
+    EXPECT_NE(selftest.err.find("drives master 1's I2C bus"), std::string::npos) << selftest.err;
 }
 
 } // namespace
