@@ -61,9 +61,12 @@ std::string Session::PositionOf(std::uint32_t card) const
     return PositionText(record.busNumber, record.slotNumber);
 }
 
-void Session::Start()
+void Session::Start(bool open)
 {
-    m_cards.Start();
+    if (open)
+        m_cards.Start();
+    else
+        m_cards.Scan();
 }
 
 int Session::SelectedIndex(const Command &command) const

@@ -23,8 +23,9 @@ public:
     // Finds the cards (the console's scan of buses 0-3), opens the first
     // four and initialises their four masters, with the console's calls.
     // Unlike the console it does not reset master 1: a session must not
-    // empty the receiver FIFO an earlier one filled.
-    void Start();
+    // empty the receiver FIFO an earlier one filled. `open` false: the cards
+    // are scanned and none is opened (probe, which writes nothing).
+    void Start(bool open = true);
 
     // Runs one command; `where` ("script:12: ") goes before its messages.
     // Returns its exit status.

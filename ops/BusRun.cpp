@@ -59,6 +59,8 @@ std::string RunFrames(const BusMaster &master, std::chrono::nanoseconds stallLim
         while (next < frames.size() &&
                int(frames[next].size()) <= DALVO_EMITTER_FIFO_WORDS - txLevel &&
                written + RepliesOf(frames[next]) - int(replies.size()) <= DALVO_RECEIVER_FIFO_WORDS) {
+            if (master.stop != nullptr && *master.stop != 0)
+                return kStoppedText;
             const auto &frame = frames[next];
             result = VizuvaduridEmitterFIFOWrite(descriptor, frame.data(), std::int32_t(frame.size()));
             if (result != PLX_STATUS_OK)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,7 +34,14 @@ struct BusMaster {
     // The clock of the job's bus in Hz, as BusClock gives it; 0 has each run
     // of frames read it from the master. The waits are bounded from it.
     std::uint32_t clockHz = 0;
+    // When set and no longer 0 (a signal handler sets it), the job writes no
+    // further frame and fails with kStoppedText: it ends between frames,
+    // never inside one.
+    const volatile std::sig_atomic_t *stop = nullptr;
 };
+
+// The error of a job that `stop` ended.
+constexpr const char kStoppedText[] = "stopped before its next frame by a signal";
 
 // The bus clocks a master starts with (docs/registers.md).
 constexpr std::uint32_t kI2cClockHz = 100000;

@@ -104,6 +104,12 @@ bool Bench::ReplaceWindow(std::uint32_t bus, std::uint32_t slot, std::unique_ptr
     return true;
 }
 
+std::string Bench::Refusal(std::uint32_t bus, std::uint32_t slot)
+{
+    const Card *card = Use().FindCard(bus, slot);
+    return card != nullptr ? card->refusal : std::string();
+}
+
 std::optional<MasterState> Bench::InspectMaster(std::uint32_t bus, std::uint32_t slot, int master)
 {
     SimMaster *sim = MasterAt(Use(), bus, slot, master);

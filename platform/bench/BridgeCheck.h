@@ -25,9 +25,12 @@ void CheckMasters(Card &card, Recorder &calls);
 
 namespace bench {
 
-// The probe's look at an opened card: one step for each of BAR0 and BAR2
-// (reached or not), then one for each bridge register CheckBridge judges,
-// read again and never written; what the open cleared is a warning.
-void ProbeBridge(Card &card, Recorder &calls, ProbeSteps &steps);
+// The probe's look at a card's registers through a window for reads (the
+// card is not opened): one step for each of BAR0 and BAR2 (reached or not),
+// one for each bridge register CheckBridge judges, then, where the masters
+// can be used, one for each master's STATUS and CONTROL ("m1".."m4"); each
+// read, none written. What an open would change (a reset left set, the PCI
+// interrupt enable, a HOLD left set) is a warning that says so.
+void ProbeRegisters(RegisterWindow &window, Recorder &calls, ProbeSteps &steps);
 
 } // namespace bench

@@ -70,8 +70,9 @@ public:
     // recorded.
     std::uint32_t ConfigRead(std::uint32_t bus, std::uint32_t slot, std::uint32_t offset, PlxStatus *status);
     PlxStatus Open(DeviceLocation *location, PlxDeviceHandle *handle);
-    // PlxPciProbe's steps: the backend's own, then the open (as Open, and
-    // recorded as it), then, once opened, the BARs and the bridge.
+    // PlxPciProbe's steps: the backend's own, then the registers through the
+    // backend's window for reads (ProbeWindow); nothing is opened, and
+    // `handle` is set to null.
     PlxStatus Probe(DeviceLocation &location, ProbeSteps &steps, PlxDeviceHandle &handle);
     // PlxPciProbe and PlxPciList9030 into their callers' arrays.
     PlxStatus Probe(DeviceLocation &location, std::span<PlxProbeStep> steps, std::int32_t &count,
@@ -111,6 +112,7 @@ public:
 
 private:
     static const PlxDevice *FindLive(PlxDeviceHandle handle);
+    static void ForgetHandlesInChild();
     // The device Find gave last, until the handles of its bench are
     // forgotten.
     static const PlxDevice *s_lastFound;

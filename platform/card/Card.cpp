@@ -85,6 +85,12 @@ PlxStatus Card::CheckPresence(bool now)
     return status;
 }
 
+void Card::Refuse(const std::string &text)
+{
+    refusal = text;
+    TellOnce(text);
+}
+
 void Card::TellOnce(const std::string &text)
 {
     if (m_told.insert(text).second)

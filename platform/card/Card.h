@@ -62,6 +62,8 @@ struct Card {
     std::string Position() const;
     // Writes `text` to stderr unless this card said it before.
     void TellOnce(const std::string &text);
+    // TellOnce, and `text` kept as the card's refusal.
+    void Refuse(const std::string &text);
     // An access to BAR `bar` found the card gone: `gone` is set and the
     // operator told, once.
     void MarkGone(std::uint32_t bar);
@@ -78,6 +80,8 @@ struct Card {
     bool simulated; // a SimCard
     unsigned faults = 0;
     bool opened = false;
+    // The process that opened it (a child of fork() opens it afresh).
+    int openedBy = 0;
     // The card's registers, set by the backend when the card is opened;
     // null when none can be reached.
     std::unique_ptr<RegisterWindow> window;
@@ -87,6 +91,11 @@ struct Card {
     // BARs of the window that are refused all the same (bit N: BARN), such
     // as BAR2 when the bridge's setup of it is not the one the masters need.
     unsigned refusedBars = 0;
+    // What an access to each BAR refused at open answers (0: none given, so
+    // UNSUPPORTED), and the last reason a call on the card was refused, as
+    // told on stderr (the open's, a refused BAR's).
+    std::array<std::uint32_t, 6> barRefusal{};
+    std::string refusal;
     // Whether the bridge was looked at since the window was made, and what
     // that look cleared: a software reset left set, the PCI interrupt enable.
     bool bridgeChecked = false;

@@ -122,8 +122,10 @@ bool ReadBarTable(const std::string &path, BarTable &bars, std::string &error)
     return true;
 }
 
-ResourceWindow::ResourceWindow(const std::string &deviceFolder, const BarTable &bars, std::vector<std::string> &notes)
-    : m_folder(deviceFolder), m_config(OpenRegularFile(deviceFolder + "/config", O_RDONLY | O_NOFOLLOW).fd)
+ResourceWindow::ResourceWindow(const std::string &deviceFolder, const BarTable &bars, std::vector<std::string> &notes,
+                               bool readOnly)
+    : m_folder(deviceFolder), m_config(OpenRegularFile(deviceFolder + "/config", O_RDONLY | O_NOFOLLOW).fd),
+      m_readOnly(readOnly)
 {
     const long page = ::sysconf(_SC_PAGESIZE);
     for (std::uint32_t index = 0; index < kBarCount; ++index) {
@@ -135,8 +137,11 @@ ResourceWindow::ResourceWindow(const std::string &deviceFolder, const BarTable &
             notes.push_back(path + ": the BAR's " + Hex(bar.size) + " bytes are beyond the window's 32-bit offsets");
             continue;
         }
-        RegularFile file = OpenRegularFile(path, O_RDWR | O_NOFOLLOW);
+        RegularFile file = OpenRegularFile(path, (readOnly ? O_RDONLY : O_RDWR) | O_NOFOLLOW);
         if (!file.fd) {
+            m_foundGone = m_foundGone || file.error == ENODEV;
+            if (file.error == EACCES || file.error == EPERM)
+                m_refused[index] = PLX_STATUS_NO_ACCESS;
             notes.push_back(OpenFailure(path, file));
             continue;
         }
@@ -164,8 +169,12 @@ ResourceWindow::ResourceWindow(const std::string &deviceFolder, const BarTable &
         }
         const std::size_t length = (inPage + std::size_t(bar.size) + std::size_t(page) - 1) / std::size_t(page) *
                                    std::size_t(page);
-        void *mapping = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd.Get(), 0);
+        void *mapping =
+            ::mmap(nullptr, length, readOnly ? PROT_READ : PROT_READ | PROT_WRITE, MAP_SHARED, file.fd.Get(), 0);
         if (mapping == MAP_FAILED) {
+            m_foundGone = m_foundGone || errno == ENODEV;
+            if (errno == EACCES || errno == EPERM)
+                m_refused[index] = PLX_STATUS_NO_ACCESS;
             notes.push_back(Refusal(path, errno));
             continue;
         }
@@ -262,6 +271,8 @@ PlxStatus ResourceWindow::WritePort32(std::uint32_t bar, std::uint32_t offset, s
 {
     if (!Inside(bar, offset))
         return PLX_STATUS_INVALID_ARG;
+    if (m_readOnly)
+        return PLX_STATUS_IO_ERROR;
     const Reached &reached = m_bars[bar];
     if (reached.registers != nullptr) {
         volatile std::uint32_t *const port = Register(reached.registers, offset);

@@ -44,13 +44,24 @@ public:
     // each opened without following a symbolic link.
     // A BAR that cannot be reached reads as size 0 and its reason is added to
     // `notes` (one short sentence each, naming the file).
-    ResourceWindow(const std::string &deviceFolder, const BarTable &bars, std::vector<std::string> &notes);
+    // `readOnly`: the files are opened and mapped for reading alone (the
+    // probe's look), and every write is refused with IO_ERROR.
+    ResourceWindow(const std::string &deviceFolder, const BarTable &bars, std::vector<std::string> &notes,
+                   bool readOnly = false);
     ResourceWindow(const ResourceWindow &) = delete;
     ResourceWindow &operator=(const ResourceWindow &) = delete;
     ~ResourceWindow() override;
 
     // Whether any BAR was reached.
     bool ReachesAny() const;
+    // Whether a BAR's file answered ENODEV when it was opened or mapped: the
+    // kernel removed the device, whose folder a tree (or a process that
+    // kept its path) may still show.
+    bool FoundGone() const { return m_foundGone; }
+    // Why BAR `bar` was not reached: PLX_STATUS_NO_ACCESS when the system
+    // refused its file or mapping (EACCES, EPERM: rights, lockdown), 0 for
+    // a BAR reached, not asked for, or not reached otherwise.
+    PlxStatus Refused(std::uint32_t bar) const { return bar < kBarCount ? m_refused[bar] : 0; }
 
     std::uint32_t BarSize(std::uint32_t bar) const override;
     // CARD_GONE when the kept `config` answers ENODEV (the kernel removed
@@ -81,6 +92,9 @@ private:
     std::array<Reached, kBarCount> m_bars;
     std::string m_folder;
     FileDescriptor m_config; // the device's config, kept for Presence
+    bool m_foundGone = false;
+    bool m_readOnly = false;
+    std::array<PlxStatus, kBarCount> m_refused{};
 };
 
 // What an operator can do about a refused open or mapping (EACCES, EPERM).

@@ -31,7 +31,7 @@ inline __attribute__((always_inline)) PlxStatus Admit(PlxDeviceHandle handle, st
         return PLX_STATUS_IN_USE;
     const std::uint32_t size = card->window ? card->window->BarSize(bar) : 0;
     if (size == 0 || (card->refusedBars & (1u << bar)) != 0)
-        return PLX_STATUS_UNSUPPORTED;
+        return card->barRefusal[bar] != 0 ? card->barRefusal[bar] : PlxStatus{PLX_STATUS_UNSUPPORTED};
     if (offset % 4 != 0 || offset >= size || size - offset < span)
         return PLX_STATUS_INVALID_ARG;
     window = card->window.get();

@@ -76,9 +76,10 @@ TEST(RealCardTool, ALoopWhoseDeviceFolderGoesEndsAtCardGoneWithOneMessage)
     std::thread loop = LoopInBackground("sysfs:" + tree.Root(), 100000, 1, result); // 100 s if it ran on
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     const std::filesystem::path folder = tree.File("0000:01:03.0", "").parent_path();
-    std::filesystem::rename(folder, folder.string() + ".removed");
+    const std::filesystem::path removed = folder.parent_path().parent_path() / "removed-device";
+    std::filesystem::rename(folder, removed);
     loop.join();
-    std::filesystem::rename(folder.string() + ".removed", folder);
+    std::filesystem::rename(removed, folder);
     EXPECT_EQ(result.exit, 3) << result.err;
     EXPECT_NE(result.out.find("Ended after "), std::string::npos) << result.out;
     EXPECT_NE(result.out.find(" loop(s): the card is gone\n"), std::string::npos) << result.out;

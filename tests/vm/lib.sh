@@ -24,7 +24,7 @@ card() {
 # cli ARG...: mastertest-cli on the machine's sysfs, as a bench runs it.
 cli() {
     [ -f /tmp/vm-cards/env ] && source /tmp/vm-cards/env
-    LD_PRELOAD=$VM_CARD_IDS MASTERTEST_BENCH=sysfs timeout -s KILL 30 "$VM_CLI" "$@"
+    MASTERTEST_BENCH=sysfs timeout -s KILL 30 env LD_PRELOAD="$VM_CARD_IDS" "$VM_CLI" "$@"
 }
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -44,6 +44,20 @@ expect_eq() {
 # word FILE OFFSET: the little-endian 32-bit word at OFFSET of FILE, as
 # 8 hex digits.
 word() { od -An -tx4 -j "$(($2))" -N4 "$1" | tr -d ' \n'; }
+
+# wait_for_writes TRACE COUNT: waits (at most 20 s) until the call trace
+# TRACE shows COUNT frame writes: a loop started in the background is then
+# running, however slow the emulated CPU starts it.
+wait_for_writes() {
+    local tries=0 writes
+    while [ $tries -lt 400 ]; do
+        writes=$(grep -c 'EmitterFIFOWrite(' "$1" 2>/dev/null)
+        [ "${writes:-0}" -ge "$2" ] && return 0
+        sleep 0.05
+        tries=$((tries + 1))
+    done
+    return 1
+}
 
 # modprobe_guest MODULE [PARAMETER=VALUE...]: loads MODULE of the guest's
 # own kernel, with what it depends on first (modules.dep of the unpacked

@@ -22,7 +22,7 @@ guest_check() {
         exit $rc
     ) &
     local loop=$!
-    sleep 1.5
+    wait_for_writes "$trace" 150 || { fail "the loop did not start: $(cat /tmp/removal.err)"; return; }
     kill -0 "$loop" 2>/dev/null || { fail "the loop ended before the removal: $(cat /tmp/removal.err)"; return; }
     echo "# removal begins" >> "$trace"
     local removed

@@ -22,7 +22,9 @@ guest_check() {
     warned=$(grep -A1 '^warn' <<< "$out")
     expect_in "probe warns about power/control auto" "$warned" "auto"
     expect_in "probe names the runtime status" "$out" "runtime_status"
-    expect_in "the registers still answer (a driverless function stays in D0)" "$out" "pass  m1 status"
+    # A driverless function stays in D0 here: its registers still answer.
+    expect_in "master 1's registers are read" "$out" "pass  m1 "
+    expect_not_in "no register reads all ones" "$(grep '^pass  m[1-4] ' <<< "$out")" "FFFFFFFF"
     echo on > "$power/control"
     expect_eq "control is back on" "$(cat "$power/control")" on
 }
