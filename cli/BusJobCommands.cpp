@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "cli/Output.h"
@@ -30,6 +32,36 @@ std::string Hex2(unsigned value)
     std::snprintf(text, sizeof text, "0x%02x", value);
     return text;
 }
+
+// The signal that asked a job to stop (SIGINT, SIGTERM), or 0.
+volatile std::sig_atomic_t s_jobSignal = 0;
+
+void OnJobSignal(int signal) { s_jobSignal = signal; }
+
+// SIGINT and SIGTERM stop the job at its next frame boundary while it runs.
+class JobSignals {
+public:
+    JobSignals()
+    {
+        s_jobSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = &OnJobSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_interrupt);
+        sigaction(SIGTERM, &action, &m_terminate);
+    }
+    ~JobSignals()
+    {
+        sigaction(SIGINT, &m_interrupt, nullptr);
+        sigaction(SIGTERM, &m_terminate, nullptr);
+    }
+    JobSignals(const JobSignals &) = delete;
+    JobSignals &operator=(const JobSignals &) = delete;
+
+private:
+    struct sigaction m_interrupt {};
+    struct sigaction m_terminate {};
+};
 
 int BusFailure(std::string_view where, std::string_view job, const std::string &error)
 {
@@ -347,7 +379,9 @@ int RunBusJob(const Command &command, const ops::MasterRef &target, std::string_
     const frame::CellKind bus = command.verb == Verb::JtagScan ? frame::CellKind::Jtag : frame::CellKind::I2c;
     if (const int status = BusClock(command, target, bus, where, trace.clockHz); status != kExitDone)
         return status;
-    const ops::BusMaster master{target, command.vcd.empty() ? nullptr : &trace, trace.clockHz};
+    const JobSignals signals;
+    const std::function<bool()> stopAsked = [] { return s_jobSignal != 0; };
+    const ops::BusMaster master{target, command.vcd.empty() ? nullptr : &trace, trace.clockHz, &stopAsked};
     int status = kExitUsage;
     switch (command.verb) {
     case Verb::I2cScan: status = I2cScan(command, master, where); break;
@@ -361,6 +395,10 @@ int RunBusJob(const Command &command, const ops::MasterRef &target, std::string_
     }
     // The waveform of what ran, a failed job's too: it shows where it failed.
     const int written = WriteVcd(command, trace.sent, trace.received, trace.clockHz, where);
+    // A job a signal stopped (its message said so) ends as the signal asks:
+    // 130 for SIGINT, 143 for SIGTERM.
+    if (s_jobSignal != 0 && status != kExitDone)
+        return 128 + s_jobSignal;
     return status != kExitDone ? status : written;
 }
 

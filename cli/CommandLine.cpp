@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "cli/I2cDevNodes.h"
 #include "cli/Operands.h"
 #include "cli/Output.h"
 #include "ops/Cards.h"
@@ -51,6 +52,7 @@ enum Option : unsigned {
     kEepromRange = 1u << 18, // --offset, --size
     kKeepGoing = 1u << 19,
     kReadBack = 1u << 20,   // -r (i2c-set)
+    kI2cDevOptions = 1u << 21, // --all, --bus
 };
 
 struct VerbInfo {
@@ -274,6 +276,18 @@ constexpr VerbInfo kVerbs[] = {
      "  -y, -f         accepted, as i2cdump's (nothing is asked; no kernel driver)\n"
      "  -a             ADDR may be 0x00 to 0x7f\n"
      "  --vcd FILE     the dump's waveform (scl, sda) as a VCD file\n"
+    {Verb::I2cDev, "i2c-dev", "[-m N | --all] [--bus NUMBER] [--vcd FILE] [--clock HZ]",
+     kMaster | kI2cDevOptions | kVcd | kClock, "serve the master's I2C bus as /dev/i2c-N (i2c-tools, smbus)",
+     "Serves the master's I2C bus as the kernel's i2c-dev device /dev/i2c-NUMBER\n"
+     "through CUSE, until Ctrl+C or SIGTERM, which remove it: i2cdetect, i2cget,\n"
+     "i2cset, i2cdump, i2ctransfer and python3-smbus work on it as on an adapter.\n"
+     "Prints each device and the master it serves (\"/dev/i2c-3: master 1 of card\n"
+     "00:0a.0\"). The node is mode 0660, group mastertest (0600 when that group does\n"
+     "not exist). Needs root or access to /dev/cuse; see docs/i2c-dev.md.\n"
+     "  --all          the four masters, as four devices with numbers in a row\n"
+     "  --bus NUMBER   the (first) number; default: the first no adapter and no\n"
+     "                 device node uses; a number taken is refused\n"
+     "  --vcd FILE     the session's waveform, written when it ends (one master)\n"
      "  --clock HZ     the I2C clock set first (0: the reset rate, 100 kHz)\n"},
 };
 
@@ -305,7 +319,8 @@ std::string Quoted(std::string_view word)
 // unknown option).
 enum LongOnly : int {
     kOptJson = 256, kOptSend, kOptBuffer, kOptResetEach, kOptLoops, kOptMs, kOptWait, kOptVcd, kOptType, kOptAddr, kOptJunit,
-    kOptPort, kOptUnix, kOptListen, kOptClock, kOptXvc, kOptIdle, kOptOffset, kOptSize, kOptRange, kOptKeepGoing
+    kOptPort, kOptUnix, kOptListen, kOptClock, kOptXvc, kOptIdle, kOptOffset, kOptSize, kOptRange, kOptKeepGoing,
+    kOptAll, kOptBus,
 };
 constexpr char kShortOptions[] = "-:hVds:m:yfaqrv";
 constexpr option kLongOptions[] = {
@@ -333,6 +348,8 @@ constexpr option kLongOptions[] = {
     {"size", required_argument, nullptr, kOptSize},
     {"range", required_argument, nullptr, kOptRange},
     {"keep-going", no_argument, nullptr, kOptKeepGoing},
+    {"all", no_argument, nullptr, kOptAll},
+    {"bus", required_argument, nullptr, kOptBus},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -366,6 +383,7 @@ std::string OptionName(unsigned option)
     case kEepromRange: return "--offset or --size";
     case kKeepGoing: return "--keep-going";
     case kReadBack: return "-r";
+    case kI2cDevOptions: return "--all or --bus";
     default: return "option";
     }
 }
@@ -657,6 +675,17 @@ private:
             m_options.push_back(kServer);
             count("--idle", 1, kMaxIdleSeconds, command.idleSeconds);
             break;
+        case kOptAll:
+            m_options.push_back(kI2cDevOptions);
+            command.allMasters = true;
+            break;
+        case kOptBus: {
+            m_options.push_back(kI2cDevOptions);
+            std::uint32_t number = 0;
+            count("--bus", 0, kMaxI2cBusNumber, number);
+            command.i2cBus = number;
+            break;
+        }
         case kOptType:
             m_options.push_back(kEepromOptions);
             command.eepromType = optarg;
@@ -710,6 +739,7 @@ private:
         case kOptUnix: return "--unix needs a socket path";
         case kOptListen: return "--listen needs an address";
         case kOptIdle: return "--idle takes a number of seconds from 1 to " + std::to_string(kMaxIdleSeconds);
+        case kOptBus: return "--bus needs an I2C bus number from 0 to " + std::to_string(kMaxI2cBusNumber);
         case kOptType: return "--type needs an EEPROM type (" + ops::EepromTypeNames() + ")";
         case kOptAddr: return "--addr needs a 7-bit I2C address";
         case kOptOffset: return "--offset needs a number";
@@ -803,6 +833,16 @@ private:
             }
             if (command.xvc && !m_portGiven)
                 command.port = ops::kXvcPort;
+            return Count(verb, 0);
+        case Verb::I2cDev:
+            if (command.allMasters && m_result.masterGiven) {
+                Error("i2c-dev: -m N or --all, not both");
+                return false;
+            }
+            if (command.allMasters && !command.vcd.empty()) {
+                Error("i2c-dev: --vcd goes with one master, not --all");
+                return false;
+            }
             return Count(verb, 0);
         case Verb::I2cTransfer:
             if (m_operands.empty())

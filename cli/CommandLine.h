@@ -14,7 +14,7 @@ namespace cli {
 enum class Verb {
     List, Reset, Status, Read, Ctrl, Write, I2c, I2cRead, Tdi, Tms, Run, ExpectRead, ExpectStatus,
     I2cScan, I2cTransfer, Eeprom, JtagScan, Probe, Selftest, JtagServer,
-    I2cGet, I2cSet, I2cDump,
+    I2cGet, I2cSet, I2cDump, I2cDev,
 };
 
 // A card's place on the PCI bus, as -s names it (domain 0000, function 0:
@@ -91,6 +91,8 @@ struct Command {
     std::uint32_t rangeLast = 0xFF;
     bool keepGoing = false;           // run --keep-going
     bool readBack = false;            // i2c-set -r: read the value back and compare
+    bool allMasters = false;          // i2c-dev --all
+    std::optional<std::uint32_t> i2cBus; // i2c-dev --bus: the first /dev/i2c-N number
 };
 
 struct CommandLine {

@@ -291,8 +291,9 @@ struct ClientLimits {
 
 class Server {
 public:
-    Server(JtagProtocol &protocol, Listener &listener, StopSignals &signals, const ClientLimits &limits)
-        : m_protocol(protocol), m_listener(listener), m_signals(signals), m_limits(limits)
+    Server(const ops::MasterRef &master, JtagProtocol &protocol, Listener &listener, StopSignals &signals,
+           const ClientLimits &limits)
+        : m_master(master), m_protocol(protocol), m_listener(listener), m_signals(signals), m_limits(limits)
     {
     }
 
@@ -330,10 +331,25 @@ public:
             Close(client.Get());
             if (stopped)
                 return true;
+            if (CardLost())
+                return false;
         }
     }
 
 private:
+    // After a client: whether the card can no longer be driven (it went
+    // away, or a kernel driver took it), which ends the server, said once.
+    bool CardLost()
+    {
+        std::uint32_t status = 0;
+        const PlxStatus result = VizuvaduridStatusRead(m_master.master, &status);
+        if (result != PLX_STATUS_CARD_GONE && result != PLX_STATUS_IN_USE)
+            return false;
+        Note(result == PLX_STATUS_CARD_GONE ? "the card is gone: the server ends"
+                                            : "a kernel driver took the card: the server ends");
+        return true;
+    }
+
     // One client until it quits, leaves or fails; true when a signal came.
     bool Serve(int client, const std::string &who)
     {
@@ -518,6 +534,7 @@ private:
     static constexpr std::chrono::seconds kRequestStall{5};
     static constexpr std::chrono::milliseconds kCloseDrain{1000};
 
+    ops::MasterRef m_master;
     JtagProtocol &m_protocol;
     Listener &m_listener;
     StopSignals &m_signals;
@@ -562,7 +579,7 @@ int ServeJtag(const Command &command, const ops::MasterRef &master, const std::s
          "), one client at a time; Ctrl+C ends");
     ClientLimits limits;
     limits.idle = std::chrono::seconds(command.idleSeconds);
-    auto server = std::make_unique<Server>(*protocol, listener, signals, limits);
+    auto server = std::make_unique<Server>(master, *protocol, listener, signals, limits);
     if (!server->Run())
         return kExitDevice;
     Note("stopped");

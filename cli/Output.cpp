@@ -104,6 +104,14 @@ void HoldStandardStreams()
         if (held != fd && held >= 0)
             close(held);
     }
+    // Output to a file or a pipe leaves in one write at the end, so that a
+    // write that fails is seen, with its reason, by FlushOutput: with
+    // stdio's 4 KiB a longer text (the help) fails inside a print, whose
+    // errno is gone by then. A terminal keeps its line buffering.
+    if (isatty(STDOUT_FILENO) == 0) {
+        static char buffer[1 << 16];
+        std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    }
 }
 
 std::string StatusName(PlxStatus status)

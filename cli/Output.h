@@ -67,6 +67,7 @@ int FlushOutput();
 // A standard stream the tool was started without (closed, as >&- does)
 // gets /dev/null opened the other way: writes and reads to it fail as on
 // a closed one, and no file the tool opens later takes its number.
+// Standard output to a file or a pipe gets a buffer of 64 KiB.
 void HoldStandardStreams();
 // "0x204 (the card refused to open)".
 std::string StatusName(PlxStatus status);

@@ -61,9 +61,12 @@ std::string Session::PositionOf(std::uint32_t card) const
     return PositionText(record.busNumber, record.slotNumber);
 }
 
-void Session::Start()
+void Session::Start(bool open)
 {
-    m_cards.Start();
+    if (open)
+        m_cards.Start();
+    else
+        m_cards.Scan();
 }
 
 int Session::SelectedIndex(const Command &command) const
@@ -163,6 +166,7 @@ int Session::Execute(const Command &command, std::string_view where)
     case Verb::I2cDump: return RunBusJob(command, target.master, where);
     case Verb::Selftest: return Selftest(command, target);
     case Verb::JtagServer: return ServeJtag(command, target.master, PositionOf(target.card), where);
+    case Verb::I2cDev: return I2cDev(command, target, where);
     case Verb::List:
     case Verb::Probe:
     case Verb::Run: break;

@@ -23,8 +23,9 @@ public:
     // Finds the cards (the console's scan of buses 0-3), opens the first
     // four and initialises their four masters, with the console's calls.
     // Unlike the console it does not reset master 1: a session must not
-    // empty the receiver FIFO an earlier one filled.
-    void Start();
+    // empty the receiver FIFO an earlier one filled. `open` false: the cards
+    // are scanned and none is opened (probe, which writes nothing).
+    void Start(bool open = true);
 
     // Runs one command; `where` ("script:12: ") goes before its messages.
     // Returns its exit status.
@@ -60,6 +61,7 @@ private:
     int ExpectStatus(const Command &command, const Target &target, std::string_view where);
     int Probe(const Command &command, std::string_view where); // ProbeCommand.cpp
     int Selftest(const Command &command, const Target &target); // SelftestCommand.cpp
+    int I2cDev(const Command &command, const Target &target, std::string_view where); // I2cDevCommand.cpp
 
     // The two reads, or the exit status of their failure.
     int ReadStatusWord(const Target &target, std::string_view where, std::uint32_t &value);

@@ -156,6 +156,9 @@ int Session::Write(const Command &command, const Target &target, std::string_vie
     char text[64];
     if (counts.stopped)
         ops::FormatInterruptText(text, sizeof text, static_cast<std::int32_t>(counts.completed));
+    else if (counts.lost)
+        std::snprintf(text, sizeof text, "Ended after %u loop(s): %s", unsigned(counts.completed),
+                      counts.firstFailure == PLX_STATUS_CARD_GONE ? "the card is gone" : "a kernel driver took the card");
     else
         std::snprintf(text, sizeof text, "%s", ops::kCycleCompletedText);
     if (command.json) {

@@ -70,7 +70,8 @@ int main(int argc, char **argv)
     if (parsed.command.waitSeconds > 0)
         cli::WaitForHeldCards(parsed.command.waitSeconds);
     cli::Session session;
-    session.Start();
+    // probe looks before any open: an open enables decoding and clears bits.
+    session.Start(parsed.command.verb != cli::Verb::Probe);
     if (parsed.command.verb == cli::Verb::Run) {
         const int ran = cli::RunScript(parsed.command.path, parsed.command, session);
         const int status = SaveKeptCards(ran);

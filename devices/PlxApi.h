@@ -10,7 +10,10 @@
  *   (PlxBenchCheck asks without ending it).
  * - Handles written by PlxPciDeviceOpen stay valid until the process ends;
  *   there is no close call. (A handle of a bench since replaced or
- *   destroyed is refused with PLX_STATUS_INVALID_HANDLE.)
+ *   destroyed is refused with PLX_STATUS_INVALID_HANDLE, and so is every
+ *   handle in a child of fork(): a card has one driver, the process that
+ *   opened it; the child's own open of a real card the parent holds is
+ *   refused with PLX_STATUS_IN_USE, as another process's is.)
  * - A handle carries the bench that opened it, as a libpci access context
  *   does. PlxPciConfigRegisterRead, PlxPciDeviceOpen, PlxSetCallObserver
  *   and the conversions of Dalvo.h, which take no handle, act on the
@@ -43,9 +46,13 @@ enum {
     PLX_STATUS_UNSUPPORTED = 0x207,    /* the card's registers cannot be reached (a BAR not mapped) */
     PLX_STATUS_IO_ERROR = 0x208,       /* the operating system refused the access */
     PLX_STATUS_FIFO_FULL = 0x209,      /* the emitter FIFO could not take every word */
-    PLX_STATUS_CARD_GONE = 0x20A,      /* a register read all ones: the card no longer answers */
+    PLX_STATUS_CARD_GONE = 0x20A,      /* the card no longer answers: a register read all ones, or its files say it left */
     PLX_STATUS_TIMEOUT = 0x20B,        /* a register did not reach the awaited value in time */
-    PLX_STATUS_IN_USE = 0x20C          /* another process holds the card, or a kernel driver is bound to it */
+    PLX_STATUS_IN_USE = 0x20C,         /* another process holds the card, or a kernel driver is bound to it */
+    PLX_STATUS_BAD_SETUP = 0x20D,      /* the card's own setup (its EEPROM: LAS0, a BAR's size) does not suit the
+                                          map: the registers it holds were refused at open */
+    PLX_STATUS_NO_ACCESS = 0x20E       /* the system refused to map the card's registers at open (the files'
+                                          rights, the kernel's lockdown) */
 };
 
 /* Short English text of a status code; never null. */
@@ -142,32 +149,37 @@ PlxStatus PlxBenchSave(char *reason, int32_t size);
 /* Bring-up probe. One step of a card's bring-up checklist, as the platform
  * judges it. */
 enum { PLX_PROBE_PASS = 0, PLX_PROBE_WARN = 1, PLX_PROBE_FAIL = 2 };
-#define PLX_PROBE_MAX_STEPS 16 /* the most steps PlxPciProbe gives */
+#define PLX_PROBE_MAX_STEPS 24 /* the most steps PlxPciProbe gives */
 typedef struct PlxProbeStep {
-    char name[24];    /* "driver", "lockdown", "resource", "rights", "command", "open", "BAR0", "BAR2",
-                         "LAS0RR", "LAS0BA", "LAS0BRD", "INTCSR", "CNTRL" */
+    char name[24];    /* "driver", "lockdown", "resource", "rights", "command", "power", "lock",
+                         "registers" or "BAR0", "BAR2", "LAS0RR", "LAS0BA", "LAS0BRD", "INTCSR", "CNTRL",
+                         "m1".."m4"; "bench" on the simulated bench */
     uint32_t verdict; /* PLX_PROBE_* */
     char found[256];  /* what was found, one line */
     char fix[256];    /* what to do about a warning or a failure; empty on a pass */
 } PlxProbeStep;
 
 /* Checks the bring-up of the card at `location` (bus and slot) on the
- * default bench, step by step, in the order a technician follows: first
- * what only the platform sees and no other call gives (a kernel driver
- * bound to it, the kernel's lockdown, the BARs' `resource` lines and
- * flags, the rights on the files to be mapped, the Command register),
- * which reads files and opens, writes or maps nothing; then the card is
- * opened exactly as PlxPciDeviceOpen opens it (the same checks, lock,
- * messages, result and handle), and, once open, its mapped BARs and the
- * bridge's registers in BAR0 (LAS0RR, LAS0BA, LAS0BRD, INTCSR, CNTRL) are
- * read, never written, and judged as the open judges them; what the open
- * cleared (a software reset left set, the PCI interrupt enable) is a
- * warning. The masters are not touched.
+ * default bench, step by step, in the order a technician follows, and
+ * changes nothing: the card is not opened, locked, enabled, reset or
+ * written. First what only the platform sees and no other call gives (a
+ * kernel driver bound to it and whether driver_override keeps drivers off
+ * it, the kernel's lockdown, the BARs' `resource` lines and flags, the
+ * rights on the files to be mapped, the Command register, runtime power
+ * management, which process holds the card), from its files; then, where
+ * memory decoding is on and the files can be read, its registers through a
+ * mapping for reading only: BAR0 and BAR2, the bridge's registers in BAR0
+ * (LAS0RR, LAS0BA, LAS0BRD, INTCSR, CNTRL) judged as an open judges them,
+ * and each master's STATUS and CONTROL ("m1".."m4"). What an open would
+ * change (decoding turned on, a software reset or the PCI interrupt enable
+ * cleared, a HOLD left in a master's CONTROL cleared) is a warning that
+ * says so; registers that cannot be read so are one "registers" step.
  * Writes at most `capacity` steps (0..PLX_PROBE_MAX_STEPS gives them all)
  * and their number to *count; a text longer than its field is cut, always
- * NUL-terminated. Returns the open's status (and writes *handle as
- * PlxPciDeviceOpen does); PLX_STATUS_NULL_PARAM when a pointer is null, and
- * PLX_STATUS_INVALID_ARG for a negative capacity: nothing is done then. */
+ * NUL-terminated. Returns PLX_STATUS_OK, or PLX_STATUS_NO_DEVICE for a
+ * bus/slot out of range, and writes a null *handle (nothing is opened);
+ * PLX_STATUS_NULL_PARAM when a pointer is null, and PLX_STATUS_INVALID_ARG
+ * for a negative capacity: nothing is done then. */
 PlxStatus PlxPciProbe(DeviceLocation *location, PlxProbeStep *steps, int32_t capacity, int32_t *count,
                       PlxDeviceHandle *handle);
 
@@ -186,13 +198,21 @@ PlxStatus PlxPciBoardReset(PlxDeviceHandle handle);
  * them out. The master library drives the masters through these calls only.
  * - `offset` must be a multiple of 4 and the access must lie inside the BAR;
  *   otherwise PLX_STATUS_INVALID_ARG and nothing is accessed.
- * - PLX_STATUS_INVALID_HANDLE for a null or unknown handle;
- *   PLX_STATUS_UNSUPPORTED for a BAR the card does not have or that was not
- *   mapped (the reason was written to stderr once, when the card was opened).
+ * - PLX_STATUS_INVALID_HANDLE for a null or unknown handle. A BAR that was
+ *   refused when the card was opened answers that refusal (its reason was
+ *   written to stderr once, then): PLX_STATUS_BAD_SETUP when the card's
+ *   setup does not suit the map (BAR2 for a LAS0 setup the masters cannot
+ *   use, a BAR smaller than the map), PLX_STATUS_NO_ACCESS when the system
+ *   refused its mapping (rights, lockdown); PLX_STATUS_UNSUPPORTED for a BAR
+ *   the card does not have or that could not be mapped otherwise.
+ * - PLX_STATUS_IN_USE once a kernel driver was bound to the card after its
+ *   open (its files are looked at every few ms of calls and before each
+ *   reset): from then on every access, until it is opened again.
  * - A read that is refused writes 0xFFFFFFFF into every word it was given.
  * - PLX_STATUS_CARD_GONE once the card went away (its mapping faulted, its
- *   configuration space answers no more): from then on every access of the
- *   handle, until the card is opened again; said once on stderr.
+ *   configuration space answers ENODEV or all ones, its folder is gone):
+ *   from then on every access of the handle, until the card is opened
+ *   again; said once on stderr.
  * - The port calls access one offset `count` times (a FIFO port), in order;
  *   `count` is 0..4096. */
 PlxStatus PlxBarRead32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, uint32_t *value);

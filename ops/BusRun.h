@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -38,12 +39,13 @@ struct BusMaster {
     // a run waits on the bus (Ctrl+C in a caller of its own): true stops the
     // job there. The frames written run on and their replies are read, so
     // the FIFOs hold nothing of the job, and the run fails with
-    // kJobStopped (an I2C transfer is then left without its STOP).
+    // kJobStopped (an I2C transfer is then left without its STOP). The tool
+    // asks whether SIGINT or SIGTERM came, Python whether Ctrl+C did.
     const std::function<bool()> *stopAsked = nullptr;
 };
 
 constexpr std::chrono::milliseconds kStopPoll{20};
-constexpr const char *kJobStopped = "the job was stopped";
+constexpr const char *kJobStopped = "stopped before its next frame by a signal";
 
 // The bus clocks a master starts with (docs/registers.md).
 constexpr std::uint32_t kI2cClockHz = 100000;

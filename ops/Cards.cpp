@@ -53,6 +53,8 @@ CardSlots CardSet::Slots()
     return CardSlots{m_handles, m_masters, m_openStatus};
 }
 
+void CardSet::Scan(PciAccess &access) { m_count = ScanPciBoards(m_records, access); }
+
 void CardSet::Start(const OpenSteps &steps, PciAccess &access)
 {
     m_count = ScanPciBoards(m_records, access);

@@ -143,6 +143,8 @@ public:
 
     // Scans and opens as the console's start-up does, through `access`.
     void Start(const OpenSteps &steps = {}, PciAccess &access = DefaultPciAccess());
+    // Scans alone: no card is opened (the probe, which writes nothing).
+    void Scan(PciAccess &access = DefaultPciAccess());
 
     std::uint32_t Count() const { return m_count; }
     const BoardRecord &Record(std::uint32_t index) const { return m_records[index]; }

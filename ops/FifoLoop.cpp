@@ -16,14 +16,19 @@ int FormatInterruptText(char *buffer, std::size_t size, std::int32_t completed)
 
 namespace {
 
-void Note(LoopCounts &counts, PlxStatus status, const char *call)
+// Counts a failed call; true when the card can no longer be driven (gone,
+// or taken by a kernel driver), which ends the run: every later call would
+// fail the same way.
+bool Note(LoopCounts &counts, PlxStatus status, const char *call)
 {
     if (status == PLX_STATUS_OK)
-        return;
+        return false;
     if (counts.failedCalls++ == 0) {
         counts.firstFailure = status;
         counts.firstFailedCall = call;
     }
+    counts.lost = status == PLX_STATUS_CARD_GONE || status == PLX_STATUS_IN_USE;
+    return counts.lost;
 }
 
 } // namespace
@@ -42,7 +47,8 @@ LoopCounts RunFifoLoop(FifoLoopHooks &hooks, std::uint32_t &loopIndex)
     do {
         if (hooks.ResetEachLoop()) {
             if (const std::optional<MasterRef> target = hooks.Target()) {
-                Note(counts, ResetCard(*target), "PlxPciBoardReset");
+                if (Note(counts, ResetCard(*target), "PlxPciBoardReset"))
+                    break;
                 // A card reset before every loop may need the whole pause
                 // to settle: the period counts from the reset's end.
                 pacer.Start();
@@ -71,8 +77,12 @@ LoopCounts RunFifoLoop(FifoLoopHooks &hooks, std::uint32_t &loopIndex)
         const std::uint32_t ms = LoopSleepMs(hooks.MsPerLoop());
         if (refusal == LoopRefusal::None) {
             pacer.Pause(ms, [&] { WarmFrameWrite(*target, frame); });
-            Note(counts, WriteFrame(*target, frame), "VizuvaduridEmitterFIFOWrite");
+            const bool lost = Note(counts, WriteFrame(*target, frame), "VizuvaduridEmitterFIFOWrite");
             ++counts.writes;
+            if (lost) {
+                ++loopIndex;
+                break;
+            }
             // The next period counts from the end of this write, so a write
             // that took longer than the one before never shortens the gap.
             pacer.WriteEnded();

@@ -48,6 +48,9 @@ struct LoopCounts {
     std::uint32_t failedCalls = 0;
     const char *firstFailedCall = nullptr; // "PlxPciBoardReset", "VizuvaduridEmitterFIFOWrite"
     PlxStatus firstFailure = PLX_STATUS_OK;
+    // The run ended early: the card went away or a kernel driver took it
+    // (a call answered CARD_GONE or IN_USE); firstFailure says which.
+    bool lost = false;
 };
 
 // Runs the loop. `loopIndex` is the loop in progress, counted from 1, kept

@@ -1,10 +1,10 @@
-// Probe.cpp: the bring-up checklist of one card: its address and IDs, the
-// PCI library's probe, the masters' STATUS.
+// Probe.cpp: the bring-up checklist of one card: its address and IDs, then
+// the PCI library's probe (which opens nothing and writes nothing, and reads
+// the masters' STATUS and CONTROL).
 #include <cstdio>
 
 #include "ops/Checklist.h"
 #include "ops/PciIds.h"
-#include "rules/FrameDecoder.h"
 
 namespace ops {
 
@@ -12,8 +12,6 @@ namespace {
 
 constexpr std::uint32_t kSubsystemRegister = 0x2C;
 constexpr std::uint32_t kAllOnes = 0xFFFFFFFF;
-// STATUS's sticky error flags.
-constexpr std::uint32_t kErrorFlags = DALVO_STATUS_BUS_ERROR | DALVO_STATUS_RX_OVERFLOW | DALVO_STATUS_TX_OVERFLOW;
 
 std::string Position(std::uint32_t bus, std::uint32_t slot)
 {
@@ -60,23 +58,6 @@ bool CheckAddress(std::uint32_t bus, std::uint32_t slot, Checklist &list)
     return true;
 }
 
-CheckStep MasterStep(PlxDeviceHandle handle, int number)
-{
-    const std::string name = "m" + std::to_string(number) + " status";
-    MasterDescriptor master{};
-    std::uint32_t status = 0;
-    PlxStatus result = VizuvaduridInit(&master, number, handle);
-    if (result == PLX_STATUS_OK)
-        result = VizuvaduridStatusRead(&master, &status);
-    if (result != PLX_STATUS_OK)
-        return {name, Verdict::Fail, std::string("STATUS cannot be read: ") + PlxStatusText(result),
-                "see the BAR2 and LAS0 steps"};
-    const std::string found = "STATUS " + decoder::DescribeStatus(status);
-    if ((status & kErrorFlags) != 0)
-        return {name, Verdict::Warn, found, "sticky error flags from earlier frames: a reset clears them"};
-    return {name, Verdict::Pass, found, {}};
-}
-
 } // namespace
 
 bool Checklist::Failed() const
@@ -106,19 +87,11 @@ Checklist ProbeCard(std::uint32_t bus, std::uint32_t slot)
     PlxProbeStep steps[PLX_PROBE_MAX_STEPS] = {};
     std::int32_t count = 0;
     PlxDeviceHandle handle = nullptr;
-    const PlxStatus opened = PlxPciProbe(&location, steps, PLX_PROBE_MAX_STEPS, &count, &handle);
-    bool reachable = true;
+    PlxPciProbe(&location, steps, PLX_PROBE_MAX_STEPS, &count, &handle);
     for (std::int32_t i = 0; i < count; ++i) {
         const PlxProbeStep &step = steps[i];
         list.steps.push_back({step.name, FromLibrary(step.verdict), step.found, step.fix});
-        const std::string name = step.name;
-        if (step.verdict == PLX_PROBE_FAIL && (name == "BAR2" || name.starts_with("LAS0")))
-            reachable = false;
     }
-    if (opened != PLX_STATUS_OK || handle == nullptr || !reachable)
-        return list;
-    for (int number = 1; number <= kMastersPerBoard; ++number)
-        list.steps.push_back(MasterStep(handle, number));
     return list;
 }
 

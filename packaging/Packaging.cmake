@@ -32,6 +32,9 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/openocd/mastertest.cfg DESTINATION ${CMA
 # cards, and the helper it runs (docs/real-card.md).
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/udev/70-mastertest-9030.rules DESTINATION lib/udev/rules.d)
 install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/udev/grant-card DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/mastertest)
+# The template unit that serves a card's I2C masters as /dev/i2c-N, off
+# until enabled per card (docs/i2c-dev.md).
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/systemd/mastertest-i2c-dev@.service DESTINATION lib/systemd/system)
 
 # The launcher and the desktop entry name absolute paths, so they are written
 # when the prefix is known: at install time (the Debian package installs to

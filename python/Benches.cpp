@@ -59,7 +59,11 @@ ops::MasterRef Card::Master(int number) const
             throw DeviceFailure{"PlxPciDeviceOpen", PLX_STATUS_INVALID_HANDLE,
                                 "card " + Position() + " is not open: only the first " +
                                     std::to_string(ops::kMaxOpenBoards) + " cards found are opened"};
-        throw DeviceFailure{"PlxPciDeviceOpen", cards.OpenStatus(index), "card " + Position() + " is not open"};
+        const ops::BoardRecord &record = Record();
+        const std::string refusal =
+            bench->Control() != nullptr ? bench->Control()->Refusal(record.busNumber, record.slotNumber) : "";
+        throw DeviceFailure{"PlxPciDeviceOpen", cards.OpenStatus(index),
+                            "card " + Position() + " is not open" + (refusal.empty() ? "" : ": " + refusal)};
     }
     return *master;
 }

@@ -10,7 +10,13 @@ BUILD_DIR=${MASTERTEST_BUILD:-$ROOT/build}
 # Packages to build the console and its tests.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev
                 libbenchmark-dev fonts-liberation bash-completion libpci-dev strace go-md2man
-                pybind11-dev python3-dev python3-pytest)
+                pybind11-dev python3-dev python3-pytest
+                libfuse3-dev)
+
+# Packages of the real-kernel guest stage (tests/vm): the emulator and the
+# busybox of its initramfs; the kernel itself is downloaded with apt into the
+# build tree (tests/vm/fetch-kernel).
+VM_PACKAGES=(qemu-system-x86 busybox-static)
 
 # Installs the named Debian packages that are not installed yet.
 ensure_packages() {

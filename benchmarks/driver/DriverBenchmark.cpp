@@ -6,7 +6,9 @@
 // - of a card of the sysfs backend on a fixture tree, whose BAR2 is a
 //   regular file mapped the way a real card's resource file is, against a
 //   plain loop of 256 volatile stores to the same file, mapped, in the same
-//   run: less than 2 times it.
+//   run: less than 2 times it;
+// - and the PCI reads a frame write makes once the master's CONTROL is
+//   known (counted on a window that logs each access): one, STATUS.
 // The exit status is 1 when a figure is missed.
 #include <benchmark/benchmark.h>
 
@@ -27,6 +29,7 @@
 #include "platform/bench/Bench.h"
 #include "platform/registers/BridgeRegisters.h"
 #include "platform/registers/MasterRegisters.h"
+#include "tests/platform/TestWindow.h"
 
 namespace {
 
@@ -166,6 +169,27 @@ BENCHMARK(BM_EmitterFifoWrite_Simulated)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_EmitterFifoWrite_MappedFile)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_VolatileStores_MappedFile)->Unit(benchmark::kNanosecond);
 
+// The reads of the second of two frame writes to master 1 of a card whose
+// window logs every access; -1 when the card did not open.
+int ReadsPerFrameWrite()
+{
+    auto card = std::make_shared<TestCard>(0, false);
+    DeviceLocation location{0x9030, 0x10B5, 0, 0x0A, ""};
+    PlxDeviceHandle handle = nullptr;
+    MasterDescriptor master{};
+    if (!bench::Configure("sim:0/0a").empty() || PlxPciDeviceOpen(&location, &handle) != PLX_STATUS_OK ||
+        !bench::ReplaceWindow(0, 0x0A, std::make_unique<TestWindow>(card)) ||
+        VizuvaduridInit(&master, 1, handle) != PLX_STATUS_OK)
+        return -1;
+    VizuvaduridEmitterFIFOWrite(&master, kFrame.data(), DALVO_FRAME_WORDS);
+    card->accesses.clear();
+    VizuvaduridEmitterFIFOWrite(&master, kFrame.data(), DALVO_FRAME_WORDS);
+    int reads = 0;
+    for (const Access &access : card->accesses)
+        reads += access.write ? 0 : 1;
+    return reads;
+}
+
 class FigureReporter : public FigureReporterBase {
 public:
     // One line per figure; false when one is missed or did not run.
@@ -181,7 +205,10 @@ public:
                     modelMet ? "met (<= 2x)" : "MISSED (<= 2x)");
         std::printf("driver on a mapped file %.0f ns, 256 volatile stores %.0f ns: %.2fx  %s\n", driver, stores,
                     stores > 0 ? driver / stores : 0.0, driverMet ? "met (< 2x)" : "MISSED (< 2x)");
-        return modelMet && driverMet;
+        const int reads = ReadsPerFrameWrite();
+        const bool readsMet = reads == 1;
+        std::printf("PCI reads per frame write: %d  %s\n", reads, readsMet ? "met (1: STATUS)" : "MISSED (1: STATUS)");
+        return modelMet && driverMet && readsMet;
     }
 
 };

@@ -95,6 +95,10 @@ public:
     // none; false for an unknown or unopened card.
     bool ReplaceWindow(std::uint32_t bus, std::uint32_t slot, std::unique_ptr<RegisterWindow> window);
     std::optional<MasterState> InspectMaster(std::uint32_t bus, std::uint32_t slot, int master);
+    // Why the last refused open of the card at bus/slot (or a BAR of it)
+    // was refused, as it was told on stderr ("card 01:03.0 is in use by PID
+    // 1234 (mastertest)"); "" when none was.
+    std::string Refusal(std::uint32_t bus, std::uint32_t slot);
     // The memory of the first EEPROM behind master 1 of a simulated card.
     std::optional<std::vector<std::uint8_t>> EepromContent(std::uint32_t bus, std::uint32_t slot);
 

@@ -99,7 +99,15 @@ bool Bench::ReplaceWindow(std::uint32_t bus, std::uint32_t slot, std::unique_ptr
     if (card == nullptr || !card->opened)
         return false;
     card->window = std::move(window);
+    // Another window is another card to the driver: its CONTROL is read again.
+    card->controlKnown = 0;
     return true;
+}
+
+std::string Bench::Refusal(std::uint32_t bus, std::uint32_t slot)
+{
+    const Card *card = Use().FindCard(bus, slot);
+    return card != nullptr ? card->refusal : std::string();
 }
 
 std::optional<MasterState> Bench::InspectMaster(std::uint32_t bus, std::uint32_t slot, int master)

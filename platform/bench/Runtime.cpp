@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <pthread.h>
 #include <vector>
 
 #include "platform/bench/Backends.h"
@@ -175,19 +176,19 @@ PlxStatus Runtime::Open(DeviceLocation *location, PlxDeviceHandle *handle)
 
 PlxStatus Runtime::Probe(DeviceLocation &location, ProbeSteps &steps, PlxDeviceHandle &handle)
 {
-    if (InRange(location.busNumber, location.slotNumber))
-        m_backend->Probe(location.busNumber, location.slotNumber, steps);
-    const PlxStatus result = Open(&location, &handle);
-    if (result != PLX_STATUS_OK) {
-        steps.push_back({"open", PLX_PROBE_FAIL, "PlxPciDeviceOpen answers " + std::string(StatusName(result)) + ": " +
-                                                     StatusText(result),
-                         "the reason was said above; see the steps before (docs/real-card.md)"});
-        return result;
+    handle = nullptr;
+    if (!InRange(location.busNumber, location.slotNumber))
+        return PLX_STATUS_NO_DEVICE;
+    m_backend->Probe(location.busNumber, location.slotNumber, steps);
+    std::string why;
+    const std::unique_ptr<RegisterWindow> window = m_backend->ProbeWindow(location.busNumber, location.slotNumber, why);
+    if (!window) {
+        steps.push_back({"registers", PLX_PROBE_WARN, "not read: " + why,
+                         "see the steps before; an open (mastertest-cli status) reaches them once they pass"});
+        return PLX_STATUS_OK;
     }
-    steps.push_back({"open", PLX_PROBE_PASS, "opened, and held by this process until it ends", {}});
-    if (Card *card = CardOf(handle))
-        ProbeBridge(*card, m_calls, steps);
-    return result;
+    ProbeRegisters(*window, m_calls, steps);
+    return PLX_STATUS_OK;
 }
 
 namespace {
@@ -234,8 +235,22 @@ std::int32_t Runtime::List9030(std::span<PlxPciAddress> addresses)
     return std::int32_t(found.size());
 }
 
+// In a child of fork() no handle of the parent is live: the child shares
+// the parent's mappings and lock descriptors, and a card has one driver.
+void Runtime::ForgetHandlesInChild()
+{
+    for (PlxDevice *device : Handles().live) {
+        device->runtime = nullptr;
+        device->card = nullptr;
+    }
+    Handles().live.clear();
+    s_lastFound = nullptr;
+}
+
 PlxDeviceHandle Runtime::Register(Card &card)
 {
+    static const int forked = ::pthread_atfork(nullptr, nullptr, &Runtime::ForgetHandlesInChild);
+    (void)forked;
     HandleTable &table = Handles();
     for (PlxDevice *device : table.live)
         if (device->card == &card)
@@ -246,6 +261,7 @@ PlxDeviceHandle Runtime::Register(Card &card)
 
 void Runtime::ForgetHandles()
 {
+    s_lastFound = nullptr;
     auto &live = Handles().live;
     live.erase(std::remove_if(live.begin(), live.end(),
                               [this](PlxDevice *device) {
@@ -258,11 +274,15 @@ void Runtime::ForgetHandles()
                live.end());
 }
 
-const PlxDevice *Runtime::Find(PlxDeviceHandle handle)
+const PlxDevice *Runtime::s_lastFound = nullptr;
+
+const PlxDevice *Runtime::FindLive(PlxDeviceHandle handle)
 {
     for (const PlxDevice *device : Handles().live)
-        if (device == handle)
+        if (device == handle) {
+            s_lastFound = device;
             return device;
+        }
     return nullptr;
 }
 

@@ -70,8 +70,9 @@ public:
     // recorded.
     std::uint32_t ConfigRead(std::uint32_t bus, std::uint32_t slot, std::uint32_t offset, PlxStatus *status);
     PlxStatus Open(DeviceLocation *location, PlxDeviceHandle *handle);
-    // PlxPciProbe's steps: the backend's own, then the open (as Open, and
-    // recorded as it), then, once opened, the BARs and the bridge.
+    // PlxPciProbe's steps: the backend's own, then the registers through the
+    // backend's window for reads (ProbeWindow); nothing is opened, and
+    // `handle` is set to null.
     PlxStatus Probe(DeviceLocation &location, ProbeSteps &steps, PlxDeviceHandle &handle);
     // PlxPciProbe and PlxPciList9030 into their callers' arrays.
     PlxStatus Probe(DeviceLocation &location, std::span<PlxProbeStep> steps, std::int32_t &count,
@@ -83,7 +84,11 @@ public:
 
     // The live device a handle stands for, or null for a null, unknown or
     // stale one. The pointer is compared, never followed, until found.
-    static const PlxDevice *Find(PlxDeviceHandle handle);
+    static const PlxDevice *Find(PlxDeviceHandle handle)
+    {
+        // A driver's calls use one handle over and over.
+        return handle != nullptr && handle == s_lastFound ? s_lastFound : FindLive(handle);
+    }
     static Card *CardOf(PlxDeviceHandle handle)
     {
         const PlxDevice *device = Find(handle);
@@ -109,6 +114,12 @@ public:
     void AfterEmitterWrite(std::uint64_t k, std::function<void()> callback);
 
 private:
+    static const PlxDevice *FindLive(PlxDeviceHandle handle);
+    static void ForgetHandlesInChild();
+    // The device Find gave last, until the handles of its bench are
+    // forgotten.
+    static const PlxDevice *s_lastFound;
+
     explicit Runtime(std::unique_ptr<Backend> backend);
     PlxDeviceHandle Register(Card &card);
     void ForgetHandles();

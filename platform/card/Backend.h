@@ -12,6 +12,7 @@
 #include "devices/PlxApi.h"
 #include "platform/card/Card.h"
 #include "platform/card/Probe.h"
+#include "platform/card/RegisterWindow.h"
 
 namespace bench {
 
@@ -32,6 +33,15 @@ public:
     // resource table, the files' rights, the Command register), added to
     // `steps`; nothing is opened, written or mapped.
     virtual void Probe(std::uint32_t bus, std::uint32_t slot, ProbeSteps &steps) = 0;
+    // The probe's window on the card's registers, for reads only: nothing
+    // is locked, enabled or written, and the card need not be opened. Null,
+    // with the reason in `why`, when the registers cannot be read so (no
+    // such card, memory decoding off, no rights, a bound driver).
+    virtual std::unique_ptr<RegisterWindow> ProbeWindow(std::uint32_t /*bus*/, std::uint32_t /*slot*/, std::string &why)
+    {
+        why = "this bench does not reach a card's registers";
+        return nullptr;
+    }
     // Every PLX 9030 function of the backend, any domain, bus and function,
     // in address order.
     virtual std::vector<PlxPciAddress> List9030() = 0;

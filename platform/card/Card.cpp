@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <ctime>
 
 #include "platform/card/Notice.h"
 
@@ -55,6 +56,39 @@ void Card::MarkGone(std::uint32_t bar)
     gone = true;
     TellOnce(Name() + ": the card no longer answers (BAR" + std::to_string(bar) +
              " faulted); its calls report CARD_GONE until it is opened again");
+}
+
+PlxStatus Card::CheckPresence(bool now)
+{
+    if (gone)
+        return PLX_STATUS_CARD_GONE;
+    if (taken)
+        return PLX_STATUS_IN_USE;
+    if (!window)
+        return PLX_STATUS_OK;
+    timespec clock{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &clock);
+    const std::int64_t at = std::int64_t(clock.tv_sec) * 1'000'000'000 + clock.tv_nsec;
+    if (!now && at - presenceAskedAt < kPresenceEveryNanoseconds)
+        return PLX_STATUS_OK;
+    presenceAskedAt = at;
+    std::string why;
+    const PlxStatus status = window->Presence(why);
+    if (status == PLX_STATUS_CARD_GONE) {
+        gone = true;
+        TellOnce(Name() + ": the card no longer answers (" + why +
+                 "); its calls report CARD_GONE until it is opened again");
+    } else if (status == PLX_STATUS_IN_USE) {
+        taken = true;
+        TellOnce(Name() + ": " + why + "; it is no longer touched, and its calls report IN_USE (docs/real-card.md)");
+    }
+    return status;
+}
+
+void Card::Refuse(const std::string &text)
+{
+    refusal = text;
+    TellOnce(text);
 }
 
 void Card::TellOnce(const std::string &text)

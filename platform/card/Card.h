@@ -3,6 +3,7 @@
 // masters (platform/simcard/SimCard.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -17,6 +18,10 @@ namespace bench {
 constexpr int kMastersPerCard = 4;
 constexpr std::uint32_t kMaxBus = 0xFF;
 constexpr std::uint32_t kMaxSlot = 0x1F;
+// How often a card that is being driven is looked for in the platform's
+// files, at most: a loop or a job meets a card that went within this of
+// its going (the look costs a system call or two).
+constexpr std::int64_t kPresenceEveryNanoseconds = 4'000'000;
 
 // Faults a simulated card can be given, by name (MASTERTEST_BENCH "!NAME",
 // bench::InjectFault).
@@ -57,9 +62,16 @@ struct Card {
     std::string Position() const;
     // Writes `text` to stderr unless this card said it before.
     void TellOnce(const std::string &text);
+    // TellOnce, and `text` kept as the card's refusal.
+    void Refuse(const std::string &text);
     // An access to BAR `bar` found the card gone: `gone` is set and the
     // operator told, once.
     void MarkGone(std::uint32_t bar);
+    // The window's look at whether the card may still be driven
+    // (RegisterWindow::Presence), made when `now` or when the last one is
+    // kPresenceEveryNanoseconds old: a card that left is marked gone, one a driver took
+    // is marked taken, each told once. Returns CARD_GONE, IN_USE or OK.
+    PlxStatus CheckPresence(bool now);
 
     std::uint32_t bus;
     std::uint32_t slot;
@@ -68,6 +80,8 @@ struct Card {
     bool simulated; // a SimCard
     unsigned faults = 0;
     bool opened = false;
+    // The process that opened it (a child of fork() opens it afresh).
+    int openedBy = 0;
     // The card's registers, set by the backend when the card is opened;
     // null when none can be reached.
     std::unique_ptr<RegisterWindow> window;
@@ -77,6 +91,11 @@ struct Card {
     // BARs of the window that are refused all the same (bit N: BARN), such
     // as BAR2 when the bridge's setup of it is not the one the masters need.
     unsigned refusedBars = 0;
+    // What an access to each BAR refused at open answers (0: none given, so
+    // UNSUPPORTED), and the last reason a call on the card was refused, as
+    // told on stderr (the open's, a refused BAR's).
+    std::array<std::uint32_t, 6> barRefusal{};
+    std::string refusal;
     // Whether the bridge was looked at since the window was made, and what
     // that look cleared: a software reset left set, the PCI interrupt enable.
     bool bridgeChecked = false;
@@ -85,6 +104,21 @@ struct Card {
     // The card went away (its mapping faulted, its configuration space is
     // gone): every access answers CARD_GONE until it is opened again.
     bool gone = false;
+    // A kernel driver was bound to the card after it was opened: every
+    // access answers IN_USE until it is opened again.
+    bool taken = false;
+    // When the window's Presence was last asked (CLOCK_MONOTONIC_COARSE, ns).
+    std::int64_t presenceAskedAt = 0;
+    // Each master's CONTROL (index m - 1) as this process last wrote it,
+    // known when bit m - 1 of controlKnown is set. The card's lock makes this
+    // process CONTROL's only writer, so a held frame needs no read of it.
+    std::array<std::uint32_t, kMastersPerCard> control{};
+    unsigned controlKnown = 0;
+    // Masters (bit m - 1) whose CONTROL the open found with HOLD set (left by
+    // a process that ended inside a held write; cleared) or LOOPBACK set
+    // (left as it is).
+    unsigned holdFoundSet = 0;
+    unsigned loopbackFoundSet = 0;
 
 private:
     std::set<std::string> m_told;

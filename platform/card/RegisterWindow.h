@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "devices/PlxApi.h"
 
@@ -33,6 +34,14 @@ public:
     // nothing the card or a later access sees may change. Nothing to do on
     // a card whose stores cost its bus, not the processor.
     virtual void WarmPort32(std::uint32_t /*bar*/, std::uint32_t /*offset*/, std::span<const std::uint32_t> /*words*/) {}
+    // Whether the card may still be driven, as the platform's files tell it
+    // (a real card's mapping stays when the card goes, and no access
+    // faults): PLX_STATUS_OK; PLX_STATUS_CARD_GONE when the card has left;
+    // PLX_STATUS_IN_USE when a kernel driver has been bound to it since. The
+    // reason, one short sentence, goes to `why`. A look at files, never at
+    // the card's registers; the card calls it at most every few ms
+    // (Card::CheckPresence).
+    virtual PlxStatus Presence(std::string & /*why*/) { return PLX_STATUS_OK; }
 };
 
 } // namespace bench

@@ -80,8 +80,18 @@ PlxStatus WritePort(const Master &master, std::uint32_t offset, const std::uint3
     return Stale(PlxBarWritePort32(master.handle, registers::kBar, master.block + offset, words, count));
 }
 
+PlxStatus Present(const Master &master, bool now)
+{
+    bench::Card *card = bench::Runtime::CardOf(master.handle);
+    return card != nullptr ? card->CheckPresence(now) : PlxStatus{PLX_STATUS_NOT_INITIALISED};
+}
+
 PlxStatus ReadStatus(const Master &master, std::uint32_t &status)
 {
+    if (const PlxStatus present = Present(master, false); present != PLX_STATUS_OK) {
+        status = regs::kAllOnes;
+        return present;
+    }
     const PlxStatus result = Read(master, registers::kStatus, status);
     return result == PLX_STATUS_OK && status == regs::kAllOnes ? PlxStatus{PLX_STATUS_CARD_GONE} : result;
 }
@@ -102,6 +112,11 @@ bench::Recorder &CallsOf(const MasterDescriptor *descriptor)
     if (descriptor == nullptr || Reach(descriptor, master) != PLX_STATUS_OK)
         return bench::Runtime::Get().Calls();
     return bench::Runtime::Of(master.handle).Calls();
+}
+
+bench::Recorder &CallsOf(const Master &master, PlxStatus reached)
+{
+    return reached == PLX_STATUS_OK ? bench::Runtime::Of(master.handle).Calls() : bench::Runtime::Get().Calls();
 }
 
 std::string BufferRefName(const BufferRef *ref)

@@ -35,13 +35,18 @@ PlxStatus Read(const Master &master, std::uint32_t offset, std::uint32_t &value)
 PlxStatus Write(const Master &master, std::uint32_t offset, std::uint32_t value);
 PlxStatus ReadPort(const Master &master, std::uint32_t offset, std::uint32_t *words, int32_t count);
 PlxStatus WritePort(const Master &master, std::uint32_t offset, const std::uint32_t *words, int32_t count);
-// STATUS; PLX_STATUS_CARD_GONE when it reads all ones (its bits 30-31 read 0
-// on a card that answers).
+// Whether the master's card may still be driven (bench::Card::CheckPresence:
+// at most every few ms, unless `now`): OK, CARD_GONE or IN_USE.
+PlxStatus Present(const Master &master, bool now);
+// STATUS, after Present; PLX_STATUS_CARD_GONE when it reads all ones (its
+// bits 30-31 read 0 on a card that answers).
 PlxStatus ReadStatus(const Master &master, std::uint32_t &status);
 
 // The record of the bench the descriptor's card belongs to; the default
 // bench's for a descriptor that reaches no card (whose call is refused).
 bench::Recorder &CallsOf(const MasterDescriptor *descriptor);
+// The same for a descriptor that Reach gave `master` with `reached`.
+bench::Recorder &CallsOf(const Master &master, PlxStatus reached);
 
 // "card@00:0A/m1", "null" or "uninitialised".
 std::string DescriptorName(const MasterDescriptor *descriptor);

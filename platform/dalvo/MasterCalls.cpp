@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "platform/record/CallLine.h"
+#include "platform/bench/DeferredSignals.h"
 #include "platform/bench/Runtime.h"
 #include "platform/dalvo/MasterAccess.h"
 
@@ -49,20 +50,51 @@ PlxStatus ResetMaster(const Master &master)
 }
 
 // The words go to the emitter port with CONTROL.HOLD set, and CONTROL is
-// then written back as it was: the engine meets the frame only once all of
-// it is in the FIFO, however long the writer is held between two stores (a
-// preempted process, a page fault), so a frame never splits.
+// then written back as the caller last set it: the engine meets the frame
+// only once all of it is in the FIFO, however long the writer is held
+// between two stores (a preempted process, a page fault), so a frame never
+// splits. CONTROL comes from the card's shadow (read once when unknown, a
+// HOLD found there not kept), and the signals that would end the process
+// inside the window wait until it closes.
 PlxStatus WriteHeld(const Master &master, const uint32_t *words, int32_t count)
 {
-    std::uint32_t control = 0;
-    PlxStatus status = dalvo::Read(master, registers::kControl, control);
-    if (status == PLX_STATUS_OK)
-        status = dalvo::Write(master, registers::kControl, control | DALVO_CTRL_HOLD);
+    bench::Card *card = Runtime::CardOf(master.handle);
+    if (card == nullptr)
+        return PLX_STATUS_NOT_INITIALISED;
+    const std::size_t index = std::size_t(master.number - 1);
+    const unsigned bit = 1u << index;
+    if ((card->controlKnown & bit) == 0) {
+        std::uint32_t control = 0;
+        if (const PlxStatus status = dalvo::Read(master, registers::kControl, control); status != PLX_STATUS_OK)
+            return status;
+        if (control == regs::kAllOnes)
+            return PLX_STATUS_CARD_GONE;
+        card->control[index] = control & ~DALVO_CTRL_HOLD;
+        card->controlKnown |= bit;
+    }
+    const std::uint32_t control = card->control[index];
+    const bench::DeferredSignals deferred;
+    PlxStatus status = dalvo::Write(master, registers::kControl, control | DALVO_CTRL_HOLD);
     if (status != PLX_STATUS_OK)
         return status;
     const PlxStatus written = dalvo::WritePort(master, registers::kEmitterPort, words, count);
     status = dalvo::Write(master, registers::kControl, control);
     return written != PLX_STATUS_OK ? written : status;
+}
+
+// What a master's CONTROL holds after a reset of it or of the card: its
+// reset value once the reset is done, unknown when it failed.
+void AfterReset(const Master &master, PlxStatus result)
+{
+    bench::Card *card = Runtime::CardOf(master.handle);
+    if (card == nullptr)
+        return;
+    const std::size_t index = std::size_t(master.number - 1);
+    card->control[index] = registers::kControlResetValue;
+    if (result == PLX_STATUS_OK)
+        card->controlKnown |= 1u << index;
+    else
+        card->controlKnown &= ~(1u << index);
 }
 
 } // namespace
@@ -106,7 +138,11 @@ PlxStatus VizuvaduridReset(MasterDescriptor *master)
     Master target;
     PlxStatus result = Reach(master, target);
     if (result == PLX_STATUS_OK)
+        result = dalvo::Present(target, true);
+    if (result == PLX_STATUS_OK) {
         result = ResetMaster(target);
+        AfterReset(target, result);
+    }
     bench::Recorder &calls = dalvo::CallsOf(master);
     if (calls.Recording())
         calls.Record(CallLine(calls, "VizuvaduridReset").Text(DescriptorName(master)).Status(result));
@@ -119,7 +155,8 @@ PlxStatus VizuvaduridReset(MasterDescriptor *master)
 PlxStatus VizuvaduridEmitterFIFOWrite(MasterDescriptor *master, const uint32_t *words, int32_t count)
 {
     Master target;
-    PlxStatus result = Reach(master, target);
+    const PlxStatus reached = Reach(master, target);
+    PlxStatus result = reached;
     const bool usable = ArrayUsable(words, count, DALVO_FRAME_WORDS);
     if (result == PLX_STATUS_OK && !usable)
         result = count >= 0 && count <= DALVO_FRAME_WORDS ? PLX_STATUS_NULL_PARAM : PLX_STATUS_INVALID_ARG;
@@ -132,7 +169,7 @@ PlxStatus VizuvaduridEmitterFIFOWrite(MasterDescriptor *master, const uint32_t *
         std::uint32_t(count) > DALVO_EMITTER_FIFO_WORDS - std::min<std::uint32_t>(registers::EmitterLevel(status),
                                                                                   DALVO_EMITTER_FIFO_WORDS))
         result = PLX_STATUS_FIFO_FULL;
-    bench::Recorder &calls = dalvo::CallsOf(master);
+    bench::Recorder &calls = dalvo::CallsOf(target, reached);
     if (calls.Recording()) {
         CallLine line(calls, "VizuvaduridEmitterFIFOWrite");
         line.Text(DescriptorName(master));
@@ -230,7 +267,13 @@ PlxStatus VizuvaduridCtrlWrite(MasterDescriptor *master, uint32_t value)
     Master target;
     PlxStatus result = Reach(master, target);
     if (result == PLX_STATUS_OK)
+        result = dalvo::Present(target, false);
+    if (result == PLX_STATUS_OK)
         result = dalvo::Write(target, registers::kControl, value);
+    if (bench::Card *card = result == PLX_STATUS_OK ? Runtime::CardOf(target.handle) : nullptr) {
+        card->control[std::size_t(target.number - 1)] = value;
+        card->controlKnown |= 1u << (target.number - 1);
+    }
     std::uint32_t status = 0;
     if (result == PLX_STATUS_OK)
         result = dalvo::ReadStatus(target, status);
@@ -249,6 +292,8 @@ PlxStatus VizuvaduridBusClock(MasterDescriptor *master, int32_t bus, const uint3
     PlxStatus result = Reach(master, target);
     if (result == PLX_STATUS_OK && bus != DALVO_BUS_I2C && bus != DALVO_BUS_JTAG)
         result = PLX_STATUS_INVALID_ARG;
+    if (result == PLX_STATUS_OK)
+        result = dalvo::Present(target, false);
     const std::uint32_t offset = bus == DALVO_BUS_I2C ? registers::kI2cClock : registers::kTckClock;
     if (result == PLX_STATUS_OK && setHz != nullptr)
         result = dalvo::Write(target, offset, *setHz);

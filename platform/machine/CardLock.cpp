@@ -1,4 +1,4 @@
-// CardLock.cpp: the card's flock and its holder file.
+// CardLock.cpp: the card's flock and its holder, found in /proc/locks.
 #include "platform/machine/CardLock.h"
 
 #include <cerrno>
@@ -7,94 +7,95 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
-
-#include "platform/card/Notice.h"
 
 namespace bench {
 
 namespace {
 
-// The holder file of a locked file: named after the card and the file's
-// identity, so that two trees with a card at the same address never share
-// one.
-std::string HolderFile(const std::string &cardName, const struct stat &info)
+// The program name of a live process, or "" when it is gone.
+std::string ProcessName(long pid)
 {
-    char identity[48];
-    std::snprintf(identity, sizeof identity, "-%llx-%llx.lock", static_cast<unsigned long long>(info.st_dev),
-                  static_cast<unsigned long long>(info.st_ino));
-    return std::string(kLockFolder) + "/mastertest-" + cardName + identity;
+    const std::string path = "/proc/" + std::to_string(pid) + "/comm";
+    const RegularFile file = OpenRegularFile(path, O_RDONLY);
+    char text[32] = {};
+    const ssize_t got = file.fd ? ::read(file.fd.Get(), text, sizeof text - 1) : -1;
+    if (got <= 0)
+        return {};
+    std::string name(text, std::size_t(got));
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\0'))
+        name.pop_back();
+    for (char &c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return name;
 }
 
-// "PID 1234 (mastertest)" from a holder file, or "another process".
-std::string Holder(const std::string &file)
+// The holder of a FLOCK on the inode `device`/`inode` in the text of a
+// lock table: lines "N: FLOCK  ADVISORY  WRITE PID MAJ:MIN:INODE START END",
+// the device numbers in hexadecimal; a waiter's line ("N: -> FLOCK ...")
+// holds nothing.
+std::string HolderIn(FILE *table, unsigned major, unsigned minor, unsigned long long inode)
 {
-    const RegularFile holder = OpenRegularFile(file, O_RDONLY | O_NOFOLLOW);
-    char text[96] = {};
-    if (!holder.fd || ::read(holder.fd.Get(), text, sizeof text - 1) <= 0)
-        return "another process";
-    long pid = 0;
-    char name[32] = {};
-    if (std::sscanf(text, "%ld %31[-+._a-zA-Z0-9]", &pid, name) != 2 || pid <= 0)
-        return "another process";
-    return "PID " + std::to_string(pid) + " (" + name + ")";
+    char line[256];
+    while (std::fgets(line, sizeof line, table) != nullptr) {
+        char kind[16] = {}, mode[16] = {}, access[16] = {};
+        long pid = 0;
+        unsigned lockMajor = 0, lockMinor = 0;
+        unsigned long long lockInode = 0;
+        const char *fields = std::strchr(line, ':');
+        if (fields == nullptr || std::strstr(line, "->") != nullptr)
+            continue;
+        if (std::sscanf(fields + 1, "%15s %15s %15s %ld %x:%x:%llu", kind, mode, access, &pid, &lockMajor, &lockMinor,
+                        &lockInode) != 7)
+            continue;
+        if (std::strcmp(kind, "FLOCK") != 0 || lockMajor != major || lockMinor != minor || lockInode != inode ||
+            pid <= 0)
+            continue;
+        if (const std::string name = ProcessName(pid); !name.empty())
+            return "PID " + std::to_string(pid) + " (" + name + ")";
+    }
+    return {};
 }
 
 } // namespace
 
-CardLock &CardLock::operator=(CardLock &&other) noexcept
+std::string FlockHolder(const std::string &path, const char *locks)
 {
-    if (this != &other) {
-        Release();
-        m_fd = std::move(other.m_fd);
-        m_holderFile = std::move(other.m_holderFile);
-        other.m_holderFile.clear();
-    }
-    return *this;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return {};
+    FILE *table = std::fopen(locks, "re");
+    if (table == nullptr)
+        return {};
+    const std::string holder = HolderIn(table, major(info.st_dev), minor(info.st_dev), info.st_ino);
+    std::fclose(table);
+    return holder;
 }
 
-CardLock::~CardLock() { Release(); }
-
-void CardLock::Release()
-{
-    // The holder file goes first: once the lock is free, the next holder
-    // writes its own.
-    if (!m_holderFile.empty())
-        ::unlink(m_holderFile.c_str());
-    m_holderFile.clear();
-    m_fd = FileDescriptor();
-}
-
-CardLock::Outcome CardLock::Take(const std::string &path, const std::string &cardName, std::string &why)
+CardLock::Outcome CardLock::Take(const std::string &path, std::string &why)
 {
     RegularFile file = OpenRegularFile(path, O_RDONLY | O_NOFOLLOW);
     if (!file.fd) {
         why = path + ": " + file.Failure();
         return Outcome::Failed;
     }
-    struct stat info {};
-    ::fstat(file.fd.Get(), &info);
-    const std::string holderFile = HolderFile(cardName, info);
     if (::flock(file.fd.Get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK) {
             why = path + ": cannot lock: " + std::strerror(errno);
             return Outcome::Failed;
         }
-        why = Holder(holderFile);
+        why = FlockHolder(path);
+        if (why.empty())
+            why = "another process";
         return Outcome::Held;
     }
-    Release();
     m_fd = std::move(file.fd);
-    // Without a holder file (no /run/lock, or one left by another user) the
-    // lock holds all the same; the next process is only not told who.
-    const FileDescriptor holder(
-        ::open(holderFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644));
-    if (holder) {
-        const std::string text = std::to_string(::getpid()) + " " + ProgramName() + "\n";
-        if (::write(holder.Get(), text.data(), text.size()) == ssize_t(text.size()))
-            m_holderFile = holderFile;
-    }
+    m_holder = ::getpid();
     return Outcome::Taken;
 }
+
+bool CardLock::Holds() const { return m_fd && m_holder == ::getpid(); }
 
 } // namespace bench

@@ -1,11 +1,12 @@
 // CardLock.h: one process at a time on a card. The lock is an exclusive
 // flock on a file of the card that every user opens the same way (its
-// sysfs `config`), held for as long as the lock lives; the holder's PID and
-// program name are written beside it in /run/lock, so that the next process
-// is told who holds the card.
+// sysfs `config`), held for as long as the lock lives. Who holds it is read
+// from the kernel's own table of locks (/proc/locks), so a holder that has
+// ended is never named, and nothing is left behind when a holder ends.
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 #include "platform/machine/RegularFile.h"
 
@@ -15,28 +16,23 @@ class CardLock {
 public:
     enum class Outcome { Taken, Held, Failed };
 
-    CardLock() = default;
-    CardLock(CardLock &&) noexcept = default;
-    CardLock &operator=(CardLock &&) noexcept;
-    CardLock(const CardLock &) = delete;
-    CardLock &operator=(const CardLock &) = delete;
-    ~CardLock();
-
     // Takes the lock of the card whose file is `path` (opened without
     // following a symbolic link). Held: `why` says who holds it, as
     // "PID 1234 (mastertest)" or "another process"; Failed: why the file
     // could not be locked.
-    Outcome Take(const std::string &path, const std::string &cardName, std::string &why);
-    bool Holds() const { return bool(m_fd); }
+    Outcome Take(const std::string &path, std::string &why);
+    // Whether this process holds it: a child of fork() shares the parent's
+    // descriptor, not its hold.
+    bool Holds() const;
 
 private:
-    void Release();
-
     FileDescriptor m_fd;
-    std::string m_holderFile; // "" when none was written
+    pid_t m_holder = 0;
 };
 
-// The folder of the holder files.
-constexpr const char *kLockFolder = "/run/lock";
+// "PID 1234 (mastertest)" for the live process that /proc/locks (or the
+// file `locks` names in its place) shows holding a FLOCK on `path`'s inode,
+// "" when none does or the table cannot be read.
+std::string FlockHolder(const std::string &path, const char *locks = "/proc/locks");
 
 } // namespace bench

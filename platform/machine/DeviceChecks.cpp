@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/machine/CardLock.h"
 #include "platform/machine/RegularFile.h"
 #include "platform/registers/BridgeRegisters.h"
 #include "platform/registers/MasterRegisters.h"
@@ -40,11 +41,38 @@ ProbeStep Judged(const char *name, std::uint32_t verdict, std::string found, std
     return {name, verdict, std::move(found), std::move(fix)};
 }
 
+// The first line of a small sysfs attribute, "" when it cannot be read.
+std::string Attribute(const std::string &path)
+{
+    const RegularFile file = OpenRegularFile(path, O_RDONLY | O_NOFOLLOW);
+    char text[64] = {};
+    const ssize_t got = file.fd ? ::read(file.fd.Get(), text, sizeof text - 1) : -1;
+    if (got <= 0)
+        return {};
+    std::string value(text, std::size_t(got));
+    value = value.substr(0, value.find('\n'));
+    for (char &c : value)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return value;
+}
+
 ProbeStep DriverStep(const ProbedDevice &device)
 {
     const std::string driver = BoundDriver(device.folder);
-    if (driver.empty())
-        return Passed("driver", "no kernel driver is bound to it");
+    if (driver.empty()) {
+        // The kernel shows "(null)" when no override is set: any driver that
+        // matches the IDs (a module loaded later, a new_id write) may then
+        // bind while the card is driven from here.
+        const std::string override = Attribute(device.folder + "/driver_override");
+        if (override == "(null)")
+            return Judged("driver", PLX_PROBE_WARN,
+                          "no kernel driver is bound to it, but none is kept off it: driver_override is not set",
+                          "keep drivers off it until the next boot: echo none | sudo tee /sys/bus/pci/devices/" +
+                              device.address + "/driver_override (docs/real-card.md)");
+        return Passed("driver", override.empty() ? "no kernel driver is bound to it"
+                                                 : "no kernel driver is bound to it; driver_override is " + override);
+    }
     return Judged("driver", PLX_PROBE_FAIL,
                   "the kernel driver \"" + driver + "\" is bound to it: the card is never opened while it is",
                   "release it: echo " + device.address + " | sudo tee /sys/bus/pci/drivers/" + driver +
@@ -169,6 +197,35 @@ ProbeStep CommandStep(const ProbedDevice &device, const BarTable &bars, const st
                   "nothing to do: no driver enabled the card, and its BARs are assigned");
 }
 
+// Runtime power management: a driverless function left at "auto" may be
+// put in D3hot, where its registers read all ones.
+ProbeStep PowerStep(const ProbedDevice &device)
+{
+    const std::string control = Attribute(device.folder + "/power/control");
+    const std::string state = Attribute(device.folder + "/power/runtime_status");
+    if (control.empty())
+        return Passed("power", "no power/control file: no runtime power management for it");
+    const std::string found = "power/control " + control + ", power/runtime_status " + (state.empty() ? "not shown" : state);
+    if (control == "auto")
+        return Judged("power", PLX_PROBE_WARN,
+                      found + ": auto lets the kernel suspend the driverless card (D3hot), where its registers read "
+                              "all ones",
+                      "echo on | sudo tee /sys/bus/pci/devices/" + device.address +
+                          "/power/control (the udev rule 70-mastertest-9030.rules holds it at on)");
+    return Passed("power", found);
+}
+
+// Who holds the card (from /proc/locks): an open waits for it (--wait) or
+// is refused.
+ProbeStep LockStep(const ProbedDevice &device)
+{
+    const std::string holder = FlockHolder(device.folder + "/config");
+    if (holder.empty())
+        return Passed("lock", "no process holds the card");
+    return Judged("lock", PLX_PROBE_WARN, "the card is held by " + holder + ": an open is refused until it ends",
+                  "end that program, or give the tool --wait SECONDS");
+}
+
 } // namespace
 
 std::string BoundDriver(const std::string &folder)
@@ -240,6 +297,8 @@ void ProbeDevice(const ProbedDevice &device, ProbeSteps &steps)
     steps.push_back(ResourceStep(device, bars, unsafe));
     steps.push_back(RightsStep(device, bars));
     steps.push_back(CommandStep(device, bars, unsafe));
+    steps.push_back(PowerStep(device));
+    steps.push_back(LockStep(device));
 }
 
 } // namespace bench

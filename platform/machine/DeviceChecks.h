@@ -44,8 +44,9 @@ struct ProbedDevice {
     std::string address; // "0000:01:03.0"
     ConfigReader readConfig;
 };
-// Adds the steps "driver", "lockdown", "resource", "rights" and "command"
-// to `steps`. The kernel's lockdown is read from securityfs under the same
+// Adds the steps "driver" (and driver_override), "lockdown", "resource",
+// "rights", "command", "power" (runtime power management) and "lock" (who
+// holds the card) to `steps`. The kernel's lockdown is read from securityfs under the same
 // tree: ROOT/kernel/security/lockdown (/sys/kernel/security/lockdown on a
 // machine). Nothing is opened for writing.
 void ProbeDevice(const ProbedDevice &device, ProbeSteps &steps);

@@ -78,7 +78,11 @@ int GuardMapping(void *start, std::size_t length)
     return -1;
 }
 
-bool MappingGone(int slot) { return slot >= 0 && g_guarded[std::size_t(slot)].gone.load(std::memory_order_relaxed); }
+const std::atomic<bool> &MappingGoneFlag(int slot)
+{
+    static const std::atomic<bool> kNever{false};
+    return slot >= 0 ? g_guarded[std::size_t(slot)].gone : kNever;
+}
 
 void ReleaseMapping(int slot)
 {

@@ -7,6 +7,7 @@
 // dying of the signal.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 namespace bench {
@@ -14,8 +15,9 @@ namespace bench {
 // Guards [start, start + length); the slot to ask and to release, or -1
 // when every slot is taken (the mapping then runs unguarded).
 int GuardMapping(void *start, std::size_t length);
-// Whether the guarded mapping faulted since it was guarded.
-bool MappingGone(int slot);
+// Whether the guarded mapping faulted since it was guarded: a flag the
+// window reads at every access; one that never sets for slot -1.
+const std::atomic<bool> &MappingGoneFlag(int slot);
 // Ends the guard before the mapping is unmapped.
 void ReleaseMapping(int slot);
 

@@ -2,6 +2,8 @@
 // through libpci.
 #include "platform/machine/PciBusBackend.h"
 
+#include <unistd.h>
+
 namespace bench {
 
 std::uint32_t PciBusBackend::ConfigRead(std::uint32_t bus, std::uint32_t slot, std::uint32_t offset,
@@ -26,12 +28,13 @@ PlxStatus PciBusBackend::Open(std::uint32_t bus, std::uint32_t slot, Card *&open
     auto &card = m_cards[(bus << 8) | slot];
     if (!card)
         card = std::make_unique<Card>(bus, slot, ids & 0xFFFF, ids >> 16, false);
-    if (!card->opened || card->gone) {
+    if (!card->opened || card->gone || card->openedBy != ::getpid()) {
         status = Prepare(*card);
         if (status != PLX_STATUS_OK)
             return status;
     }
     card->opened = true;
+    card->openedBy = ::getpid();
     opened = card.get();
     return PLX_STATUS_OK;
 }

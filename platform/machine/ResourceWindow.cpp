@@ -10,9 +10,11 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "platform/machine/DeviceChecks.h"
 #include "platform/machine/MappingGuard.h"
 
 namespace bench {
@@ -120,7 +122,10 @@ bool ReadBarTable(const std::string &path, BarTable &bars, std::string &error)
     return true;
 }
 
-ResourceWindow::ResourceWindow(const std::string &deviceFolder, const BarTable &bars, std::vector<std::string> &notes)
+ResourceWindow::ResourceWindow(const std::string &deviceFolder, const BarTable &bars, std::vector<std::string> &notes,
+                               bool readOnly)
+    : m_folder(deviceFolder), m_config(OpenRegularFile(deviceFolder + "/config", O_RDONLY | O_NOFOLLOW).fd),
+      m_readOnly(readOnly)
 {
     const long page = ::sysconf(_SC_PAGESIZE);
     for (std::uint32_t index = 0; index < kBarCount; ++index) {
@@ -132,8 +137,11 @@ ResourceWindow::ResourceWindow(const std::string &deviceFolder, const BarTable &
             notes.push_back(path + ": the BAR's " + Hex(bar.size) + " bytes are beyond the window's 32-bit offsets");
             continue;
         }
-        RegularFile file = OpenRegularFile(path, O_RDWR | O_NOFOLLOW);
+        RegularFile file = OpenRegularFile(path, (readOnly ? O_RDONLY : O_RDWR) | O_NOFOLLOW);
         if (!file.fd) {
+            m_foundGone = m_foundGone || file.error == ENODEV;
+            if (file.error == EACCES || file.error == EPERM)
+                m_refused[index] = PLX_STATUS_NO_ACCESS;
             notes.push_back(OpenFailure(path, file));
             continue;
         }
@@ -161,14 +169,19 @@ ResourceWindow::ResourceWindow(const std::string &deviceFolder, const BarTable &
         }
         const std::size_t length = (inPage + std::size_t(bar.size) + std::size_t(page) - 1) / std::size_t(page) *
                                    std::size_t(page);
-        void *mapping = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd.Get(), 0);
+        void *mapping =
+            ::mmap(nullptr, length, readOnly ? PROT_READ : PROT_READ | PROT_WRITE, MAP_SHARED, file.fd.Get(), 0);
         if (mapping == MAP_FAILED) {
+            m_foundGone = m_foundGone || errno == ENODEV;
+            if (errno == EACCES || errno == EPERM)
+                m_refused[index] = PLX_STATUS_NO_ACCESS;
             notes.push_back(Refusal(path, errno));
             continue;
         }
         reached.mapping = mapping;
         reached.mappingLength = length;
         reached.guard = GuardMapping(mapping, length);
+        reached.gone = &MappingGoneFlag(reached.guard);
         reached.registers = static_cast<volatile std::uint8_t *>(mapping) + inPage;
         reached.size = std::uint32_t(bar.size);
     }
@@ -181,6 +194,33 @@ ResourceWindow::~ResourceWindow()
             ReleaseMapping(reached.guard);
             ::munmap(reached.mapping, reached.mappingLength);
         }
+}
+
+PlxStatus ResourceWindow::Presence(std::string &why)
+{
+    if (m_config) {
+        std::uint32_t ids = 0;
+        const ssize_t got = ::pread(m_config.Get(), &ids, sizeof ids, 0);
+        if (got < 0 && errno == ENODEV) {
+            why = "its config answers ENODEV: the device was removed";
+            return PLX_STATUS_CARD_GONE;
+        }
+        if (got == ssize_t(sizeof ids) && ids == 0xFFFFFFFFu) {
+            why = "its IDs read all ones";
+            return PLX_STATUS_CARD_GONE;
+        }
+    }
+    struct stat info {};
+    if (::stat(m_folder.c_str(), &info) != 0 && (errno == ENOENT || errno == ENODEV)) {
+        why = m_folder + " is gone";
+        return PLX_STATUS_CARD_GONE;
+    }
+    if (const std::string driver = BoundDriver(m_folder); !driver.empty()) {
+        why = "the kernel driver \"" + driver + "\" was bound to it after it was opened (echo none > " + m_folder +
+              "/driver_override keeps drivers off it)";
+        return PLX_STATUS_IN_USE;
+    }
+    return PLX_STATUS_OK;
 }
 
 bool ResourceWindow::ReachesAny() const
@@ -214,7 +254,7 @@ PlxStatus ResourceWindow::ReadPort32(std::uint32_t bar, std::uint32_t offset, st
         volatile std::uint32_t *const port = Register(reached.registers, offset);
         for (std::uint32_t &word : words)
             word = le32toh(*port);
-        return MappingGone(reached.guard) ? PLX_STATUS_CARD_GONE : PLX_STATUS_OK;
+        return reached.gone->load(std::memory_order_relaxed) ? PLX_STATUS_CARD_GONE : PLX_STATUS_OK;
     }
     for (std::uint32_t &word : words) {
         std::uint32_t value = 0;
@@ -231,12 +271,14 @@ PlxStatus ResourceWindow::WritePort32(std::uint32_t bar, std::uint32_t offset, s
 {
     if (!Inside(bar, offset))
         return PLX_STATUS_INVALID_ARG;
+    if (m_readOnly)
+        return PLX_STATUS_IO_ERROR;
     const Reached &reached = m_bars[bar];
     if (reached.registers != nullptr) {
         volatile std::uint32_t *const port = Register(reached.registers, offset);
         for (const std::uint32_t word : words)
             *port = htole32(word);
-        return MappingGone(reached.guard) ? PLX_STATUS_CARD_GONE : PLX_STATUS_OK;
+        return reached.gone->load(std::memory_order_relaxed) ? PLX_STATUS_CARD_GONE : PLX_STATUS_OK;
     }
     for (const std::uint32_t word : words)
         if (::pwrite(reached.ioFile.Get(), &word, sizeof word, off_t(offset)) != ssize_t(sizeof word))

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,15 +44,31 @@ public:
     // each opened without following a symbolic link.
     // A BAR that cannot be reached reads as size 0 and its reason is added to
     // `notes` (one short sentence each, naming the file).
-    ResourceWindow(const std::string &deviceFolder, const BarTable &bars, std::vector<std::string> &notes);
+    // `readOnly`: the files are opened and mapped for reading alone (the
+    // probe's look), and every write is refused with IO_ERROR.
+    ResourceWindow(const std::string &deviceFolder, const BarTable &bars, std::vector<std::string> &notes,
+                   bool readOnly = false);
     ResourceWindow(const ResourceWindow &) = delete;
     ResourceWindow &operator=(const ResourceWindow &) = delete;
     ~ResourceWindow() override;
 
     // Whether any BAR was reached.
     bool ReachesAny() const;
+    // Whether a BAR's file answered ENODEV when it was opened or mapped: the
+    // kernel removed the device, whose folder a tree (or a process that
+    // kept its path) may still show.
+    bool FoundGone() const { return m_foundGone; }
+    // Why BAR `bar` was not reached: PLX_STATUS_NO_ACCESS when the system
+    // refused its file or mapping (EACCES, EPERM: rights, lockdown), 0 for
+    // a BAR reached, not asked for, or not reached otherwise.
+    PlxStatus Refused(std::uint32_t bar) const { return bar < kBarCount ? m_refused[bar] : 0; }
 
     std::uint32_t BarSize(std::uint32_t bar) const override;
+    // CARD_GONE when the kept `config` answers ENODEV (the kernel removed
+    // the device: its mapping stays and no access faults) or its IDs read
+    // all ones, or when the device's folder is gone; IN_USE when a kernel
+    // driver is bound to it now.
+    PlxStatus Presence(std::string &why) override;
     PlxStatus Read32(std::uint32_t bar, std::uint32_t offset, std::uint32_t &value) override;
     PlxStatus Write32(std::uint32_t bar, std::uint32_t offset, std::uint32_t value) override;
     PlxStatus ReadPort32(std::uint32_t bar, std::uint32_t offset, std::span<std::uint32_t> words) override;
@@ -64,6 +81,7 @@ private:
         std::size_t mappingLength = 0;
         volatile std::uint8_t *registers = nullptr; // where the BAR starts inside it
         int guard = -1;                             // its MappingGuard slot
+        const std::atomic<bool> *gone = nullptr;    // and that slot's flag
         FileDescriptor ioFile;                      // an I/O BAR's file
     };
     bool Inside(std::uint32_t bar, std::uint32_t offset) const
@@ -72,6 +90,11 @@ private:
     }
 
     std::array<Reached, kBarCount> m_bars;
+    std::string m_folder;
+    FileDescriptor m_config; // the device's config, kept for Presence
+    bool m_foundGone = false;
+    bool m_readOnly = false;
+    std::array<PlxStatus, kBarCount> m_refused{};
 };
 
 // What an operator can do about a refused open or mapping (EACCES, EPERM).

@@ -75,7 +75,7 @@ protected:
             return PLX_STATUS_OK;
         const std::string folder = DeviceFolder(card.bus, card.slot);
         if (const std::string driver = BoundDriver(folder); !driver.empty()) {
-            card.TellOnce(card.Name() + ": the kernel driver \"" + driver +
+            card.Refuse(card.Name() + ": the kernel driver \"" + driver +
                           "\" is bound to it, so it is not opened (a reset would cut the driver's local bus); "
                           "release it with: echo " + Address(card.bus, card.slot) + " > /sys/bus/pci/drivers/" +
                           driver + "/unbind (docs/real-card.md)");
@@ -84,21 +84,25 @@ protected:
         CardLock &lock = m_locks[(card.bus << 8) | card.slot];
         if (!lock.Holds()) {
             std::string why;
-            switch (lock.Take(folder + "/config", Address(card.bus, card.slot), why)) {
+            switch (lock.Take(folder + "/config", why)) {
             case CardLock::Outcome::Taken:
                 break;
             case CardLock::Outcome::Held:
-                card.TellOnce("card " + card.Position() + " is in use by " + why);
+                card.Refuse("card " + card.Position() + " is in use by " + why);
                 return PLX_STATUS_IN_USE;
             case CardLock::Outcome::Failed:
-                card.TellOnce(card.Name() + ": " + why + "; the card cannot be held for this process");
+                card.Refuse(card.Name() + ": " + why + "; the card cannot be held for this process");
                 return PLX_STATUS_OPEN_FAILED;
             }
         }
         card.window.reset();
         card.refusedBars = 0;
+        card.barRefusal = {};
+        card.refusal.clear();
         card.bridgeChecked = false;
         card.gone = false;
+        card.taken = false;
+        card.presenceAskedAt = 0;
         return ReachRegisters(card, folder);
     }
 
@@ -109,6 +113,39 @@ protected:
                                       return ReadConfig(bus, slot, nullptr, offset, value) == PLX_STATUS_OK;
                                   }};
         ProbeDevice(device, steps);
+    }
+
+    // Read-only: a 9030 with no driver bound, decoding on, its map's BARs
+    // reachable by this process.
+    std::unique_ptr<RegisterWindow> ProbeWindow(std::uint32_t bus, std::uint32_t slot, std::string &why) override
+    {
+        std::uint32_t ids = 0;
+        if (ReadConfig(bus, slot, nullptr, 0, ids) != PLX_STATUS_OK || ids != kPlx9030Ids) {
+            why = "no PLX 9030 answers there";
+            return nullptr;
+        }
+        const std::string folder = DeviceFolder(bus, slot);
+        if (!BoundDriver(folder).empty()) {
+            why = "a kernel driver is bound to it: its registers are not looked at";
+            return nullptr;
+        }
+        BarTable bars;
+        if (!ReadBarTable(folder + "/resource", bars, why))
+            return nullptr;
+        std::vector<std::string> notes;
+        KeepMapBars(bars, notes);
+        std::uint32_t command = 0;
+        if (ReadConfig(bus, slot, nullptr, kCommandRegister, command) != PLX_STATUS_OK ||
+            (command & kCommandMemory) == 0) {
+            why = "memory decoding is off (Mem-): the registers answer nothing until the open turns it on";
+            return nullptr;
+        }
+        auto window = std::make_unique<ResourceWindow>(folder, bars, notes, true);
+        if (!window->ReachesAny()) {
+            why = notes.empty() ? "no BAR of the map could be mapped" : notes.front();
+            return nullptr;
+        }
+        return window;
     }
 
 private:
@@ -169,22 +206,40 @@ private:
         std::vector<std::string> notes;
         BarTable bars;
         std::string error;
+        std::uint32_t ids = 0;
+        if (ReadConfig(card.bus, card.slot, nullptr, 0, ids) == PLX_STATUS_CARD_GONE) {
+            card.TellOnce(card.Name() + ": its configuration space no longer answers: the device was removed; it is "
+                                        "not opened");
+            return PLX_STATUS_CARD_GONE;
+        }
         if (!ReadBarTable(folder + "/resource", bars, error)) {
             card.TellOnce(card.Name() + ": " + error + "; its registers cannot be reached");
             return PLX_STATUS_OK;
         }
-        // Only the map's two memory BARs are ever reached.
+        // Only the map's two memory BARs are ever reached; one the card has
+        // but that does not suit the map is refused for its setup.
+        const BarTable found = bars;
         KeepMapBars(bars, notes);
+        for (std::uint32_t bar = 0; bar < kBarCount; ++bar)
+            if (found[bar].size != 0 && bars[bar].size == 0)
+                card.barRefusal[bar] = PLX_STATUS_BAD_SETUP;
         std::string unsafe;
         const PlxStatus decoding = EnableDecoding(card, folder + "/config", bars, notes, unsafe);
         if (decoding != PLX_STATUS_OK) {
-            card.TellOnce(card.Name() + ": memory decoding is off and is left off: " + unsafe +
+            card.Refuse(card.Name() + ": memory decoding is off and is left off: " + unsafe +
                           "; the card is not opened (docs/real-card.md)");
             return decoding;
         }
         auto window = std::make_unique<ResourceWindow>(folder, bars, notes);
+        if (window->FoundGone()) {
+            card.TellOnce(card.Name() + ": its files answer ENODEV: the kernel removed the device; it is not opened");
+            return PLX_STATUS_CARD_GONE;
+        }
         for (const std::string &note : notes)
-            card.TellOnce(card.Name() + ": " + note);
+            card.Refuse(card.Name() + ": " + note);
+        for (std::uint32_t bar = 0; bar < kBarCount; ++bar)
+            if (const PlxStatus refused = window->Refused(bar); refused != 0)
+                card.barRefusal[bar] = refused;
         if (window->ReachesAny())
             card.window = std::move(window);
         return PLX_STATUS_OK;

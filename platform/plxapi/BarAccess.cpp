@@ -14,20 +14,24 @@ constexpr std::uint32_t kBars = 6;
 constexpr int32_t kMaxPortCount = 4096;
 
 // The window of the card behind `handle` when an access of `span` bytes at
-// `offset` of `bar` may go on; otherwise why not.
-PlxStatus Admit(PlxDeviceHandle handle, std::uint32_t bar, std::uint32_t offset, std::uint32_t span,
-                bench::RegisterWindow *&window)
+// `offset` of `bar` may go on; otherwise why not. `device` is the handle's
+// live device when it is one.
+inline __attribute__((always_inline)) PlxStatus Admit(PlxDeviceHandle handle, std::uint32_t bar, std::uint32_t offset, std::uint32_t span,
+                bench::RegisterWindow *&window, const PlxDevice *&device)
 {
-    const bench::Card *card = Runtime::CardOf(handle);
-    if (card == nullptr)
+    device = Runtime::Find(handle);
+    if (device == nullptr)
         return PLX_STATUS_INVALID_HANDLE;
+    const bench::Card *card = device->card;
     if (bar >= kBars)
         return PLX_STATUS_INVALID_ARG;
     if (card->gone)
         return PLX_STATUS_CARD_GONE;
-    if (!card->window || card->window->BarSize(bar) == 0 || (card->refusedBars & (1u << bar)) != 0)
-        return PLX_STATUS_UNSUPPORTED;
-    const std::uint32_t size = card->window->BarSize(bar);
+    if (card->taken)
+        return PLX_STATUS_IN_USE;
+    const std::uint32_t size = card->window ? card->window->BarSize(bar) : 0;
+    if (size == 0 || (card->refusedBars & (1u << bar)) != 0)
+        return card->barRefusal[bar] != 0 ? card->barRefusal[bar] : PlxStatus{PLX_STATUS_UNSUPPORTED};
     if (offset % 4 != 0 || offset >= size || size - offset < span)
         return PLX_STATUS_INVALID_ARG;
     window = card->window.get();
@@ -36,26 +40,26 @@ PlxStatus Admit(PlxDeviceHandle handle, std::uint32_t bar, std::uint32_t offset,
 
 // A port access: `count` words at one offset.
 PlxStatus AdmitPort(PlxDeviceHandle handle, std::uint32_t bar, std::uint32_t offset, const void *words, int32_t count,
-                    bench::RegisterWindow *&window)
+                    bench::RegisterWindow *&window, const PlxDevice *&device)
 {
+    device = nullptr;
     if (count < 0 || count > kMaxPortCount)
         return PLX_STATUS_INVALID_ARG;
     if (words == nullptr && count > 0)
         return PLX_STATUS_NULL_PARAM;
-    return Admit(handle, bar, offset, 4, window);
+    return Admit(handle, bar, offset, 4, window, device);
 }
 
 // Traces the accesses made; a window that found the card gone marks it so,
 // once, for every later access.
-PlxStatus Done(PlxDeviceHandle handle, PlxStatus status, bool write, std::uint32_t bar, std::uint32_t offset,
+PlxStatus Done(const PlxDevice &device, PlxStatus status, bool write, std::uint32_t bar, std::uint32_t offset,
                std::span<const std::uint32_t> values)
 {
-    bench::Recorder &calls = Runtime::Of(handle).Calls();
+    bench::Recorder &calls = device.runtime->Calls();
     if (calls.TracingRegisters())
         calls.RecordAccesses(write, bar, offset, values);
     if (status == PLX_STATUS_CARD_GONE)
-        if (bench::Card *card = Runtime::CardOf(handle); card != nullptr)
-            card->MarkGone(bar);
+        device.card->MarkGone(bar);
     return status;
 }
 
@@ -68,9 +72,10 @@ PlxStatus PlxBarRead32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, ui
     if (value == nullptr)
         return PLX_STATUS_NULL_PARAM;
     bench::RegisterWindow *window = nullptr;
-    PlxStatus status = Admit(handle, bar, offset, 4, window);
+    const PlxDevice *device = nullptr;
+    PlxStatus status = Admit(handle, bar, offset, 4, window, device);
     if (status == PLX_STATUS_OK) {
-        status = Done(handle, window->Read32(bar, offset, *value), false, bar, offset, std::span(value, 1));
+        status = Done(*device, window->Read32(bar, offset, *value), false, bar, offset, std::span(value, 1));
     }
     if (status != PLX_STATUS_OK)
         *value = 0xFFFFFFFF;
@@ -80,9 +85,10 @@ PlxStatus PlxBarRead32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, ui
 PlxStatus PlxBarWrite32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, uint32_t value)
 {
     bench::RegisterWindow *window = nullptr;
-    PlxStatus status = Admit(handle, bar, offset, 4, window);
+    const PlxDevice *device = nullptr;
+    PlxStatus status = Admit(handle, bar, offset, 4, window, device);
     if (status == PLX_STATUS_OK) {
-        status = Done(handle, window->Write32(bar, offset, value), true, bar, offset, std::span(&value, 1));
+        status = Done(*device, window->Write32(bar, offset, value), true, bar, offset, std::span(&value, 1));
     }
     return status;
 }
@@ -90,12 +96,13 @@ PlxStatus PlxBarWrite32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, u
 PlxStatus PlxBarReadPort32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset, uint32_t *words, int32_t count)
 {
     bench::RegisterWindow *window = nullptr;
-    PlxStatus status = AdmitPort(handle, bar, offset, words, count, window);
+    const PlxDevice *device = nullptr;
+    PlxStatus status = AdmitPort(handle, bar, offset, words, count, window, device);
     if (status == PLX_STATUS_INVALID_ARG && (count < 0 || count > kMaxPortCount))
         return status; // the count is not trusted: nothing is written
     const std::span out(words, std::size_t(words != nullptr ? count : 0));
     if (status == PLX_STATUS_OK && !out.empty()) {
-        status = Done(handle, window->ReadPort32(bar, offset, out), false, bar, offset, out);
+        status = Done(*device, window->ReadPort32(bar, offset, out), false, bar, offset, out);
     }
     if (status != PLX_STATUS_OK)
         bench::FillRefusedRead(out);
@@ -106,10 +113,11 @@ PlxStatus PlxBarWritePort32(PlxDeviceHandle handle, uint32_t bar, uint32_t offse
                             int32_t count)
 {
     bench::RegisterWindow *window = nullptr;
-    PlxStatus status = AdmitPort(handle, bar, offset, words, count, window);
+    const PlxDevice *device = nullptr;
+    PlxStatus status = AdmitPort(handle, bar, offset, words, count, window, device);
     const std::span in(words, std::size_t(status == PLX_STATUS_OK ? count : 0));
     if (status == PLX_STATUS_OK && !in.empty()) {
-        status = Done(handle, window->WritePort32(bar, offset, in), true, bar, offset, in);
+        status = Done(*device, window->WritePort32(bar, offset, in), true, bar, offset, in);
     }
     return status;
 }
@@ -118,7 +126,8 @@ PlxStatus PlxBarWarmPort32(PlxDeviceHandle handle, uint32_t bar, uint32_t offset
                            int32_t count)
 {
     bench::RegisterWindow *window = nullptr;
-    const PlxStatus status = AdmitPort(handle, bar, offset, words, count, window);
+    const PlxDevice *device = nullptr;
+    const PlxStatus status = AdmitPort(handle, bar, offset, words, count, window, device);
     if (status == PLX_STATUS_OK && count > 0)
         window->WarmPort32(bar, offset, std::span(words, std::size_t(count)));
     return status;

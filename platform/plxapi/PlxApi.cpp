@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/registers/BridgeRegisters.h"
+#include "platform/registers/MasterRegisters.h"
 #include "platform/record/CallLine.h"
 #include "platform/bench/Runtime.h"
 #include "platform/card/Status.h"
@@ -121,7 +122,17 @@ PlxStatus PlxPciProbe(DeviceLocation *location, PlxProbeStep *steps, int32_t cap
 
 PlxStatus PlxPciBoardReset(PlxDeviceHandle handle)
 {
-    const PlxStatus result = BoardReset(handle);
+    // Before every reset the card is looked for afresh: a reset of a card
+    // that went, or that a driver took, would cut whatever now sits there.
+    bench::Card *found = Runtime::CardOf(handle);
+    const PlxStatus present = found != nullptr ? found->CheckPresence(true) : PLX_STATUS_OK;
+    const PlxStatus result = present != PLX_STATUS_OK ? present : BoardReset(handle);
+    // The reset leaves every master's CONTROL at its reset value; after a
+    // failed one it is read again before the next held frame.
+    if (bench::Card *card = Runtime::CardOf(handle)) {
+        card->control.fill(regs::master::kControlResetValue);
+        card->controlKnown = result == PLX_STATUS_OK ? (1u << bench::kMastersPerCard) - 1 : 0;
+    }
     bench::Recorder &calls = Runtime::Of(handle).Calls();
     if (calls.Recording())
         calls.Record(CallLine(calls, "PlxPciBoardReset").Text(Runtime::HandleName(handle)).Status(result));

@@ -49,6 +49,9 @@ constexpr std::uint32_t TckHz(std::uint32_t reg) { return reg != 0 ? reg : kDefa
 // COMMAND bits.
 constexpr std::uint32_t kCommandReset = 1u << 0; // master reset; reads 1 until it is done
 
+// CONTROL after a reset of the master or of the card.
+constexpr std::uint32_t kControlResetValue = 0;
+
 // LOST fields, each counting up to 0x7FFF and staying there.
 constexpr std::uint32_t kLostReceivedShift = 0; // words the full receiver FIFO could not take
 constexpr std::uint32_t kLostRefusedShift = 16; // words the full emitter FIFO refused

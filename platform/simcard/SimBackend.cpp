@@ -151,6 +151,16 @@ public:
                              "a simulated card: no kernel driver, lockdown, resource files or Command register", {}});
     }
 
+    std::unique_ptr<RegisterWindow> ProbeWindow(std::uint32_t bus, std::uint32_t slot, std::string &why) override
+    {
+        SimCard *card = FindSim(bus, slot);
+        if (card == nullptr || (card->faults & kFaultOpen) != 0) {
+            why = card == nullptr ? "no simulated card there" : "the simulated card refuses to open";
+            return nullptr;
+        }
+        return std::make_unique<SimCardRegisters>(*card);
+    }
+
     SimCard *FindSim(std::uint32_t bus, std::uint32_t slot)
     {
         const auto found = cards.find(Position(bus, slot));

@@ -612,4 +612,23 @@ TEST_F(Cli, ClockSetsTheBusClockAndTheWaveformFollowsIt)
     }
 }
 
+// Ctrl+C during a long bus job (a 24c256 read at 10 kHz takes about 30 s)
+// ends it between two frames with one message and exit 130, not mid-frame
+// by the signal.
+TEST(BusJobSignals, ABusJobStopsAtAFrameBoundaryOnCtrlC)
+{
+    const fs::path image = fs::temp_directory_path() / ("mastertest-cli-interrupted-" + std::to_string(::getpid()));
+    const auto result = testsupport::RunProgram(
+        MASTERTEST_CLI_PATH,
+        {{"eeprom", "read", image.string(), "--type", "24c256", "--addr", "0x50", "-m", "2", "--clock", "10000"},
+         {"MASTERTEST_BENCH=sim:0/0a+m2:i2c=50:24c256+timed"},
+         {},
+         {},
+         {},
+         500});
+    fs::remove(image);
+    EXPECT_EQ(result.exit, 130) << result.err;
+    EXPECT_EQ(result.err, "mastertest-cli: eeprom read: stopped before its next frame by a signal\n");
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -117,10 +119,10 @@ TEST(ProbeTool, AGoodCardPassesEveryStep)
     const ToolResult result = RunTool({"-s", "01:03", "probe"}, {"MASTERTEST_BENCH=sysfs:" + tree.Root()});
     EXPECT_EQ(result.exit, 0) << result.out << result.err;
     const std::vector<std::string> expected = {"address", "driver", "lockdown", "resource", "rights", "command",
-                                               "open", "BAR0", "BAR2", "LAS0RR", "LAS0BA", "LAS0BRD", "INTCSR",
-                                               "CNTRL", "m1", "m2", "m3", "m4"};
+                                               "power", "lock", "BAR0", "BAR2", "LAS0RR", "LAS0BA", "LAS0BRD",
+                                               "INTCSR", "CNTRL", "m1", "m2", "m3", "m4"};
     EXPECT_EQ(VerdictsOf(result.out, "pass"), expected) << result.out;
-    EXPECT_NE(result.out.find("probe 01:03.0: 18 passed, 0 warned, 0 failed\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("probe 01:03.0: 19 passed, 0 warned, 0 failed\n"), std::string::npos) << result.out;
 }
 
 TEST(ProbeTool, EachBadCardNamesItsFailingStep)
@@ -132,13 +134,13 @@ TEST(ProbeTool, EachBadCardNamesItsFailingStep)
         bool unprivileged = false;
     } cases[] = {
         {"a driver bound", "lockdown none\n0000:01:03.0 10b5:9030 command=0002 bar0=0x80 bar2=0x2000 driver=plx_pci",
-         {"driver", "open"}},
+         {"driver"}},
         {"BARs unassigned, Mem-", "lockdown none\n0000:01:03.0 10b5:9030 command=0000 bar0=0x80 bar2=0x2000@0",
-         {"resource", "command", "open"}},
+         {"resource", "command"}},
         {"16-bit LAS0BRD", "lockdown none\n0000:01:03.0 10b5:9030 command=0002 bar0=0x80 bar2=0x2000 las0brd=00400000",
          {"LAS0BRD"}},
         {"lockdown", std::string("lockdown confidentiality\n") + kGoodCard, {"lockdown"}},
-        {"rights missing", std::string("lockdown none\n") + kGoodCard, {"rights", "BAR0", "BAR2"}, true},
+        {"rights missing", std::string("lockdown none\n") + kGoodCard, {"rights"}, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,15 +165,93 @@ TEST(ProbeTool, JsonGivesOneObjectAStepAndTheCounts)
         RunTool({"--json", "probe", "-s", "01:03"}, {"MASTERTEST_BENCH=sysfs:" + tree.Root()});
     EXPECT_EQ(result.exit, 1);
     const std::vector<std::string> lines = LinesOf(result.out);
-    ASSERT_EQ(lines.size(), 20u) << result.out; // 18 steps, the counts, the error object
+    ASSERT_EQ(lines.size(), 21u) << result.out; // 19 steps, the counts, the error object
     EXPECT_EQ(lines[2].rfind("{\"command\":\"probe\",\"card\":\"01:03.0\",\"step\":\"lockdown\",\"verdict\":\"fail\","
                              "\"found\":\"confidentiality: ",
                              0),
               0u)
         << lines[2];
     EXPECT_NE(lines[2].find("\"fix\":\"lockdown cannot be lifted"), std::string::npos) << lines[2];
-    EXPECT_EQ(lines[18], "{\"command\":\"probe\",\"card\":\"01:03.0\",\"passed\":17,\"warned\":0,\"failed\":1}");
-    EXPECT_EQ(lines[19], "{\"error\":\"an expectation did not hold\",\"exit\":1}");
+    EXPECT_EQ(lines[19], "{\"command\":\"probe\",\"card\":\"01:03.0\",\"passed\":18,\"warned\":0,\"failed\":1}");
+    EXPECT_EQ(lines[20], "{\"error\":\"an expectation did not hold\",\"exit\":1}");
+}
+
+// probe writes nothing: on a card an open would change (decoding off, a
+// software reset and the PCI interrupt enable left set, a HOLD left in a
+// master's CONTROL) every file stays byte for byte as it was, and the
+// steps say what an open would change.
+TEST(ProbeTool, ProbeWritesNothingAndSaysWhatAnOpenWouldChange)
+{
+    const struct {
+        const char *what;
+        const char *card;
+        std::vector<std::string> warned;
+        std::vector<std::string> says; // in the steps' lines
+    } cases[] = {
+        {"Mem-", "0000:01:03.0 10b5:9030 command=0000 bar0=0x80 bar2=0x2000", {"command", "registers"},
+         {"memory decoding off (Mem-); the open turns it on"}},
+        {"bits left set", "0000:01:03.0 10b5:9030 command=0002 bar0=0x80 bar2=0x2000", {"INTCSR", "CNTRL", "m2"},
+         {"an open clears the PCI interrupt enable", "a reset was cut short; an open clears it",
+          "HOLD was left set (a process ended inside a held write)"}},
+        {"no driver kept off, runtime PM on auto", "0000:01:03.0 10b5:9030 command=0002 bar0=0x80 bar2=0x2000",
+         {"driver", "power"}, {"driver_override is not set", "power/control auto, power/runtime_status suspended"}},
+    };
+    // Through the trapped mapping (the suite's "trapped" variant) the
+    // register model answers the registers, not the files: it has no HOLD
+    // left set.
+    const char *preload = std::getenv("LD_PRELOAD");
+    const bool trapped = preload != nullptr && std::string(preload).find("trap_preload") != std::string::npos;
+    for (auto c : cases) {
+        SCOPED_TRACE(c.what);
+        if (trapped && std::string(c.what) == "bits left set") {
+            c.warned.pop_back();
+            c.says.pop_back();
+        }
+        SysfsTree tree(std::string("lockdown none\n") + c.card + "\n");
+        const std::string device = "0000:01:03.0";
+        if (std::string(c.what) == "bits left set") {
+            tree.SetWord(device, "resource0", 0x4C, 0x00000043);
+            tree.SetWord(device, "resource0", 0x50, 0x4A5A5A5A);
+            tree.SetWord(device, "resource2", 0x0800 + 0x204, 0x2);
+        }
+        if (std::string(c.what) == "no driver kept off, runtime PM on auto") {
+            std::ofstream(tree.File(device, "driver_override")) << "(null)\n";
+            std::filesystem::create_directory(tree.File(device, "power"));
+            std::ofstream(tree.File(device, "power/control")) << "auto\n";
+            std::ofstream(tree.File(device, "power/runtime_status")) << "suspended\n";
+        }
+        const auto content = [&] {
+            std::string all;
+            for (const char *file : {"config", "resource0", "resource2"}) {
+                std::ifstream in(tree.File(device, file), std::ios::binary);
+                all += std::string(std::istreambuf_iterator<char>(in), {}) + "|";
+            }
+            return all;
+        };
+        const std::string before = content();
+        const ToolResult result = RunTool({"-s", "01:03", "probe"}, {"MASTERTEST_BENCH=sysfs:" + tree.Root()});
+        EXPECT_EQ(result.exit, 0) << result.out << result.err;
+        EXPECT_EQ(content(), before) << "probe wrote the card's files";
+        EXPECT_EQ(VerdictsOf(result.out, "warn"), c.warned) << result.out;
+        EXPECT_EQ(result.err, "") << "nothing opened, nothing told";
+        for (const std::string &text : c.says)
+            EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
+    }
+}
+
+// A call on a card whose registers were refused at open answers that
+// refusal, not a backend that lacks the call.
+TEST(ProbeTool, ACallOnACardRefusedAtOpenAnswersTheRefusal)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "this case gives up root, which the test needs";
+    SysfsTree tree(std::string("lockdown none\n") + kGoodCard + "\n");
+    const ToolResult result = RunUnprivileged({"-s", "01:03", "status"}, "sysfs:" + tree.Root());
+    EXPECT_EQ(result.exit, 3) << result.err;
+    EXPECT_NE(result.err.find("resource0: Permission denied"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("0x20E (the system refused to map the card's registers"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("UNSUPPORTED"), std::string::npos) << result.err;
 }
 
 TEST(ProbeTool, NothingAtThePositionFailsTheAddressStepAlone)
@@ -194,6 +274,13 @@ TEST(ProbeTool, ProbeAndSelftestPassOnTheSimulatedBench)
     const ToolResult selftest = RunTool({"selftest"}, {"MASTERTEST_BENCH="});
     const std::vector<std::string> expected = {"reset", "m1", "m2", "m3", "m4", "m1"};
     EXPECT_EQ(VerdictsOf(selftest.out, "pass"), expected) << selftest.out;
+    // Said before it starts: what the test does to the card.
+    EXPECT_EQ(selftest.err.rfind("mastertest-cli: selftest 00:0a.0 resets the card (a local bus reset: TRST on every "
+                                 "master's JTAG port",
+                                 0),
+              0u)
+        << selftest.err;
+    EXPECT_NE(selftest.err.find("drives master 1's I2C bus"), std::string::npos) << selftest.err;
 }
 
 } // namespace

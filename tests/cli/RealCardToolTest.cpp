@@ -65,6 +65,33 @@ TEST(RealCardTool, AResourceFileCutShortUnderALoopEndsItWithAMessageNotASignal)
     EXPECT_NE(result.err.find("CARD_GONE"), std::string::npos) << result.err;
 }
 
+// A real kernel keeps the mapping of a removed device and raises no fault:
+// its sysfs files answer ENODEV, its folder goes. A loop whose card's
+// folder goes ends within a few periods with one message, instead of
+// running its remaining count of writes.
+TEST(RealCardTool, ALoopWhoseDeviceFolderGoesEndsAtCardGoneWithOneMessage)
+{
+    SysfsTree tree(kCard);
+    ToolResult result;
+    std::thread loop = LoopInBackground("sysfs:" + tree.Root(), 100000, 1, result); // 100 s if it ran on
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const std::filesystem::path folder = tree.File("0000:01:03.0", "").parent_path();
+    const std::filesystem::path removed = folder.parent_path().parent_path() / "removed-device";
+    std::filesystem::rename(folder, removed);
+    loop.join();
+    std::filesystem::rename(removed, folder);
+    EXPECT_EQ(result.exit, 3) << result.err;
+    EXPECT_NE(result.out.find("Ended after "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(" loop(s): the card is gone\n"), std::string::npos) << result.out;
+    const std::string told = "card@01:03: the card no longer answers (" + folder.string() + " is gone)";
+    const std::size_t first = result.err.find(told);
+    EXPECT_NE(first, std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(told, first + 1), std::string::npos) << "said once: " << result.err;
+    EXPECT_NE(result.err.find("1 device call(s) of the run failed, the first VizuvaduridEmitterFIFOWrite: 0x20A"),
+              std::string::npos)
+        << result.err;
+}
+
 // A fixture's BARs are plain files: the words a master is given do not come
 // back, which selftest says. Through the trapped mapping (the suite's
 // "trapped" variant) the register model answers them and every step passes.

@@ -49,11 +49,16 @@ TEST(Driver, ACardOfZerosIsQuietAndTakesEveryWrite)
         frame[i] = 0x1C000000 + std::uint32_t(i);
     EXPECT_EQ(VizuvaduridEmitterFIFOWrite(m2, frame.data(), DALVO_FRAME_WORDS), PLX_STATUS_OK);
     // The port writes are held: CONTROL.HOLD set around them, then CONTROL
-    // as it was.
+    // as it was. CONTROL is read once, for the first frame on this window;
+    // every later frame costs one read, STATUS's.
     std::vector<Access> expected{R(reg::kStatus, 0, 2), R(reg::kControl, 0, 2), W(reg::kControl, DALVO_CTRL_HOLD, 2)};
     for (const std::uint32_t word : frame)
         expected.push_back(W(reg::kEmitterPort, word, 2));
     expected.push_back(W(reg::kControl, 0, 2));
+    EXPECT_EQ(zeros.card->accesses, expected);
+    zeros.card->accesses.clear();
+    EXPECT_EQ(VizuvaduridEmitterFIFOWrite(m2, frame.data(), DALVO_FRAME_WORDS), PLX_STATUS_OK);
+    expected.erase(expected.begin() + 1);
     EXPECT_EQ(zeros.card->accesses, expected);
 
     zeros.card->accesses.clear();

@@ -127,7 +127,7 @@ TEST(BarAccess, BoardResetOfACardThatIsGoneOrHasNoRegisters)
     EXPECT_EQ(PlxPciBoardReset(handle), PLX_STATUS_UNSUPPORTED);
     std::uint32_t value = 0;
     EXPECT_EQ(PlxBarRead32(handle, 2, 0, &value), PLX_STATUS_UNSUPPORTED);
-    EXPECT_STREQ(PlxStatusText(PLX_STATUS_CARD_GONE), "a register read all ones: the card no longer answers");
+    EXPECT_STREQ(PlxStatusText(PLX_STATUS_CARD_GONE), "the card no longer answers: it went away (a register read all ones, or its files say it left)");
     EXPECT_STREQ(PlxStatusText(PLX_STATUS_TIMEOUT), "a register did not reach the awaited value in time");
 }
 

@@ -195,7 +195,7 @@ TEST_F(SysfsCards, ATooSmallBar2RefusesTheMastersOnly)
     const PlxDeviceHandle handle = Opened(1, 4);
     testing::internal::GetCapturedStderr();
     std::uint32_t value = 0;
-    EXPECT_EQ(PlxBarRead32(handle, 2, 0x204, &value), PLX_STATUS_UNSUPPORTED);
+    EXPECT_EQ(PlxBarRead32(handle, 2, 0x204, &value), PLX_STATUS_BAD_SETUP);
     EXPECT_EQ(value, 0xFFFFFFFFu);
     EXPECT_EQ(PlxBarRead32(handle, 0, 0x50, &value), PLX_STATUS_OK);
     EXPECT_EQ(PlxPciBoardReset(handle), PLX_STATUS_OK);

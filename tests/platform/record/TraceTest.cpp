@@ -177,13 +177,18 @@ TEST(Trace, RegisterAccessesComeBeforeTheirCallLine)
     const auto lines = Lines(path);
     std::filesystem::remove(path);
     // The open looks at the bridge's setup (LAS0RR, LAS0BA, LAS0BRD, INTCSR,
-    // CNTRL), and a FIFO write sets CONTROL.HOLD around its port writes.
+    // CNTRL) and at each master's CONTROL; a FIFO write sets CONTROL.HOLD
+    // around its port writes and reads STATUS alone: CONTROL is known.
     const std::vector<std::string> expected{
         "R32 bar0+0x0000 = 0x0FFFE000",
         "R32 bar0+0x0014 = 0x00000001",
         "R32 bar0+0x0028 = 0x00800000",
         "R32 bar0+0x004C = 0x00000000",
         "R32 bar0+0x0050 = 0x00000000",
+        "R32 bar2+0x0204 = 0x00000000",
+        "R32 bar2+0x0A04 = 0x00000000",
+        "R32 bar2+0x1204 = 0x00000000",
+        "R32 bar2+0x1A04 = 0x00000000",
         "PlxPciDeviceOpen({0x9030, 0x10B5, 0x0, 0xA, \"\"}, card@00:0A) = 0x200 OK",
         "R32 bar2+0x0200 = 0x00000000",
         "VizuvaduridInit(card@00:0A/m1, 0x1, card@00:0A) = 0x200 OK",
@@ -191,7 +196,6 @@ TEST(Trace, RegisterAccessesComeBeforeTheirCallLine)
         "R32 bar2+0x0200 = 0x00000000",
         "VizuvaduridCtrlWrite(card@00:0A/m1, 0x1) = 0x200 OK",
         "R32 bar2+0x0200 = 0x00000000",
-        "R32 bar2+0x0204 = 0x00000001",
         "W32 bar2+0x0204 = 0x00000003",
         "W32 bar2+0x0000 = 0x1C0001A0",
         "W32 bar2+0x0000 = 0x000000FF",

@@ -1,0 +1,23 @@
+// I2cDevCommand.cpp: the i2c-dev command of a session: the masters it
+// serves (-m N, or the four with --all) handed to the CUSE server.
+#include <vector>
+
+#include "cli/I2cDevServer.h"
+#include "cli/Session.h"
+
+namespace cli {
+
+int Session::I2cDev(const Command &command, const Target &target, std::string_view where)
+{
+    std::vector<ServedMaster> masters;
+    if (!command.allMasters) {
+        masters.push_back({command.master, target.master});
+    } else {
+        for (std::uint32_t number = 1; number <= ops::kMastersPerBoard; ++number)
+            if (const std::optional<ops::MasterRef> master = m_cards.Master(std::int32_t(target.card), number))
+                masters.push_back({number, *master});
+    }
+    return ServeI2cDev(command, masters, PositionOf(target.card), where);
+}
+
+} // namespace cli
