@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ops/Waveform.h"
+
 class BusLog {
 public:
     static constexpr std::size_t kCapacity = 1000;
@@ -69,17 +71,28 @@ public:
     std::string Summary() const; // "12 calls" / "2400 calls, the last 1000 kept"
 
     // The frame a kept call holds, for its waveform: the words a FIFO write
-    // sent (and what its master's receiver FIFO reads gave after it, up to
-    // that master's next FIFO write or reset, as far as the log keeps), or
-    // the words a conversion or an I2C buffer read built. Nothing for a
-    // call without frame words.
+    // sent, or the words a conversion or an I2C buffer read built. Nothing
+    // for a call without frame words.
+    //
+    // A FIFO write's replies are the receiver words its own frames gave
+    // back, one per sampling group (ops::RepliesOf). Its master's receiver
+    // FIFO is followed through the log from the last point where it was
+    // known empty (a reset of the master or of its card, a read that met an
+    // empty word, the session's start): each write adds its frames' replies
+    // behind those of the writes before it (a loopback write adds its words;
+    // a full FIFO takes none), and each read takes words from the front. A
+    // reply is known once a read took it; one not read, lost or not
+    // followable (no such point kept, a write that failed before it) is not.
     struct Frame {
         std::vector<std::uint32_t> sent;
-        std::vector<std::uint32_t> received;
+        std::vector<ops::Reply> replies; // as many as the frames give back
+        bool written = false;            // a FIFO write (else only built)
+        bool loopback = false;           // looped back: the bus never saw it
     };
     std::optional<Frame> FrameOf(std::uint64_t number) const;
 
 private:
+    void PairReplies(std::uint64_t number, const std::string &master, Frame &frame) const;
     static void Observe(const char *line, void *context);
     void Add(const char *line);
 

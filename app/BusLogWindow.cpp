@@ -347,12 +347,29 @@ private:
         return pane;
     }
 
+    // What came back for the drawn frame: "2 of 3 replies read back".
+    static QString RepliesText(const BusLog::Frame &frame)
+    {
+        if (!frame.written)
+            return QStringLiteral("built, not sent");
+        if (frame.loopback)
+            return QStringLiteral("looped back: its words came back, the bus saw none");
+        const auto known = std::count_if(frame.replies.begin(), frame.replies.end(),
+                                         [](const ops::Reply &reply) { return reply.has_value(); });
+        const auto all = qsizetype(frame.replies.size());
+        if (all == 0)
+            return QStringLiteral("nothing to read back");
+        if (known == 0)
+            return QStringLiteral("none of its %1 %2 read back").arg(all).arg(all == 1 ? "reply" : "replies");
+        return QStringLiteral("%1 of its %2 %3 read back").arg(known).arg(all).arg(all == 1 ? "reply" : "replies");
+    }
+
     void ShowWaveform(const BusLog::Entry &entry)
     {
         const std::optional<BusLog::Frame> frame = m_log.FrameOf(entry.number);
         ops::Waveform wave;
         if (frame)
-            wave = ops::WaveformOf(frame->sent, frame->received);
+            wave = ops::WaveformOfReplies(frame->sent, frame->replies);
         const bool drawn = wave.quarters > 0;
         if (drawn) {
             const double micros = double(wave.quarters) * 1e6 / (4.0 * double(wave.clockHz));
@@ -362,10 +379,7 @@ private:
                                     .arg(double(wave.clockHz) / (mega ? 1e6 : 1e3), 0, 'g', 6)
                                     .arg(mega ? "MHz" : "kHz")
                                     .arg(micros, 0, 'f', 1)
-                                    .arg(frame->received.empty()
-                                             ? QStringLiteral("nothing read back after it")
-                                             : QString::number(frame->received.size()) +
-                                                   QStringLiteral(" words read back after it")));
+                                    .arg(RepliesText(*frame)));
         } else {
             m_waveInfo->setText(frame ? QStringLiteral("No bus cell in this frame.") : QString());
         }

@@ -5,6 +5,7 @@
 // the selected call in full with its decode; it saves them as text, keeps
 // a bounded number, and leaves the main dialog as it was.
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -334,11 +335,11 @@ TEST_F(BusLogWindowTest, TheSelectedFrameIsDrawnAsAWaveformWithWhatCameBack)
     const ops::Waveform &wave = view->Wave();
     EXPECT_EQ(wave.signals, (std::vector<std::string>{"scl", "sda"}));
     EXPECT_EQ(wave.clockHz, 100000u);
-    EXPECT_EQ(MarkTexts(wave), (std::vector<std::string>{"S", "50 W", "ACK", "00", "ACK", "12", "ACK", "34", "ACK", "P"}));
+    EXPECT_EQ(MarkTexts(wave), (std::vector<std::string>{"S", "A0 W", "ACK", "00", "ACK", "12", "ACK", "34", "ACK", "P"}));
     EXPECT_TRUE(save->isEnabled());
     const std::string info = window->findChild<QLabel *>("BusLogWaveformInfo")->text().toStdString();
     EXPECT_NE(info.find("I2C at 100 kHz"), std::string::npos) << info;
-    EXPECT_NE(info.find("4 words read back after it"), std::string::npos) << info;
+    EXPECT_NE(info.find("4 of its 4 replies read back"), std::string::npos) << info;
     // Drawn: the picture is no blank (and is there to look at).
     const QImage picture = view->grab().toImage();
     picture.save(QString::fromStdString((dir_ / "waveform.png").string()));
@@ -361,11 +362,100 @@ TEST_F(BusLogWindowTest, TheSelectedFrameIsDrawnAsAWaveformWithWhatCameBack)
     Selected(window, RowOf(window, "I2ctoDalvo("));
     ASSERT_TRUE(view->HasWave());
     EXPECT_EQ(MarkTexts(view->Wave())[2], "ACK?");
+    EXPECT_NE(window->findChild<QLabel *>("BusLogWaveformInfo")->text().toStdString().find("built, not sent"),
+              std::string::npos);
     // A call without a frame draws nothing.
     Selected(window, RowOf(window, "VizuvaduridReceiverFIFORead("));
     EXPECT_FALSE(view->HasWave());
     EXPECT_FALSE(save->isEnabled());
     EXPECT_GT(Colours(view->grab().toImage()), 1u) << "the hint is shown";
+}
+
+// The rows of the FIFO writes, in order.
+std::vector<int> WriteRows(QWidget *window)
+{
+    const QAbstractItemModel *model = window->findChild<QTreeView *>("BusLogCalls")->model();
+    std::vector<int> rows;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row, 1).data().toString().startsWith("VizuvaduridEmitterFIFOWrite("))
+            rows.push_back(row);
+    return rows;
+}
+
+// Three frames whose replies one FIFO read takes together: each frame is
+// drawn with its own, the read frame with the bytes the bus carried (12 34),
+// not the first words the read gave (the write's A0 00); a frame whose
+// replies were not read yet is drawn unknown, and saved so.
+TEST_F(BusLogWindowTest, EachFrameIsDrawnWithTheRepliesItGaveBack)
+{
+    StartConsole();
+    QWidget *window = PressF2();
+    ASSERT_NE(window, nullptr);
+    TypeText(ids::kLoopCount, "1");
+    TypeText(ids::kMsPerLoop, "1");
+    TypeText(ids::kI2cText, "A0\n00\n12\n34");
+    Click(ids::kI2cToFrame);
+    Click(ids::kFifoWrite);
+    TypeText(ids::kI2cText, "A0\n00"); // the EEPROM's pointer back to 00
+    Click(ids::kI2cToFrame);
+    Click(ids::kFifoWrite);
+    TypeText(ids::kI2cReadCount, "2");
+    Click(ids::kReadI2cBuffer);
+    Click(ids::kFifoWrite);
+    Click(ids::kFifoRead);
+    Click(ids::kFifoWrite); // the read frame again, its replies not read
+    Refresh(window);
+    ASSERT_NE(Text(ids::kReadText).find("1C000012"), std::string::npos) << Text(ids::kReadText);
+
+    auto *view = window->findChild<WaveformView *>("BusLogWaveform");
+    auto *info = window->findChild<QLabel *>("BusLogWaveformInfo");
+    const std::vector<int> writes = WriteRows(window);
+    ASSERT_EQ(writes.size(), 4u);
+    const struct {
+        const char *frame;
+        std::vector<std::string> marks;
+        const char *info;
+    } cases[] = {
+        {"the write", {"S", "A0 W", "ACK", "00", "ACK", "12", "ACK", "34", "ACK", "P"}, "4 of its 4 replies read back"},
+        {"the pointer write", {"S", "A0 W", "ACK", "00", "ACK", "P"}, "2 of its 2 replies read back"},
+        {"the read", {"S", "A1 R", "ACK", "12", "ACK", "34", "NACK", "P"}, "3 of its 3 replies read back"},
+        // The master drives its own acknowledges of the bytes it reads.
+        {"the read not read back", {"S", "A1 R", "ACK?", "??", "ACK", "??", "NACK", "P"}, "none of its 3 replies read back"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        Selected(window, writes[i]);
+        ASSERT_TRUE(view->HasWave()) << cases[i].frame;
+        EXPECT_EQ(MarkTexts(view->Wave()), cases[i].marks) << cases[i].frame;
+        EXPECT_NE(info->text().toStdString().find(cases[i].info), std::string::npos)
+            << cases[i].frame << ": " << info->text().toStdString();
+    }
+
+    // Saved as drawn: the unread frame's sampled levels are x in the VCD,
+    // the read one's are not.
+    const auto saveVcd = [&](int row, const char *name) {
+        Selected(window, row);
+        const std::filesystem::path saved = dir_ / name;
+        files_.Answer(saved.string());
+        window->findChild<QPushButton *>("BusLogSaveWaveform")->click();
+        std::ifstream file(saved);
+        std::stringstream text;
+        text << file.rdbuf();
+        EXPECT_EQ(text.str(), ops::VcdText(view->Wave()));
+        return text.str();
+    };
+    EXPECT_EQ(saveVcd(writes[2], "read.vcd").find("\nx\"\n"), std::string::npos);
+    EXPECT_NE(saveVcd(writes[3], "unread.vcd").find("\nx\"\n"), std::string::npos);
+
+    // The Bus log with the read frame drawn, for a person to look at.
+    Selected(window, writes[2]);
+    QApplication::processEvents();
+    const QString path = qEnvironmentVariable("MASTERTEST_BUILD_DIR") + "/tests/bus-log.png";
+    const QString own = path + "." + QString::number(QCoreApplication::applicationPid()) + ".png";
+    const QImage shot = window->grab().toImage();
+    EXPECT_GT(Colours(shot), 2u);
+    ASSERT_TRUE(shot.save(own));
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::rename(own, path));
 }
 
 TEST_F(BusLogWindowTest, SaveWaveformWritesTheDrawnFrameAsVcd)
