@@ -106,6 +106,8 @@ void BusLog::Add(const char *line)
     entry.number = m_next++;
     entry.micros = now - m_startMicros;
     entry.line.assign(line); // within the capacity it already has
+    if (entry.line.starts_with(kFifoWrite))
+        m_lastFifoWrite = entry.micros;
     if (m_startUpScan) {
         if (entry.line.starts_with(kConfigRead))
             m_startUpReadsEnd = entry.number + 1;
@@ -126,6 +128,13 @@ const BusLog::Entry *BusLog::Find(std::uint64_t number) const
     if (m_count == 0 || number < At(0).number || number >= m_next)
         return nullptr;
     return &At(static_cast<std::size_t>(number - At(0).number));
+}
+
+std::optional<std::int64_t> BusLog::MicrosSinceFifoWrite() const
+{
+    if (m_lastFifoWrite < 0)
+        return std::nullopt;
+    return NowMicros() - m_startMicros - m_lastFifoWrite;
 }
 
 std::size_t BusLog::StartUpReadsKept() const

@@ -48,6 +48,11 @@ public:
     std::uint64_t NextNumber() const { return m_next; }
     const Entry *Find(std::uint64_t number) const;
 
+    // Microseconds since the last FIFO write the log took (its end, as the
+    // library reports the call); nothing before the first. A window that
+    // refreshes during a FIFO run asks it how much of the pause is left.
+    std::optional<std::int64_t> MicrosSinceFifoWrite() const;
+
     // The start-up scan's configuration reads: the session's first calls, as
     // long as they are PlxPciConfigRegisterRead. A later configuration read
     // (one the operator asked for) is not one of them.
@@ -102,6 +107,7 @@ private:
     std::uint64_t m_next = 0;
     std::uint64_t m_firstOfSession = 0;
     std::int64_t m_startMicros = -1;
+    std::int64_t m_lastFifoWrite = -1; // micros of the last FIFO write
     bool m_started = false;
     // One past the last start-up read; the scan ends with the first call of
     // another kind.

@@ -22,12 +22,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "app/BusLog.h"
 #include "app/ToolWindow.h"
 #include "app/WaveformView.h"
+#include "master/FifoLoop.h"
 #include "ops/Vcd.h"
 #include "platform/dialogs/Services.h"
 #include "rules/FrameFileSave.h"
@@ -37,10 +39,19 @@ namespace {
 // How often an open window takes in the new calls. The log itself only
 // stores a call; everything the window does (rows, text, painting,
 // scrolling) waits for this timer, so a FIFO run at 1 ms a loop pays for
-// it twice a second, not a thousand times. A refresh during such a run
-// scrolls a whole list of new rows into sight, whose paint (about 1.5 ms
-// offscreen, 4 under X) delays the loop it falls in.
+// it twice a second, not a thousand times.
 constexpr int kRefreshMs = 500;
+// A refresh during a FIFO run scrolls a list of new rows into sight, whose
+// paint (about 1.5 ms offscreen, 4 under X) would delay the write after it.
+// So during a run it goes, rows and paint at once, only when its last cost
+// with this margin fits in what is left of the loop's pause; otherwise it
+// waits for the next pause, or the run's end. Before its cost is known it
+// is taken to be kFirstRefreshMicros.
+constexpr std::int64_t kRefreshMarginMicros = 250;
+constexpr std::int64_t kFirstRefreshMicros = 5000;
+// No write for twice ms/loop and this long: no run goes on (a loop held up
+// a moment by a busy machine is not taken for the run's end).
+constexpr std::int64_t kRunOverMicros = 50000;
 
 enum Column { kTimeColumn, kCallColumn, kResultColumn, kColumns };
 
@@ -291,26 +302,66 @@ public:
         layout->addLayout(buttons);
 
         m_refresh.setInterval(kRefreshMs);
-        connect(&m_refresh, &QTimer::timeout, this, [this] { Refresh(); });
+        connect(&m_refresh, &QTimer::timeout, this, [this] { RefreshWhenItFits(); });
         m_refresh.start();
+        // A refresh that waits for room tries again at the next pass of the
+        // event loop: during a run, the loop's next pump.
+        m_retry.setSingleShot(true);
+        m_retry.setInterval(0);
+        connect(&m_retry, &QTimer::timeout, this, [this] { RefreshWhenItFits(); });
         ApplyFilter();
         m_view->scrollToBottom();
     }
 
-    // Takes in what came since the last refresh at once (opening, Save).
-    void Refresh()
+    // Takes in what came since the last refresh at once (opening, Save);
+    // false when nothing came.
+    bool Refresh()
     {
         if (m_log.NextNumber() == m_shownTo && m_log.Seen() == m_shownSeen)
-            return; // nothing new: the timer's usual case between runs
+            return false; // nothing new: the timer's usual case between runs
         QScrollBar *rows = m_view->verticalScrollBar();
         const bool atNewest = rows->value() == rows->maximum();
         m_model->Refresh();
         if (atNewest)
             m_view->scrollToBottom();
         ShowCounts();
+        return true;
     }
 
 private:
+    // The timer's refresh: now when no FIFO run goes on or the pause left
+    // has room for it, and then painted at once, so that none of its work
+    // falls into a later pump; otherwise at the next pump.
+    void RefreshWhenItFits()
+    {
+        if (!RoomForRefresh()) {
+            m_retry.start();
+            return;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        if (!Refresh())
+            return;
+        m_view->doItemsLayout();
+        m_view->viewport()->repaint();
+        m_view->verticalScrollBar()->repaint();
+        m_summary->repaint();
+        m_hidden->repaint();
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        // A dearer refresh counts at once, a cheaper one slowly.
+        m_refreshMicros = std::max<std::int64_t>(took.count(), (3 * m_refreshMicros + took.count()) / 4);
+    }
+
+    // The next write is due the dialog's ms/loop after the last one; none
+    // for much longer means the run is over (or none began).
+    bool RoomForRefresh() const
+    {
+        const std::optional<std::int64_t> since = m_log.MicrosSinceFifoWrite();
+        const std::int64_t period = std::int64_t(g_loopDelayMs) * 1000;
+        if (!since || *since > 2 * period + kRunOverMicros)
+            return true;
+        return *since + m_refreshMicros + kRefreshMarginMicros <= period;
+    }
+
     // The selected call's frame as a timing diagram, with its zoom and save.
     QWidget *MakeWaveformPane()
     {
@@ -463,6 +514,8 @@ private:
     QPushButton *m_saveWaveform = nullptr;
     QLabel *m_summary;
     QTimer m_refresh;
+    QTimer m_retry;
+    std::int64_t m_refreshMicros = kFirstRefreshMicros; // what a refresh with its paint cost
     // What the rows and counts were last brought up to.
     std::uint64_t m_shownTo = 0;
     std::uint64_t m_shownSeen = 0;

@@ -6,6 +6,7 @@
 // a bounded number, and leaves the main dialog as it was.
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -526,14 +527,36 @@ TEST_F(BusLogWindowTest, ALongSessionKeepsTheLastCallsOnly)
     EXPECT_EQ(Rows(window).size(), 3u) << "the rows of the calls cleared are gone";
 }
 
+// Escape in the Bus log closes the Bus log alone, wherever its focus is,
+// as the window system hands the key to it; while the key is held, its
+// repeats go to the window in front then, the main dialog, which must not
+// take them for Cancel. A new press of Escape there is Cancel again.
 TEST_F(BusLogWindowTest, EscapeClosesOnlyTheBusLog)
 {
     StartConsole();
-    QPointer<QWidget> window = PressF2();
-    ASSERT_NE(window, nullptr);
-    QTest::keyClick(Calls(window), Qt::Key_Escape);
-    EXPECT_TRUE(window.isNull() || !window->isVisible());
-    EXPECT_FALSE(dialog_->HasEnded());
+    for (const char *focus : {"BusLogCalls", "BusLogFilter", "BusLogDetail", "BusLogWaveform", "BusLogClose"}) {
+        QPointer<QWidget> window = PressF2();
+        ASSERT_NE(window, nullptr) << focus;
+        auto *widget = window->findChild<QWidget *>(focus);
+        ASSERT_NE(widget, nullptr) << focus;
+        widget->setFocus();
+        QTest::keyPress(window->windowHandle(), Qt::Key_Escape);
+        EXPECT_TRUE(window.isNull() || !window->isVisible()) << focus;
+        QWidget *dialogFocus = dialog_->Window()->focusWidget();
+        ASSERT_NE(dialogFocus, nullptr);
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(dialogFocus, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(dialogFocus, &release);
+        }
+        EXPECT_FALSE(dialog_->HasEnded()) << focus;
+        QTest::keyRelease(dialogFocus, Qt::Key_Escape);
+        delete window;
+    }
+    // Released and pressed again in the main dialog: Cancel, as ever.
+    QTest::keyClick(dialog_->Window()->focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(dialog_->HasEnded());
 }
 
 } // namespace
