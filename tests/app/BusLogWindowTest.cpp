@@ -29,6 +29,7 @@
 #include "app/MasterTestApp.h"
 #include "dialog/ControlIds.h"
 #include "ops/Vcd.h"
+#include "platform/bench/Bench.h"
 #include "tests/support/MainDialogFixture.h"
 
 namespace {
@@ -525,6 +526,42 @@ TEST_F(BusLogWindowTest, ALongSessionKeepsTheLastCallsOnly)
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownWrites() == 3; }, 2000)) << shownWrites();
     EXPECT_EQ(Rows(window).size(), 3u) << "the rows of the calls cleared are gone";
+}
+
+// During a FIFO run the window takes in the new calls only in a pause with
+// room for it: at 1 ms a loop none (its paint would hold up the next
+// write; the calls come in once the run is over), at 100 ms as they come.
+TEST_F(BusLogWindowTest, DuringARunItTakesInCallsOnlyInPausesWithRoom)
+{
+    StartConsole();
+    QWidget *window = PressF2();
+    ASSERT_NE(window, nullptr);
+    auto *summary = window->findChild<QLabel *>("BusLogSummary");
+    const struct {
+        const char *msPerLoop;
+        const char *loops;
+        std::uint64_t sampledAt; // the write after which the window is looked at
+        bool takesIn;
+    } cases[] = {
+        {"1", "1200", 1150, false}, // two refresh ticks in the run, neither with room
+        {"100", "10", 10, true},
+    };
+    for (const auto &c : cases) {
+        TypeText(ids::kMsPerLoop, c.msPerLoop);
+        TypeText(ids::kLoopCount, c.loops);
+        Refresh(window);
+        const std::uint64_t before = log_->Seen();
+        std::uint64_t shown = 0;
+        bench::AfterEmitterWrite(c.sampledAt, [&] { shown = std::stoull(summary->text().toStdString()); });
+        Click(ids::kFifoWrite);
+        ASSERT_EQ(Text(ids::kResetBoard), "Cycle completed   (Reset button)") << c.msPerLoop;
+        // The run's first calls may be taken in before its first write.
+        if (c.takesIn)
+            EXPECT_GT(shown, before + 2) << c.msPerLoop;
+        else
+            EXPECT_LE(shown, before + 2) << c.msPerLoop;
+        Refresh(window); // every call, once the run is over
+    }
 }
 
 // Escape in the Bus log closes the Bus log alone, wherever its focus is,
