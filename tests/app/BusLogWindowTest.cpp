@@ -591,6 +591,25 @@ TEST_F(BusLogWindowTest, EscapeClosesOnlyTheBusLog)
         QTest::keyRelease(dialogFocus, Qt::Key_Escape);
         delete window;
     }
+    // The same during a FIFO run: the run goes on to its end (Escape in the
+    // main dialog would stop it).
+    QPointer<QWidget> window = PressF2();
+    ASSERT_NE(window, nullptr);
+    TypeText(ids::kMsPerLoop, "1");
+    TypeText(ids::kLoopCount, "100");
+    QWidget *dialogFocus = dialog_->Window()->focusWidget();
+    bench::AfterEmitterWrite(20, [&] {
+        QTest::keyPress(window->windowHandle(), Qt::Key_Escape);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(dialogFocus, &press);
+    });
+    Click(ids::kFifoWrite);
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
+    EXPECT_EQ(Text(ids::kResetBoard), "Cycle completed   (Reset button)");
+    EXPECT_FALSE(dialog_->HasEnded());
+    QTest::keyRelease(dialogFocus, Qt::Key_Escape);
+    delete window;
+
     // Released and pressed again in the main dialog: Cancel, as ever.
     QTest::keyClick(dialog_->Window()->focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(dialog_->HasEnded());
