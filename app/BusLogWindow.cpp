@@ -304,10 +304,10 @@ public:
         m_refresh.setInterval(kRefreshMs);
         connect(&m_refresh, &QTimer::timeout, this, [this] { RefreshWhenItFits(); });
         m_refresh.start();
-        // A refresh that waits for room tries again at the next pass of the
-        // event loop: during a run, the loop's next pump.
+        // A refresh that waits for room tries again a millisecond later:
+        // during a run, at the loop's next pump (timers fire only there).
         m_retry.setSingleShot(true);
-        m_retry.setInterval(0);
+        m_retry.setInterval(1);
         connect(&m_retry, &QTimer::timeout, this, [this] { RefreshWhenItFits(); });
         ApplyFilter();
         m_view->scrollToBottom();
