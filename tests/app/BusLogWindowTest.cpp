@@ -460,6 +460,46 @@ TEST_F(BusLogWindowTest, EachFrameIsDrawnWithTheRepliesItGaveBack)
     EXPECT_TRUE(QFile::rename(own, path));
 }
 
+// When the log cannot tell which words were a frame's, none is taken for
+// its: a frame looped back never reached the bus; a reset between the write
+// and the read emptied the FIFO of its replies.
+TEST_F(BusLogWindowTest, AFrameWhoseRepliesCannotBeToldIsDrawnUnknown)
+{
+    const std::vector<std::string> unknown = {"S", "A0 W", "ACK?", "00", "ACK?", "12", "ACK?", "34", "ACK?", "P"};
+    const struct {
+        const char *what;
+        int between;        // clicked between the write and the read, or 0
+        const char *control; // written to the control register before the write
+        const char *info;
+    } cases[] = {
+        {"loopback", 0, "1", "looped back: its words came back, the bus saw none"},
+        {"a board reset", ids::kResetBoard, nullptr, "none of its 4 replies read back"},
+    };
+    StartConsole();
+    QWidget *window = PressF2();
+    ASSERT_NE(window, nullptr);
+    TypeText(ids::kLoopCount, "1");
+    TypeText(ids::kMsPerLoop, "1");
+    TypeText(ids::kI2cText, "A0\n00\n12\n34");
+    Click(ids::kI2cToFrame);
+    auto *view = window->findChild<WaveformView *>("BusLogWaveform");
+    for (const auto &c : cases) {
+        TypeText(ids::kCtrlText, c.control != nullptr ? c.control : "0");
+        Click(ids::kCtrlWrite);
+        Click(ids::kFifoWrite);
+        if (c.between != 0)
+            Click(c.between);
+        Click(ids::kFifoRead);
+        Refresh(window);
+        Selected(window, WriteRows(window).back());
+        ASSERT_TRUE(view->HasWave()) << c.what;
+        EXPECT_EQ(MarkTexts(view->Wave()), unknown) << c.what;
+        EXPECT_NE(window->findChild<QLabel *>("BusLogWaveformInfo")->text().toStdString().find(c.info),
+                  std::string::npos)
+            << c.what;
+    }
+}
+
 TEST_F(BusLogWindowTest, SaveWaveformWritesTheDrawnFrameAsVcd)
 {
     StartConsole();
