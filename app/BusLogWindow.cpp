@@ -46,9 +46,11 @@ constexpr int kRefreshMs = 500;
 // So during a run it goes, rows and paint at once, only when its last cost
 // with this margin fits in what is left of the loop's pause; otherwise it
 // waits for the next pause, or the run's end. Before its cost is known it
-// is taken to be kFirstRefreshMicros.
+// is taken to be kFirstRefreshMicros (the count of calls alone,
+// kFirstCountMicros).
 constexpr std::int64_t kRefreshMarginMicros = 250;
 constexpr std::int64_t kFirstRefreshMicros = 5000;
+constexpr std::int64_t kFirstCountMicros = 500;
 // No write for twice ms/loop and this long: no run goes on (a loop held up
 // a moment by a busy machine is not taken for the run's end).
 constexpr std::int64_t kRunOverMicros = 50000;
@@ -270,6 +272,9 @@ public:
 
         m_summary = new QLabel(this);
         m_summary->setObjectName("BusLogSummary");
+        // Its text changes during a run: only the label repaints, the row
+        // of buttons keeps its layout.
+        m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         auto *save = new QPushButton("Save...", this);
         save->setObjectName("BusLogSave");
         auto *clear = new QPushButton("Clear", this);
@@ -302,7 +307,10 @@ public:
         layout->addLayout(buttons);
 
         m_refresh.setInterval(kRefreshMs);
-        connect(&m_refresh, &QTimer::timeout, this, [this] { RefreshWhenItFits(); });
+        connect(&m_refresh, &QTimer::timeout, this, [this] {
+            m_countShown = false;
+            RefreshWhenItFits();
+        });
         m_refresh.start();
         // A refresh that waits for room tries again a millisecond later:
         // during a run, at the loop's next pump (timers fire only there).
@@ -332,13 +340,25 @@ private:
     // The timer's refresh: now when no FIFO run goes on or the pause left
     // has room for it, and then painted at once, so that none of its work
     // falls into a later pump; otherwise at the next pump.
+    //
+    // When the whole refresh has no room, the count of calls alone may have:
+    // it is shown once a tick, with a word that the list follows later, so
+    // that a long run at a short period shows it goes on.
     void RefreshWhenItFits()
     {
-        if (!RoomForRefresh()) {
+        if (!RoomFor(m_refreshMicros)) {
+            if (!m_countShown && RoomFor(m_countMicros)) {
+                const Stopwatch watch;
+                m_summary->setText(QString::fromStdString(m_log.Summary()) +
+                                   QStringLiteral("; the list follows when the loop's pauses leave room"));
+                m_summary->repaint();
+                Learn(m_countMicros, watch.Micros());
+                m_countShown = true;
+            }
             m_retry.start();
             return;
         }
-        const auto start = std::chrono::steady_clock::now();
+        const Stopwatch watch;
         if (!Refresh())
             return;
         m_view->doItemsLayout();
@@ -346,20 +366,31 @@ private:
         m_view->verticalScrollBar()->repaint();
         m_summary->repaint();
         m_hidden->repaint();
-        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-        // A dearer refresh counts at once, a cheaper one slowly.
-        m_refreshMicros = std::max<std::int64_t>(took.count(), (3 * m_refreshMicros + took.count()) / 4);
+        Learn(m_refreshMicros, watch.Micros());
     }
 
-    // The next write is due the dialog's ms/loop after the last one; none
-    // for much longer means the run is over (or none began).
-    bool RoomForRefresh() const
+    struct Stopwatch {
+        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        std::int64_t Micros() const
+        {
+            return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+                .count();
+        }
+    };
+
+    // A dearer run counts at once, a cheaper one slowly.
+    static void Learn(std::int64_t &cost, std::int64_t took) { cost = std::max(took, (3 * cost + took) / 4); }
+
+    // Whether work of `cost` fits now. The next write is due the dialog's
+    // ms/loop after the last one; none for much longer means the run is over
+    // (or none began).
+    bool RoomFor(std::int64_t cost) const
     {
         const std::optional<std::int64_t> since = m_log.MicrosSinceFifoWrite();
         const std::int64_t period = std::int64_t(g_loopDelayMs) * 1000;
         if (!since || *since > 2 * period + kRunOverMicros)
             return true;
-        return *since + m_refreshMicros + kRefreshMarginMicros <= period;
+        return *since + cost + kRefreshMarginMicros <= period;
     }
 
     // The selected call's frame as a timing diagram, with its zoom and save.
@@ -515,7 +546,10 @@ private:
     QLabel *m_summary;
     QTimer m_refresh;
     QTimer m_retry;
-    std::int64_t m_refreshMicros = kFirstRefreshMicros; // what a refresh with its paint cost
+    // What a refresh with its paint cost, and the count of calls alone.
+    std::int64_t m_refreshMicros = kFirstRefreshMicros;
+    std::int64_t m_countMicros = kFirstCountMicros;
+    bool m_countShown = false; // since the last tick
     // What the rows and counts were last brought up to.
     std::uint64_t m_shownTo = 0;
     std::uint64_t m_shownSeen = 0;

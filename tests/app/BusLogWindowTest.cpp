@@ -570,37 +570,46 @@ TEST_F(BusLogWindowTest, ALongSessionKeepsTheLastCallsOnly)
 
 // During a FIFO run the window takes in the new calls only in a pause with
 // room for it: at 1 ms a loop none (its paint would hold up the next
-// write; the calls come in once the run is over), at 100 ms as they come.
+// write; the calls come in once the run is over, and meanwhile the count
+// alone may show, saying so), at 100 ms as they come.
 TEST_F(BusLogWindowTest, DuringARunItTakesInCallsOnlyInPausesWithRoom)
 {
     StartConsole();
     QWidget *window = PressF2();
     ASSERT_NE(window, nullptr);
     auto *summary = window->findChild<QLabel *>("BusLogSummary");
+    const QAbstractItemModel *rows = Calls(window)->model();
+    const auto newestRow = [&] { return rows->index(rows->rowCount() - 1, 0).data().toString().toStdString(); };
     const struct {
         const char *msPerLoop;
         const char *loops;
         std::uint64_t sampledAt; // the write after which the window is looked at
         bool takesIn;
     } cases[] = {
-        {"1", "1200", 1150, false}, // two refresh ticks in the run, neither with room
+        // One or two refresh ticks in the run, none with room; the log
+        // still keeps the call that was newest before it.
+        {"1", "900", 880, false},
         {"100", "10", 10, true},
     };
     for (const auto &c : cases) {
         TypeText(ids::kMsPerLoop, c.msPerLoop);
         TypeText(ids::kLoopCount, c.loops);
         Refresh(window);
-        const std::uint64_t before = log_->Seen();
-        std::uint64_t shown = 0;
-        bench::AfterEmitterWrite(c.sampledAt, [&] { shown = std::stoull(summary->text().toStdString()); });
+        const std::string before = newestRow();
+        const std::string countBefore = summary->text().toStdString();
+        std::string newest;
+        std::string count;
+        bench::AfterEmitterWrite(c.sampledAt, [&] {
+            newest = newestRow();
+            count = summary->text().toStdString();
+        });
         Click(ids::kFifoWrite);
         ASSERT_EQ(Text(ids::kResetBoard), "Cycle completed   (Reset button)") << c.msPerLoop;
-        // The run's first calls may be taken in before its first write.
-        if (c.takesIn)
-            EXPECT_GT(shown, before + 2) << c.msPerLoop;
-        else
-            EXPECT_LE(shown, before + 2) << c.msPerLoop;
+        EXPECT_EQ(newest != before, c.takesIn) << c.msPerLoop << ": " << before << " / " << newest;
+        if (!c.takesIn && count != countBefore)
+            EXPECT_NE(count.find("; the list follows when the loop's pauses leave room"), std::string::npos) << count;
         Refresh(window); // every call, once the run is over
+        EXPECT_EQ(summary->text().toStdString(), log_->Summary());
     }
 }
 
