@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ops/Waveform.h"
+
 class BusLog {
 public:
     static constexpr std::size_t kCapacity = 1000;
@@ -46,6 +48,11 @@ public:
     std::uint64_t NextNumber() const { return m_next; }
     const Entry *Find(std::uint64_t number) const;
 
+    // Microseconds since the last FIFO write the log took (its end, as the
+    // library reports the call); nothing before the first. A window that
+    // refreshes during a FIFO run asks it how much of the pause is left.
+    std::optional<std::int64_t> MicrosSinceFifoWrite() const;
+
     // The start-up scan's configuration reads: the session's first calls, as
     // long as they are PlxPciConfigRegisterRead. A later configuration read
     // (one the operator asked for) is not one of them.
@@ -69,17 +76,28 @@ public:
     std::string Summary() const; // "12 calls" / "2400 calls, the last 1000 kept"
 
     // The frame a kept call holds, for its waveform: the words a FIFO write
-    // sent (and what its master's receiver FIFO reads gave after it, up to
-    // that master's next FIFO write or reset, as far as the log keeps), or
-    // the words a conversion or an I2C buffer read built. Nothing for a
-    // call without frame words.
+    // sent, or the words a conversion or an I2C buffer read built. Nothing
+    // for a call without frame words.
+    //
+    // A FIFO write's replies are the receiver words its own frames gave
+    // back, one per sampling group (ops::RepliesOf). Its master's receiver
+    // FIFO is followed through the log from the last point where it was
+    // known empty (a reset of the master or of its card, a read that met an
+    // empty word, the session's start): each write adds its frames' replies
+    // behind those of the writes before it (a loopback write adds its words;
+    // a full FIFO takes none), and each read takes words from the front. A
+    // reply is known once a read took it; one not read, lost or not
+    // followable (no such point kept, a write that failed before it) is not.
     struct Frame {
         std::vector<std::uint32_t> sent;
-        std::vector<std::uint32_t> received;
+        std::vector<ops::Reply> replies; // as many as the frames give back
+        bool written = false;            // a FIFO write (else only built)
+        bool loopback = false;           // looped back: the bus never saw it
     };
     std::optional<Frame> FrameOf(std::uint64_t number) const;
 
 private:
+    void PairReplies(std::uint64_t number, const std::string &master, Frame &frame) const;
     static void Observe(const char *line, void *context);
     void Add(const char *line);
 
@@ -89,6 +107,7 @@ private:
     std::uint64_t m_next = 0;
     std::uint64_t m_firstOfSession = 0;
     std::int64_t m_startMicros = -1;
+    std::int64_t m_lastFifoWrite = -1; // micros of the last FIFO write
     bool m_started = false;
     // One past the last start-up read; the scan ends with the first call of
     // another kind.

@@ -22,12 +22,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "app/BusLog.h"
 #include "app/ToolWindow.h"
 #include "app/WaveformView.h"
+#include "master/FifoLoop.h"
 #include "ops/Vcd.h"
 #include "platform/dialogs/Services.h"
 #include "rules/FrameFileSave.h"
@@ -37,10 +39,21 @@ namespace {
 // How often an open window takes in the new calls. The log itself only
 // stores a call; everything the window does (rows, text, painting,
 // scrolling) waits for this timer, so a FIFO run at 1 ms a loop pays for
-// it twice a second, not a thousand times. A refresh during such a run
-// scrolls a whole list of new rows into sight, whose paint (about 1.5 ms
-// offscreen, 4 under X) delays the loop it falls in.
+// it twice a second, not a thousand times.
 constexpr int kRefreshMs = 500;
+// A refresh during a FIFO run scrolls a list of new rows into sight, whose
+// paint (about 1.5 ms offscreen, 4 under X) would delay the write after it.
+// So during a run it goes, rows and paint at once, only when its last cost
+// with this margin fits in what is left of the loop's pause; otherwise it
+// waits for the next pause, or the run's end. Before its cost is known it
+// is taken to be kFirstRefreshMicros (the count of calls alone,
+// kFirstCountMicros).
+constexpr std::int64_t kRefreshMarginMicros = 250;
+constexpr std::int64_t kFirstRefreshMicros = 5000;
+constexpr std::int64_t kFirstCountMicros = 500;
+// No write for twice ms/loop and this long: no run goes on (a loop held up
+// a moment by a busy machine is not taken for the run's end).
+constexpr std::int64_t kRunOverMicros = 50000;
 
 enum Column { kTimeColumn, kCallColumn, kResultColumn, kColumns };
 
@@ -259,6 +272,9 @@ public:
 
         m_summary = new QLabel(this);
         m_summary->setObjectName("BusLogSummary");
+        // Its text changes during a run: only the label repaints, the row
+        // of buttons keeps its layout.
+        m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         auto *save = new QPushButton("Save...", this);
         save->setObjectName("BusLogSave");
         auto *clear = new QPushButton("Clear", this);
@@ -291,26 +307,92 @@ public:
         layout->addLayout(buttons);
 
         m_refresh.setInterval(kRefreshMs);
-        connect(&m_refresh, &QTimer::timeout, this, [this] { Refresh(); });
+        connect(&m_refresh, &QTimer::timeout, this, [this] {
+            m_countShown = false;
+            RefreshWhenItFits();
+        });
         m_refresh.start();
+        // A refresh that waits for room tries again a millisecond later:
+        // during a run, at the loop's next pump (timers fire only there).
+        m_retry.setSingleShot(true);
+        m_retry.setInterval(1);
+        connect(&m_retry, &QTimer::timeout, this, [this] { RefreshWhenItFits(); });
         ApplyFilter();
         m_view->scrollToBottom();
     }
 
-    // Takes in what came since the last refresh at once (opening, Save).
-    void Refresh()
+    // Takes in what came since the last refresh at once (opening, Save);
+    // false when nothing came.
+    bool Refresh()
     {
         if (m_log.NextNumber() == m_shownTo && m_log.Seen() == m_shownSeen)
-            return; // nothing new: the timer's usual case between runs
+            return false; // nothing new: the timer's usual case between runs
         QScrollBar *rows = m_view->verticalScrollBar();
         const bool atNewest = rows->value() == rows->maximum();
         m_model->Refresh();
         if (atNewest)
             m_view->scrollToBottom();
         ShowCounts();
+        return true;
     }
 
 private:
+    // The timer's refresh: now when no FIFO run goes on or the pause left
+    // has room for it, and then painted at once, so that none of its work
+    // falls into a later pump; otherwise at the next pump.
+    //
+    // When the whole refresh has no room, the count of calls alone may have:
+    // it is shown once a tick, with a word that the list follows later, so
+    // that a long run at a short period shows it goes on.
+    void RefreshWhenItFits()
+    {
+        if (!RoomFor(m_refreshMicros)) {
+            if (!m_countShown && RoomFor(m_countMicros)) {
+                const Stopwatch watch;
+                m_summary->setText(QString::fromStdString(m_log.Summary()) +
+                                   QStringLiteral("; the list follows when the loop's pauses leave room"));
+                m_summary->repaint();
+                Learn(m_countMicros, watch.Micros());
+                m_countShown = true;
+            }
+            m_retry.start();
+            return;
+        }
+        const Stopwatch watch;
+        if (!Refresh())
+            return;
+        m_view->doItemsLayout();
+        m_view->viewport()->repaint();
+        m_view->verticalScrollBar()->repaint();
+        m_summary->repaint();
+        m_hidden->repaint();
+        Learn(m_refreshMicros, watch.Micros());
+    }
+
+    struct Stopwatch {
+        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        std::int64_t Micros() const
+        {
+            return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+                .count();
+        }
+    };
+
+    // A dearer run counts at once, a cheaper one slowly.
+    static void Learn(std::int64_t &cost, std::int64_t took) { cost = std::max(took, (3 * cost + took) / 4); }
+
+    // Whether work of `cost` fits now. The next write is due the dialog's
+    // ms/loop after the last one; none for much longer means the run is over
+    // (or none began).
+    bool RoomFor(std::int64_t cost) const
+    {
+        const std::optional<std::int64_t> since = m_log.MicrosSinceFifoWrite();
+        const std::int64_t period = std::int64_t(g_loopDelayMs) * 1000;
+        if (!since || *since > 2 * period + kRunOverMicros)
+            return true;
+        return *since + cost + kRefreshMarginMicros <= period;
+    }
+
     // The selected call's frame as a timing diagram, with its zoom and save.
     QWidget *MakeWaveformPane()
     {
@@ -347,12 +429,29 @@ private:
         return pane;
     }
 
+    // What came back for the drawn frame: "2 of 3 replies read back".
+    static QString RepliesText(const BusLog::Frame &frame)
+    {
+        if (!frame.written)
+            return QStringLiteral("built, not sent");
+        if (frame.loopback)
+            return QStringLiteral("looped back: its words came back, the bus saw none");
+        const auto known = std::count_if(frame.replies.begin(), frame.replies.end(),
+                                         [](const ops::Reply &reply) { return reply.has_value(); });
+        const auto all = qsizetype(frame.replies.size());
+        if (all == 0)
+            return QStringLiteral("nothing to read back");
+        if (known == 0)
+            return QStringLiteral("none of its %1 %2 read back").arg(all).arg(all == 1 ? "reply" : "replies");
+        return QStringLiteral("%1 of its %2 %3 read back").arg(known).arg(all).arg(all == 1 ? "reply" : "replies");
+    }
+
     void ShowWaveform(const BusLog::Entry &entry)
     {
         const std::optional<BusLog::Frame> frame = m_log.FrameOf(entry.number);
         ops::Waveform wave;
         if (frame)
-            wave = ops::WaveformOf(frame->sent, frame->received);
+            wave = ops::WaveformOfReplies(frame->sent, frame->replies);
         const bool drawn = wave.quarters > 0;
         if (drawn) {
             const double micros = double(wave.quarters) * 1e6 / (4.0 * double(wave.clockHz));
@@ -362,10 +461,7 @@ private:
                                     .arg(double(wave.clockHz) / (mega ? 1e6 : 1e3), 0, 'g', 6)
                                     .arg(mega ? "MHz" : "kHz")
                                     .arg(micros, 0, 'f', 1)
-                                    .arg(frame->received.empty()
-                                             ? QStringLiteral("nothing read back after it")
-                                             : QString::number(frame->received.size()) +
-                                                   QStringLiteral(" words read back after it")));
+                                    .arg(RepliesText(*frame)));
         } else {
             m_waveInfo->setText(frame ? QStringLiteral("No bus cell in this frame.") : QString());
         }
@@ -449,6 +545,11 @@ private:
     QPushButton *m_saveWaveform = nullptr;
     QLabel *m_summary;
     QTimer m_refresh;
+    QTimer m_retry;
+    // What a refresh with its paint cost, and the count of calls alone.
+    std::int64_t m_refreshMicros = kFirstRefreshMicros;
+    std::int64_t m_countMicros = kFirstCountMicros;
+    bool m_countShown = false; // since the last tick
     // What the rows and counts were last brought up to.
     std::uint64_t m_shownTo = 0;
     std::uint64_t m_shownSeen = 0;

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int kGutter = 44;      // the lines' names
+constexpr int kEndRoom = 12;     // past the frame's end, so its last mark shows whole
 constexpr int kLaneHeight = 24;
 constexpr int kLaneGap = 6;
 constexpr int kMostLanes = 4; // tck, tms, tdi, tdo
@@ -94,7 +95,7 @@ void WaveformView::SetEmptyText(const QString &text)
 
 int WaveformView::TraceWidth() const
 {
-    return std::max(1, viewport()->width() - kGutter);
+    return std::max(1, viewport()->width() - kGutter - kEndRoom);
 }
 
 double WaveformView::WholeZoom() const
@@ -228,7 +229,7 @@ void WaveformView::paintEvent(QPaintEvent *)
     const int lanesBottom = lanesTop + int(m_lanes.size()) * (kLaneHeight + kLaneGap);
 
     painter.save();
-    painter.setClipRect(QRect(kGutter, 0, TraceWidth(), viewport()->height()));
+    painter.setClipRect(QRect(kGutter, 0, viewport()->width() - kGutter, viewport()->height()));
     PaintMarks(painter, labelTop, eventTop, lanesTop, lanesBottom);
     painter.setPen(QPen(colours.color(QPalette::Text), 1.5));
     for (std::size_t s = 0; s < m_lanes.size(); ++s)

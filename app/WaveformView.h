@@ -55,7 +55,7 @@ private:
         char level;
     };
 
-    int TraceWidth() const; // the viewport less the names' gutter
+    int TraceWidth() const; // the viewport less the names' gutter and the room after the end
     double WholeZoom() const;
     void SetZoom(double zoom, double anchorX);
     void UpdateScrollBar();

@@ -276,6 +276,7 @@ constexpr VerbInfo kVerbs[] = {
      "  -y, -f         accepted, as i2cdump's (nothing is asked; no kernel driver)\n"
      "  -a             ADDR may be 0x00 to 0x7f\n"
      "  --vcd FILE     the dump's waveform (scl, sda) as a VCD file\n"
+     "  --clock HZ     the I2C clock set first (0: the reset rate, 100 kHz)\n"},
     {Verb::I2cDev, "i2c-dev", "[-m N | --all] [--bus NUMBER] [--vcd FILE] [--clock HZ]",
      kMaster | kI2cDevOptions | kVcd | kClock, "serve the master's I2C bus as /dev/i2c-N (i2c-tools, smbus)",
      "Serves the master's I2C bus as the kernel's i2c-dev device /dev/i2c-NUMBER\n"

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdio>
-#include <deque>
 
 #include "devices/DalvoFrame.h"
 #include "ops/BusRun.h"
@@ -55,57 +54,98 @@ bool Sampled(std::uint8_t cell)
     return (cell & frame::kCellTypeMask) == frame::kBit && (cell & frame::kSample) != 0;
 }
 
-// The levels each cell's sample gave, taking the replies a frame of its
-// kind puts in the receiver FIFO from `replies` in order.
-std::vector<char> SampleLevels(const FrameCells &frame, std::deque<std::uint32_t> &replies)
+// The cells whose samples one receiver word gives back, in the order the
+// word holds them.
+struct SampleGroup {
+    std::vector<std::size_t> cells;
+};
+
+// A frame's groups, in the order the master gives their words back: the
+// console's kinds, one per I2C byte slot or JTAG byte that samples; a cell
+// frame, one per 16 samples or per sample marked as a group's end, and one
+// for the samples left at its end.
+std::vector<SampleGroup> GroupsOf(const FrameCells &frame)
 {
-    std::vector<char> levels(frame.cells.size(), 'x');
+    std::vector<SampleGroup> groups;
     const std::size_t n = frame.cells.size();
-    auto take = [&](std::uint32_t mask, std::uint32_t tag, std::uint32_t &word) {
-        if (replies.empty() || (replies.front() & mask) != tag)
-            return false;
-        word = replies.front();
-        replies.pop_front();
-        return true;
-    };
     if (frame.kind == DALVO_FRAME_I2C_CELLS || frame.kind == DALVO_FRAME_JTAG_CELLS) {
-        const bool i2c = frame.kind == DALVO_FRAME_I2C_CELLS;
-        std::deque<char> queue;
+        SampleGroup open;
         for (std::size_t i = 0; i < n; ++i) {
             if (!Sampled(frame.cells[i]))
                 continue;
-            std::uint32_t word = 0;
-            if (queue.empty() && take(DALVO_RX_TAG_MASK, i2c ? DALVO_RX_I2C_CELLS_TAG : DALVO_RX_JTAG_CELLS_TAG, word)) {
-                const int count = int((word >> DALVO_RX_SAMPLE_COUNT_SHIFT) & DALVO_RX_SAMPLE_COUNT_MASK);
-                for (int s = 0; s < count && s < frame::kGroupSamples; ++s)
-                    queue.push_back(((word >> (i2c ? count - 1 - s : s)) & 1) != 0 ? '1' : '0');
-            }
-            if (!queue.empty()) {
-                levels[i] = queue.front();
-                queue.pop_front();
+            open.cells.push_back(i);
+            if (open.cells.size() == std::size_t(frame::kGroupSamples) || (frame.cells[i] & frame::kEndGroup) != 0) {
+                groups.push_back(std::move(open));
+                open = {};
             }
         }
-        return levels;
+        if (!open.cells.empty())
+            groups.push_back(std::move(open));
+        return groups;
     }
-    // The console's kinds: one word per I2C slot or JTAG byte that samples.
     const bool i2c = IsI2c(frame.kind);
-    const std::size_t group = i2c ? frame::kI2cSlotCells : DALVO_FRAME_JTAG_BYTE_CELLS;
+    const std::size_t size = i2c ? frame::kI2cSlotCells : DALVO_FRAME_JTAG_BYTE_CELLS;
     // An I2C frame of the console starts with START.
-    for (std::size_t start = i2c ? 1 : 0; start < n; start += group) {
-        bool any = false;
-        for (std::size_t i = start; i < start + group && i < n; ++i)
-            any = any || Sampled(frame.cells[i]);
-        std::uint32_t word = 0;
-        if (!any || !take(i2c ? DALVO_RX_I2C_TAG_MASK : DALVO_RX_JTAG_TAG_MASK, i2c ? DALVO_RX_I2C_TAG : DALVO_RX_JTAG_TAG, word))
-            continue;
-        for (std::size_t i = start; i < start + group && i < n; ++i) {
-            const std::size_t bit = i - start;
-            const int shift = i2c ? (bit == 8 ? 8 : 7 - int(bit)) : int(bit);
+    for (std::size_t start = i2c ? 1 : 0; start < n; start += size) {
+        SampleGroup group;
+        for (std::size_t i = start; i < start + size && i < n; ++i)
             if (Sampled(frame.cells[i]))
-                levels[i] = ((word >> shift) & 1) != 0 ? '1' : '0';
+                group.cells.push_back(i);
+        if (!group.cells.empty())
+            groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+// The levels each cell's sample gave ('x' where not known), taking one
+// reply from `replies` per group in order. A reply not known, or not of the
+// kind its group gives back, leaves that group unknown.
+std::vector<char> SampleLevels(const FrameCells &frame, std::span<const Reply> replies, std::size_t &next)
+{
+    std::vector<char> levels(frame.cells.size(), 'x');
+    const bool cellFrame = frame.kind == DALVO_FRAME_I2C_CELLS || frame.kind == DALVO_FRAME_JTAG_CELLS;
+    const bool i2c = IsI2c(frame.kind);
+    const std::uint32_t mask = cellFrame ? DALVO_RX_TAG_MASK : i2c ? DALVO_RX_I2C_TAG_MASK : DALVO_RX_JTAG_TAG_MASK;
+    const std::uint32_t tag = cellFrame ? (i2c ? DALVO_RX_I2C_CELLS_TAG : DALVO_RX_JTAG_CELLS_TAG)
+                                        : (i2c ? DALVO_RX_I2C_TAG : DALVO_RX_JTAG_TAG);
+    for (const SampleGroup &group : GroupsOf(frame)) {
+        const Reply reply = next < replies.size() ? replies[next] : std::nullopt;
+        ++next;
+        if (!reply || (*reply & mask) != tag)
+            continue;
+        const std::uint32_t word = *reply;
+        if (cellFrame) {
+            const int count = int((word >> DALVO_RX_SAMPLE_COUNT_SHIFT) & DALVO_RX_SAMPLE_COUNT_MASK);
+            for (int s = 0; s < count && std::size_t(s) < group.cells.size(); ++s)
+                levels[group.cells[std::size_t(s)]] = ((word >> (i2c ? count - 1 - s : s)) & 1) != 0 ? '1' : '0';
+            continue;
+        }
+        const std::size_t size = i2c ? frame::kI2cSlotCells : DALVO_FRAME_JTAG_BYTE_CELLS;
+        for (const std::size_t i : group.cells) {
+            const std::size_t bit = (i - (i2c ? 1 : 0)) % size;
+            const int shift = i2c ? (bit == 8 ? 8 : 7 - int(bit)) : int(bit);
+            levels[i] = ((word >> shift) & 1) != 0 ? '1' : '0';
         }
     }
     return levels;
+}
+
+// The frames that start in `words`, in order; words that start none are
+// passed over.
+std::vector<FrameCells> FramesOf(std::span<const std::uint32_t> words)
+{
+    std::vector<FrameCells> frames;
+    for (std::size_t at = 0; at < words.size();) {
+        FrameCells frame;
+        std::size_t length = 0;
+        if (!ReadFrame(words, at, frame, length)) {
+            ++at;
+            continue;
+        }
+        frames.push_back(std::move(frame));
+        at += length;
+    }
+    return frames;
 }
 
 std::string Hex2(unsigned value)
@@ -217,8 +257,9 @@ private:
                 m_byteKnown = m_byteKnown && level != 'x';
                 if (++m_bits == 8) {
                     std::string text = m_byteKnown ? Hex2(m_byte) : "??";
+                    // The address byte as the frame holds it, as the decoder writes it.
                     if (m_firstByte && m_byteKnown)
-                        text = Hex2(m_byte >> 1) + ((m_byte & 1) != 0 ? " R" : " W");
+                        text += (m_byte & 1) != 0 ? " R" : " W";
                     Mark(WaveMark::Type::Byte, m_byteQuarter, 8 * kQuarters, text);
                     m_firstByte = false;
                 }
@@ -279,32 +320,36 @@ private:
 
 } // namespace
 
-Waveform WaveformOf(std::span<const std::uint32_t> sent, std::span<const std::uint32_t> received, std::uint32_t clockHz)
+std::size_t RepliesOf(std::span<const std::uint32_t> sent)
 {
-    std::deque<std::uint32_t> replies(received.begin(), received.end());
-    std::vector<FrameCells> frames;
-    for (std::size_t at = 0; at < sent.size();) {
-        FrameCells frame;
-        std::size_t length = 0;
-        if (!ReadFrame(sent, at, frame, length)) {
-            ++at;
-            continue;
-        }
-        frames.push_back(std::move(frame));
-        at += length;
-    }
+    std::size_t replies = 0;
+    for (const FrameCells &frame : FramesOf(sent))
+        replies += GroupsOf(frame).size();
+    return replies;
+}
+
+Waveform WaveformOfReplies(std::span<const std::uint32_t> sent, std::span<const Reply> replies, std::uint32_t clockHz)
+{
+    const std::vector<FrameCells> frames = FramesOf(sent);
     Waveform wave;
     wave.bus = frames.empty() || IsI2c(frames[0].kind) ? WaveBus::I2c : WaveBus::Jtag;
     wave.clockHz = clockHz != 0 ? clockHz : wave.bus == WaveBus::I2c ? kI2cClockHz : kTckClockHz;
     Player player(wave);
+    std::size_t next = 0;
     for (const FrameCells &frame : frames) {
-        // Every frame's replies are taken, so the other bus's do not shift ours.
-        const std::vector<char> levels = SampleLevels(frame, replies);
+        // Every frame takes its replies, so the other bus's do not shift ours.
+        const std::vector<char> levels = SampleLevels(frame, replies, next);
         if ((wave.bus == WaveBus::I2c) == IsI2c(frame.kind))
             player.Play(frame, levels);
     }
     player.Finish();
     return wave;
+}
+
+Waveform WaveformOf(std::span<const std::uint32_t> sent, std::span<const std::uint32_t> received, std::uint32_t clockHz)
+{
+    const std::vector<Reply> replies(received.begin(), received.end());
+    return WaveformOfReplies(sent, replies, clockHz);
 }
 
 } // namespace ops

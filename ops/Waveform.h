@@ -4,7 +4,9 @@
 // states marked. The Bus log draws it and a VCD file (ops/Vcd.h) holds it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,7 +28,7 @@ struct WaveMark {
     Type type = Type::Byte;
     std::int64_t quarter = 0; // where it begins
     std::int64_t span = 4;    // how long it lasts, in quarters
-    std::string text;         // "S", "Sr", "P", "ACK", "NACK", "50 W", "A5", "SHIFT-DR"
+    std::string text;         // "S", "Sr", "P", "ACK", "NACK", "A0 W", "A5", "SHIFT-DR"
 };
 
 struct Waveform {
@@ -38,11 +40,24 @@ struct Waveform {
     std::int64_t quarters = 0;        // the whole length
 };
 
+// One receiver word that a frame's samples gave back, or nothing where it
+// is not known (it was never read, or the log no longer holds it).
+using Reply = std::optional<std::uint32_t>;
+
+// How many receiver words the frames in `sent` give back, in order: one per
+// I2C byte slot or JTAG byte that samples (the console's kinds), one per
+// group of samples of a cell frame.
+std::size_t RepliesOf(std::span<const std::uint32_t> sent);
+
 // The frames in `sent` (words that start no frame are passed over) on the
-// bus of the first frame (frames of the other bus are left out), their
-// samples taken from `received` in order. Every frame kind draws, the
+// bus of the first frame (frames of the other bus are left out), the k-th
+// reply giving the samples of the k-th group (RepliesOf) of the frames in
+// order. A reply not known, missing, or not of the kind its group gives
+// back leaves that group's levels unknown. Every frame kind draws, the
 // console's four as their cells do. `clockHz` 0 takes the master's
 // starting clock of that bus.
+Waveform WaveformOfReplies(std::span<const std::uint32_t> sent, std::span<const Reply> replies, std::uint32_t clockHz = 0);
+// The same with every reply known.
 Waveform WaveformOf(std::span<const std::uint32_t> sent, std::span<const std::uint32_t> received,
                     std::uint32_t clockHz = 0);
 

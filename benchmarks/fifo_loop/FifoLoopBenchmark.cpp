@@ -3,7 +3,7 @@
 // loop: ms/loop 1, 10 and 100 (1000, 300 and 30 loops), each with the
 // 12-word start-up frame and a 256-word frame (a TDI write of 127 bytes),
 // the Bus log window closed and open. Each run gives the median, 99th
-// percentile and shortest loop period (from the end of one FIFO write to
+// percentile, shortest and longest loop period (from the end of one FIFO write to
 // the end of the next) and the run's total time against N x ms/loop.
 // Beside each run, the same number of bare absolute sleeps with the same
 // timer slack shows what the machine itself adds to a sleep at that moment.
@@ -70,6 +70,7 @@ struct Periods {
     double medianMs = 0;
     double p99Ms = 0;
     double shortestMs = 0;
+    double longestMs = 0; // the longest gap between two writes
 };
 
 struct RunFigures {
@@ -132,8 +133,8 @@ Periods PeriodsBetween(const std::vector<Clock::time_point> &stamps)
         periodsMs.push_back(std::chrono::duration<double, std::milli>(stamps[i] - stamps[i - 1]).count());
     if (periodsMs.empty())
         return {};
-    return {Percentile(periodsMs, 0.5), Percentile(periodsMs, 0.99),
-            *std::min_element(periodsMs.begin(), periodsMs.end())};
+    const auto [shortest, longest] = std::minmax_element(periodsMs.begin(), periodsMs.end());
+    return {Percentile(periodsMs, 0.5), Percentile(periodsMs, 0.99), *shortest, *longest};
 }
 
 // An operator's window has been up a while when a run starts: its first
@@ -233,6 +234,7 @@ void BM_FifoWriteRun(benchmark::State &state)
     state.counters["median_period_ms"] = figures.loop.medianMs;
     state.counters["p99_period_ms"] = figures.loop.p99Ms;
     state.counters["shortest_period_ms"] = figures.loop.shortestMs;
+    state.counters["longest_gap_ms"] = figures.loop.longestMs;
     state.counters["total_s"] = figures.totalS;
     state.counters["writes"] = double(figures.writes);
     state.counters["repaints"] = double(figures.repaints);
@@ -357,8 +359,9 @@ BENCHMARK(BM_SleepAlone)->Apply(SleepArguments);
 bool ReportFigures()
 {
     bool met = true;
-    std::printf("\n%-8s %5s %-8s %6s %14s %10s %11s %11s %9s %8s %11s %11s %11s %9s %12s %9s\n", "ms/loop", "words",
-                "Bus log", "loops", "median period", "over ms", "p99 period", "shortest", "total", "N x ms",
+    std::printf("\n%-8s %5s %-8s %6s %14s %10s %11s %11s %11s %9s %8s %11s %11s %11s %9s %12s %9s\n", "ms/loop",
+                "words", "Bus log", "loops", "median period", "over ms", "p99 period", "shortest", "longest", "total",
+                "N x ms",
                 "sleep med", "sleep p99", "sleep min", "repaints", "allocs/loop", "in calls");
     for (const auto &[kind, f] : g_figures) {
         if (f.loops == 0 || f.writes == 0)
@@ -366,11 +369,11 @@ bool ReportFigures()
         const int ms = kind.msPerLoop;
         const Periods sleep = g_sleepAlone[ms];
         const double overUs = (f.loop.medianMs - ms) * 1e3;
-        std::printf("%-8d %5d %-8s %6d %11.4f ms %7.1f us %8.4f ms %8.4f ms %7.4f s %6.3f s %8.4f ms %8.4f ms "
-                    "%8.4f ms %9ld %12.2f %9.2f\n",
+        std::printf("%-8d %5d %-8s %6d %11.4f ms %7.1f us %8.4f ms %8.4f ms %8.4f ms %7.4f s %6.3f s %8.4f ms "
+                    "%8.4f ms %8.4f ms %9ld %12.2f %9.2f\n",
                     ms, kind.words, kind.busLogOpen ? "open" : "closed", f.loops, f.loop.medianMs, overUs,
-                    f.loop.p99Ms, f.loop.shortestMs, f.totalS, f.loops * ms / 1e3, sleep.medianMs, sleep.p99Ms,
-                    sleep.shortestMs, f.repaints, f.loopAllocations, f.callAllocations);
+                    f.loop.p99Ms, f.loop.shortestMs, f.loop.longestMs, f.totalS, f.loops * ms / 1e3, sleep.medianMs,
+                    sleep.p99Ms, sleep.shortestMs, f.repaints, f.loopAllocations, f.callAllocations);
         const auto check = [&](bool ok, const char *what) {
             std::printf("  %s %s\n", ok ? "met   " : "MISSED", what);
             met = met && ok;
@@ -383,6 +386,7 @@ bool ReportFigures()
         if (ms == 1) {
             check(f.totalS <= 1.025, "1000 loops in at most 1.025 s");
             check(f.loop.p99Ms <= 1.3, "p99 period at most 1.3 ms");
+            check(f.loop.longestMs < 1.3, "the longest gap between two writes under 1.3 ms");
         }
     }
     return met;

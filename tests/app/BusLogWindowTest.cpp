@@ -5,6 +5,8 @@
 // the selected call in full with its decode; it saves them as text, keeps
 // a bounded number, and leaves the main dialog as it was.
 #include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -27,6 +29,7 @@
 #include "app/MasterTestApp.h"
 #include "dialog/ControlIds.h"
 #include "ops/Vcd.h"
+#include "platform/bench/Bench.h"
 #include "tests/support/MainDialogFixture.h"
 
 namespace {
@@ -334,11 +337,11 @@ TEST_F(BusLogWindowTest, TheSelectedFrameIsDrawnAsAWaveformWithWhatCameBack)
     const ops::Waveform &wave = view->Wave();
     EXPECT_EQ(wave.signals, (std::vector<std::string>{"scl", "sda"}));
     EXPECT_EQ(wave.clockHz, 100000u);
-    EXPECT_EQ(MarkTexts(wave), (std::vector<std::string>{"S", "50 W", "ACK", "00", "ACK", "12", "ACK", "34", "ACK", "P"}));
+    EXPECT_EQ(MarkTexts(wave), (std::vector<std::string>{"S", "A0 W", "ACK", "00", "ACK", "12", "ACK", "34", "ACK", "P"}));
     EXPECT_TRUE(save->isEnabled());
     const std::string info = window->findChild<QLabel *>("BusLogWaveformInfo")->text().toStdString();
     EXPECT_NE(info.find("I2C at 100 kHz"), std::string::npos) << info;
-    EXPECT_NE(info.find("4 words read back after it"), std::string::npos) << info;
+    EXPECT_NE(info.find("4 of its 4 replies read back"), std::string::npos) << info;
     // Drawn: the picture is no blank (and is there to look at).
     const QImage picture = view->grab().toImage();
     picture.save(QString::fromStdString((dir_ / "waveform.png").string()));
@@ -361,11 +364,140 @@ TEST_F(BusLogWindowTest, TheSelectedFrameIsDrawnAsAWaveformWithWhatCameBack)
     Selected(window, RowOf(window, "I2ctoDalvo("));
     ASSERT_TRUE(view->HasWave());
     EXPECT_EQ(MarkTexts(view->Wave())[2], "ACK?");
+    EXPECT_NE(window->findChild<QLabel *>("BusLogWaveformInfo")->text().toStdString().find("built, not sent"),
+              std::string::npos);
     // A call without a frame draws nothing.
     Selected(window, RowOf(window, "VizuvaduridReceiverFIFORead("));
     EXPECT_FALSE(view->HasWave());
     EXPECT_FALSE(save->isEnabled());
     EXPECT_GT(Colours(view->grab().toImage()), 1u) << "the hint is shown";
+}
+
+// The rows of the FIFO writes, in order.
+std::vector<int> WriteRows(QWidget *window)
+{
+    const QAbstractItemModel *model = window->findChild<QTreeView *>("BusLogCalls")->model();
+    std::vector<int> rows;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row, 1).data().toString().startsWith("VizuvaduridEmitterFIFOWrite("))
+            rows.push_back(row);
+    return rows;
+}
+
+// Three frames whose replies one FIFO read takes together: each frame is
+// drawn with its own, the read frame with the bytes the bus carried (12 34),
+// not the first words the read gave (the write's A0 00); a frame whose
+// replies were not read yet is drawn unknown, and saved so.
+TEST_F(BusLogWindowTest, EachFrameIsDrawnWithTheRepliesItGaveBack)
+{
+    StartConsole();
+    QWidget *window = PressF2();
+    ASSERT_NE(window, nullptr);
+    TypeText(ids::kLoopCount, "1");
+    TypeText(ids::kMsPerLoop, "1");
+    TypeText(ids::kI2cText, "A0\n00\n12\n34");
+    Click(ids::kI2cToFrame);
+    Click(ids::kFifoWrite);
+    TypeText(ids::kI2cText, "A0\n00"); // the EEPROM's pointer back to 00
+    Click(ids::kI2cToFrame);
+    Click(ids::kFifoWrite);
+    TypeText(ids::kI2cReadCount, "2");
+    Click(ids::kReadI2cBuffer);
+    Click(ids::kFifoWrite);
+    Click(ids::kFifoRead);
+    Click(ids::kFifoWrite); // the read frame again, its replies not read
+    Refresh(window);
+    ASSERT_NE(Text(ids::kReadText).find("1C000012"), std::string::npos) << Text(ids::kReadText);
+
+    auto *view = window->findChild<WaveformView *>("BusLogWaveform");
+    auto *info = window->findChild<QLabel *>("BusLogWaveformInfo");
+    const std::vector<int> writes = WriteRows(window);
+    ASSERT_EQ(writes.size(), 4u);
+    const struct {
+        const char *frame;
+        std::vector<std::string> marks;
+        const char *info;
+    } cases[] = {
+        {"the write", {"S", "A0 W", "ACK", "00", "ACK", "12", "ACK", "34", "ACK", "P"}, "4 of its 4 replies read back"},
+        {"the pointer write", {"S", "A0 W", "ACK", "00", "ACK", "P"}, "2 of its 2 replies read back"},
+        {"the read", {"S", "A1 R", "ACK", "12", "ACK", "34", "NACK", "P"}, "3 of its 3 replies read back"},
+        // The master drives its own acknowledges of the bytes it reads.
+        {"the read not read back", {"S", "A1 R", "ACK?", "??", "ACK", "??", "NACK", "P"}, "none of its 3 replies read back"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        Selected(window, writes[i]);
+        ASSERT_TRUE(view->HasWave()) << cases[i].frame;
+        EXPECT_EQ(MarkTexts(view->Wave()), cases[i].marks) << cases[i].frame;
+        EXPECT_NE(info->text().toStdString().find(cases[i].info), std::string::npos)
+            << cases[i].frame << ": " << info->text().toStdString();
+    }
+
+    // Saved as drawn: the unread frame's sampled levels are x in the VCD,
+    // the read one's are not.
+    const auto saveVcd = [&](int row, const char *name) {
+        Selected(window, row);
+        const std::filesystem::path saved = dir_ / name;
+        files_.Answer(saved.string());
+        window->findChild<QPushButton *>("BusLogSaveWaveform")->click();
+        std::ifstream file(saved);
+        std::stringstream text;
+        text << file.rdbuf();
+        EXPECT_EQ(text.str(), ops::VcdText(view->Wave()));
+        return text.str();
+    };
+    EXPECT_EQ(saveVcd(writes[2], "read.vcd").find("\nx\"\n"), std::string::npos);
+    EXPECT_NE(saveVcd(writes[3], "unread.vcd").find("\nx\"\n"), std::string::npos);
+
+    // The Bus log with the read frame drawn, for a person to look at.
+    Selected(window, writes[2]);
+    QApplication::processEvents();
+    const QString path = qEnvironmentVariable("MASTERTEST_BUILD_DIR") + "/tests/bus-log.png";
+    const QString own = path + "." + QString::number(QCoreApplication::applicationPid()) + ".png";
+    const QImage shot = window->grab().toImage();
+    EXPECT_GT(Colours(shot), 2u);
+    ASSERT_TRUE(shot.save(own));
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::rename(own, path));
+}
+
+// When the log cannot tell which words were a frame's, none is taken for
+// its: a frame looped back never reached the bus; a reset between the write
+// and the read emptied the FIFO of its replies.
+TEST_F(BusLogWindowTest, AFrameWhoseRepliesCannotBeToldIsDrawnUnknown)
+{
+    const std::vector<std::string> unknown = {"S", "A0 W", "ACK?", "00", "ACK?", "12", "ACK?", "34", "ACK?", "P"};
+    const struct {
+        const char *what;
+        int between;        // clicked between the write and the read, or 0
+        const char *control; // written to the control register before the write
+        const char *info;
+    } cases[] = {
+        {"loopback", 0, "1", "looped back: its words came back, the bus saw none"},
+        {"a board reset", ids::kResetBoard, nullptr, "none of its 4 replies read back"},
+    };
+    StartConsole();
+    QWidget *window = PressF2();
+    ASSERT_NE(window, nullptr);
+    TypeText(ids::kLoopCount, "1");
+    TypeText(ids::kMsPerLoop, "1");
+    TypeText(ids::kI2cText, "A0\n00\n12\n34");
+    Click(ids::kI2cToFrame);
+    auto *view = window->findChild<WaveformView *>("BusLogWaveform");
+    for (const auto &c : cases) {
+        TypeText(ids::kCtrlText, c.control != nullptr ? c.control : "0");
+        Click(ids::kCtrlWrite);
+        Click(ids::kFifoWrite);
+        if (c.between != 0)
+            Click(c.between);
+        Click(ids::kFifoRead);
+        Refresh(window);
+        Selected(window, WriteRows(window).back());
+        ASSERT_TRUE(view->HasWave()) << c.what;
+        EXPECT_EQ(MarkTexts(view->Wave()), unknown) << c.what;
+        EXPECT_NE(window->findChild<QLabel *>("BusLogWaveformInfo")->text().toStdString().find(c.info),
+                  std::string::npos)
+            << c.what;
+    }
 }
 
 TEST_F(BusLogWindowTest, SaveWaveformWritesTheDrawnFrameAsVcd)
@@ -436,14 +568,100 @@ TEST_F(BusLogWindowTest, ALongSessionKeepsTheLastCallsOnly)
     EXPECT_EQ(Rows(window).size(), 3u) << "the rows of the calls cleared are gone";
 }
 
+// During a FIFO run the window takes in the new calls only in a pause with
+// room for it: at 1 ms a loop none (its paint would hold up the next
+// write; the calls come in once the run is over, and meanwhile the count
+// alone may show, saying so), at 100 ms as they come.
+TEST_F(BusLogWindowTest, DuringARunItTakesInCallsOnlyInPausesWithRoom)
+{
+    StartConsole();
+    QWidget *window = PressF2();
+    ASSERT_NE(window, nullptr);
+    auto *summary = window->findChild<QLabel *>("BusLogSummary");
+    const QAbstractItemModel *rows = Calls(window)->model();
+    const auto newestRow = [&] { return rows->index(rows->rowCount() - 1, 0).data().toString().toStdString(); };
+    const struct {
+        const char *msPerLoop;
+        const char *loops;
+        std::uint64_t sampledAt; // the write after which the window is looked at
+        bool takesIn;
+    } cases[] = {
+        // One or two refresh ticks in the run, none with room; the log
+        // still keeps the call that was newest before it.
+        {"1", "900", 880, false},
+        {"100", "10", 10, true},
+    };
+    for (const auto &c : cases) {
+        TypeText(ids::kMsPerLoop, c.msPerLoop);
+        TypeText(ids::kLoopCount, c.loops);
+        Refresh(window);
+        const std::string before = newestRow();
+        const std::string countBefore = summary->text().toStdString();
+        std::string newest;
+        std::string count;
+        bench::AfterEmitterWrite(c.sampledAt, [&] {
+            newest = newestRow();
+            count = summary->text().toStdString();
+        });
+        Click(ids::kFifoWrite);
+        ASSERT_EQ(Text(ids::kResetBoard), "Cycle completed   (Reset button)") << c.msPerLoop;
+        EXPECT_EQ(newest != before, c.takesIn) << c.msPerLoop << ": " << before << " / " << newest;
+        if (!c.takesIn && count != countBefore)
+            EXPECT_NE(count.find("; the list follows when the loop's pauses leave room"), std::string::npos) << count;
+        Refresh(window); // every call, once the run is over
+        EXPECT_EQ(summary->text().toStdString(), log_->Summary());
+    }
+}
+
+// Escape in the Bus log closes the Bus log alone, wherever its focus is,
+// as the window system hands the key to it; while the key is held, its
+// repeats go to the window in front then, the main dialog, which must not
+// take them for Cancel. A new press of Escape there is Cancel again.
 TEST_F(BusLogWindowTest, EscapeClosesOnlyTheBusLog)
 {
     StartConsole();
+    for (const char *focus : {"BusLogCalls", "BusLogFilter", "BusLogDetail", "BusLogWaveform", "BusLogClose"}) {
+        QPointer<QWidget> window = PressF2();
+        ASSERT_NE(window, nullptr) << focus;
+        auto *widget = window->findChild<QWidget *>(focus);
+        ASSERT_NE(widget, nullptr) << focus;
+        widget->setFocus();
+        QTest::keyPress(window->windowHandle(), Qt::Key_Escape);
+        EXPECT_TRUE(window.isNull() || !window->isVisible()) << focus;
+        QWidget *dialogFocus = dialog_->Window()->focusWidget();
+        ASSERT_NE(dialogFocus, nullptr);
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(dialogFocus, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(dialogFocus, &release);
+        }
+        EXPECT_FALSE(dialog_->HasEnded()) << focus;
+        QTest::keyRelease(dialogFocus, Qt::Key_Escape);
+        delete window;
+    }
+    // The same during a FIFO run: the run goes on to its end (Escape in the
+    // main dialog would stop it).
     QPointer<QWidget> window = PressF2();
     ASSERT_NE(window, nullptr);
-    QTest::keyClick(Calls(window), Qt::Key_Escape);
+    TypeText(ids::kMsPerLoop, "1");
+    TypeText(ids::kLoopCount, "100");
+    QWidget *dialogFocus = dialog_->Window()->focusWidget();
+    bench::AfterEmitterWrite(20, [&] {
+        QTest::keyPress(window->windowHandle(), Qt::Key_Escape);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(dialogFocus, &press);
+    });
+    Click(ids::kFifoWrite);
     EXPECT_TRUE(window.isNull() || !window->isVisible());
+    EXPECT_EQ(Text(ids::kResetBoard), "Cycle completed   (Reset button)");
     EXPECT_FALSE(dialog_->HasEnded());
+    QTest::keyRelease(dialogFocus, Qt::Key_Escape);
+    delete window;
+
+    // Released and pressed again in the main dialog: Cancel, as ever.
+    QTest::keyClick(dialog_->Window()->focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(dialog_->HasEnded());
 }
 
 } // namespace

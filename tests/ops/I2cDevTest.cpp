@@ -379,7 +379,7 @@ TEST_F(I2cDevRdwr, AWriteThenAReadIsOneTransferWithARepeatedStart)
     std::string marks;
     for (const ops::WaveMark &mark : ops::WaveformOf(trace.sent, trace.received, trace.clockHz).marks)
         marks += (marks.empty() ? "" : " ") + mark.text;
-    EXPECT_EQ(marks, "S 50 W ACK 05 ACK Sr 50 R ACK 26 ACK 2D NACK P");
+    EXPECT_EQ(marks, "S A0 W ACK 05 ACK Sr A1 R ACK 26 ACK 2D NACK P");
 }
 
 TEST_F(I2cDevRdwr, ALongWriteAndReadAreSplitIntoFramesAndStayOneTransfer)
@@ -601,7 +601,7 @@ TEST_F(I2cDev, ADataByteNotAcknowledgedIsEioAndEndsTheTransfer)
     std::string marks;
     for (const ops::WaveMark &mark : ops::WaveformOf(trace.sent, trace.received, trace.clockHz).marks)
         marks += (marks.empty() ? "" : " ") + mark.text;
-    EXPECT_EQ(marks, "S 50 W ACK 08 NACK P");
+    EXPECT_EQ(marks, "S A0 W ACK 08 NACK P");
     // Nothing armed: the bus works on. (The EEPROM itself took the writes:
     // only their replies were turned.)
     nacking.Arm(-1);

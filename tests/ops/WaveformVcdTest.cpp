@@ -4,6 +4,7 @@
 // waveform marks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -37,7 +38,7 @@ TEST(Waveform, MarksTheI2cEventsOfACellFrame)
     const ops::Waveform wave = ops::WaveformOf(kI2cFrame, kI2cReplies);
     EXPECT_EQ(wave.bus, ops::WaveBus::I2c);
     EXPECT_EQ(wave.signals, (std::vector<std::string>{"scl", "sda"}));
-    EXPECT_EQ(MarkTexts(wave), (std::vector<std::string>{"S", "50 W", "ACK", "00", "ACK", "Sr", "50 R", "ACK", "12",
+    EXPECT_EQ(MarkTexts(wave), (std::vector<std::string>{"S", "A0 W", "ACK", "00", "ACK", "Sr", "A1 R", "ACK", "12",
                                                          "ACK", "34", "NACK", "P"}));
     EXPECT_EQ(wave.quarters, 48 * 4);
 }
@@ -49,7 +50,7 @@ TEST(Waveform, DrawsTheConsolesFramesTooWithTheirReadBack)
                                               0x404D4040, 0x40414040, 0x4D404140, 0x41414040, 0x40404140, 0x0000C04D};
     const std::vector<std::uint32_t> back = {0x1C0000A0, 0x1C000000, 0x1C000012, 0x1C000134};
     EXPECT_EQ(MarkTexts(ops::WaveformOf(words, back)),
-              (std::vector<std::string>{"S", "50 W", "ACK", "00", "ACK", "12", "ACK", "34", "NACK", "P"}));
+              (std::vector<std::string>{"S", "A0 W", "ACK", "00", "ACK", "12", "ACK", "34", "NACK", "P"}));
     // Without the read-back the acknowledges are not known.
     EXPECT_EQ(MarkTexts(ops::WaveformOf(words, {}))[2], "ACK?");
 }
@@ -71,8 +72,53 @@ const std::vector<std::uint32_t> kRefusedReplies = {0x1E010001, 0x1E210001, 0x1E
 TEST(Waveform, ARefusedByteEndsTheTransferWithStopAtOnce)
 {
     const ops::Waveform wave = ops::WaveformOf(RefusedWrite(), kRefusedReplies);
-    EXPECT_EQ(MarkTexts(wave), (std::vector<std::string>{"S", "50 W", "NACK", "P"}));
+    EXPECT_EQ(MarkTexts(wave), (std::vector<std::string>{"S", "A0 W", "NACK", "P"}));
     EXPECT_EQ(wave.quarters, (1 + 9 + 1) * 4);
+}
+
+// The k-th reply belongs to the k-th group that samples; one not known (or
+// of another kind) leaves its own group unknown and moves no other.
+TEST(Waveform, PairsEachReplyWithItsGroupAndDrawsTheUnknownAsUnknown)
+{
+    EXPECT_EQ(ops::RepliesOf(kI2cFrame), 5u);
+    // I2C read of 2 bytes at A1 (the console's I2C read frame): the address
+    // slot and two read slots.
+    const std::vector<std::uint32_t> read = {0xDA020008, 0x00000003, 0x41404180, 0x40404040, 0x4D4D4D41,
+                                             0x4D4D4D4D, 0x4D404D4D, 0x4D4D4D4D, 0x414D4D4D, 0x000000C0};
+    ASSERT_EQ(ops::RepliesOf(read), 3u);
+    std::vector<std::uint32_t> two = read;
+    two.insert(two.end(), read.begin(), read.end());
+    EXPECT_EQ(ops::RepliesOf(two), 6u);
+    EXPECT_EQ(ops::RepliesOf(std::vector<std::uint32_t>{0x12345678}), 0u);
+
+    using R = ops::Reply;
+    const struct {
+        const char *what;
+        std::vector<R> replies;
+        std::vector<std::string> marks;
+    } cases[] = {
+        {"all known", {R(0x1C0000A1), R(0x1C000012), R(0x1C000134)},
+         {"S", "A1 R", "ACK", "12", "ACK", "34", "NACK", "P"}},
+        {"the first byte not known", {R(0x1C0000A1), std::nullopt, R(0x1C000134)},
+         {"S", "A1 R", "ACK", "??", "ACK", "34", "NACK", "P"}},
+        {"another kind's word", {R(0x1C0000A1), R(0x7D0000FF), R(0x1C000134)},
+         {"S", "A1 R", "ACK", "??", "ACK", "34", "NACK", "P"}},
+        {"the last missing", {R(0x1C0000A1), R(0x1C000012)}, {"S", "A1 R", "ACK", "12", "ACK", "??", "NACK", "P"}},
+        // The target's acknowledge of its address is sampled, the master's
+        // own after each byte it reads is driven, so known.
+        {"none", {}, {"S", "A1 R", "ACK?", "??", "ACK", "??", "NACK", "P"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MarkTexts(ops::WaveformOfReplies(read, c.replies)), c.marks) << c.what;
+
+    // Unknown levels are unknown on SDA and in the VCD, not drawn high.
+    const ops::Waveform unknown = ops::WaveformOfReplies(read, std::vector<R>{R(0x1C0000A1)});
+    const auto sdaUnknown = std::count_if(unknown.edges.begin(), unknown.edges.end(),
+                                          [](const ops::WaveEdge &edge) { return edge.signal == 1 && edge.level == 'x'; });
+    EXPECT_GT(sdaUnknown, 0);
+    EXPECT_NE(ops::VcdText(unknown).find("\nx\"\n"), std::string::npos);
+    const ops::Waveform known = ops::WaveformOfReplies(read, std::vector<R>{R(0x1C0000A1), R(0x1C000012), R(0x1C000134)});
+    EXPECT_EQ(ops::VcdText(known).find("\nx\"\n"), std::string::npos);
 }
 
 TEST(Waveform, SkipsWordsThatStartNoFrame)
@@ -133,9 +179,11 @@ TEST(SigrokDecodes, OurI2cVcdToTheEventsOurWaveformMarks)
         case Type::Ack: expected.push_back("ACK"); break;
         case Type::Nack: expected.push_back("NACK"); break;
         case Type::Byte:
-            if (mark.text.size() == 4) { // "50 W": the address byte
+            if (mark.text.size() == 4) { // "A0 W": the address byte; sigrok gives the 7-bit address
                 reading = mark.text[3] == 'R';
-                expected.push_back(std::string(reading ? "Address read: " : "Address write: ") + mark.text.substr(0, 2));
+                char address[8];
+                std::snprintf(address, sizeof address, "%02X", unsigned(std::stoul(mark.text.substr(0, 2), nullptr, 16) >> 1));
+                expected.push_back(std::string(reading ? "Address read: " : "Address write: ") + address);
             } else {
                 expected.push_back(std::string(reading ? "Data read: " : "Data write: ") + mark.text);
             }
