@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/record/TraceWriter.h"
+
 namespace bench {
 
 namespace {
@@ -48,6 +50,9 @@ void Deliver(std::uint64_t signals, bool inHandler)
         const std::uint64_t bit = std::uint64_t(1) << signal;
         if ((signals & bit) == 0)
             continue;
+        // The signal ends the process or stops it: what the trace was
+        // handed is written first, as the trace's own handler would.
+        DrainTracesBeforeSignal();
         struct sigaction standard {};
         standard.sa_handler = SIG_DFL;
         sigemptyset(&standard.sa_mask);
@@ -82,7 +87,10 @@ void Reinstall()
         struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) != 0)
             continue;
-        if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL)
+        // The trace's handler only drains before the default action, which
+        // Deliver does too: the window takes the signal over from it.
+        if ((current.sa_flags & SA_SIGINFO) != 0 ||
+            (current.sa_handler != SIG_DFL && current.sa_handler != TracesSignalHandler()))
             continue;
         Install(signal);
         g_installed.fetch_or(bit);

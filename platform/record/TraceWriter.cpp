@@ -70,8 +70,8 @@ struct TraceWriters {
     }
 
     // Only what a signal handler may do: atomic reads and a short sleep,
-    // up to two seconds for the whole trace, then the default action.
-    static void DrainOnSignal(int signal)
+    // up to two seconds for the whole trace.
+    static void DrainForSignal()
     {
         const int saved = errno;
         TraceWriter *writers[kSlots];
@@ -92,6 +92,11 @@ struct TraceWriters {
             nanosleep(&pause, nullptr);
         }
         errno = saved;
+    }
+
+    static void DrainOnSignal(int signal)
+    {
+        DrainForSignal();
         // The handler was reset as it ran: the signal, pending until it
         // returns, then ends the process as it would have.
         raise(signal);
@@ -104,6 +109,10 @@ struct TraceWriters {
                 writer->m_threadless.store(true);
     }
 };
+
+void DrainTracesBeforeSignal() { TraceWriters::DrainForSignal(); }
+
+TraceSignalHandler TracesSignalHandler() { return &TraceWriters::DrainOnSignal; }
 
 TraceWriter::TraceWriter(int fd) : m_fd(fd), m_ring(new char[kCapacity])
 {

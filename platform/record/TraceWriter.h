@@ -17,6 +17,17 @@
 
 namespace bench {
 
+// For whoever else takes the signals that end the process (a held frame's
+// window, DeferredSignals.h): waits, as a signal handler may, up to two
+// seconds for every trace to write what was handed over, before the signal
+// takes its default action.
+void DrainTracesBeforeSignal();
+// The handler the trace gives such a signal where the program left it at
+// its default action; another that takes the signal over in its place
+// drains the traces itself.
+using TraceSignalHandler = void (*)(int);
+TraceSignalHandler TracesSignalHandler();
+
 class TraceWriter {
 public:
     // What an entry holds: a call's raw record (CallLine::RawRecord), a
