@@ -99,6 +99,10 @@ uint32_t PlxPciConfigRegisterRead(uint32_t bus, uint32_t slot, uint32_t offset, 
  * space is checked, never written: a setup the masters cannot use refuses
  * BAR2 (said on stderr); a software reset left set is cleared and said; the
  * PCI interrupt enable is cleared (nothing here serves an interrupt).
+ * Each master's CONTROL is read too: a HOLD found set (a process ended
+ * inside a held frame write) is cleared and said, a LOOPBACK found set is
+ * said. PLX_STATUS_CARD_GONE when the device's files answer ENODEV or its
+ * IDs read all ones (the kernel removed it).
  * Opening a card again gives the same handle; a card that went away
  * (CARD_GONE) is mapped afresh by its next open. */
 PlxStatus PlxPciDeviceOpen(DeviceLocation *location, PlxDeviceHandle *handle);
