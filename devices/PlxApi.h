@@ -181,7 +181,10 @@ PlxStatus PlxPciProbe(DeviceLocation *location, PlxProbeStep *steps, int32_t cap
  * written back with bit 30 clear and every other bit as it was; the local
  * bus, and so the four masters, are reset as VizuvaduridReset resets one.
  * PLX_STATUS_INVALID_HANDLE for a null or unknown handle, which is compared,
- * never followed; PLX_STATUS_UNSUPPORTED when BAR0 cannot be reached;
+ * never followed; before the reset the card's files are looked at:
+ * PLX_STATUS_CARD_GONE when it left, PLX_STATUS_IN_USE when a kernel driver
+ * took it, and nothing is written; PLX_STATUS_UNSUPPORTED (or BAR0's
+ * refusal, as the window calls give it) when BAR0 cannot be reached;
  * PLX_STATUS_CARD_GONE when CNTRL reads all ones; the window's own error
  * (PLX_STATUS_IO_ERROR) when an access fails. */
 PlxStatus PlxPciBoardReset(PlxDeviceHandle handle);
