@@ -11,9 +11,13 @@
  *   master's register block in BAR2 (docs/registers.md), made through
  *   PlxApi.h's window calls only: the same on the simulated card and on a
  *   real one. A card whose BAR2 cannot be reached has its masters refused
- *   with PLX_STATUS_UNSUPPORTED.
+ *   with the status of BAR2's refusal (PlxApi.h's window calls:
+ *   PLX_STATUS_BAD_SETUP, PLX_STATUS_NO_ACCESS, PLX_STATUS_UNSUPPORTED).
  * - A register that reads all ones means the card no longer answers:
- *   PLX_STATUS_CARD_GONE. No wait on a register lasts more than 10 ms:
+ *   PLX_STATUS_CARD_GONE; so does a card whose files say it left, and
+ *   PLX_STATUS_IN_USE one a kernel driver took after its open: the master
+ *   calls look at the card's files at most every few ms, VizuvaduridReset
+ *   before each reset. No wait on a register lasts more than 10 ms:
  *   PLX_STATUS_TIMEOUT.
  * - Frame word buffers hold DALVO_FRAME_WORDS words; no call writes more.
  * - Results are PlxStatus codes (PlxApi.h), except the three conversions,
@@ -96,7 +100,12 @@ PlxStatus VizuvaduridInit(MasterDescriptor *master, int32_t masterNumber, PlxDev
  * 10 ms. */
 PlxStatus VizuvaduridReset(MasterDescriptor *master);
 /* Appends `count` (0..DALVO_FRAME_WORDS) words to the emitter FIFO;
- * PLX_STATUS_FIFO_FULL when some did not fit (they are dropped). */
+ * PLX_STATUS_FIFO_FULL when some did not fit (they are dropped). The words
+ * go in with CONTROL.HOLD set, and CONTROL is then written back as the
+ * caller last set it (VizuvaduridCtrlWrite, a reset, or what the open
+ * found), never with a HOLD the caller did not set: one register read (of
+ * STATUS) a frame. Signals that would end or stop the process wait until
+ * CONTROL is written back. */
 PlxStatus VizuvaduridEmitterFIFOWrite(MasterDescriptor *master, const uint32_t *words, int32_t count);
 /* Readies the VizuvaduridEmitterFIFOWrite of these words that comes soon:
  * a timed loop calls it late in its pause, since after a long sleep the same

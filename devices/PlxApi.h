@@ -99,6 +99,10 @@ uint32_t PlxPciConfigRegisterRead(uint32_t bus, uint32_t slot, uint32_t offset, 
  * space is checked, never written: a setup the masters cannot use refuses
  * BAR2 (said on stderr); a software reset left set is cleared and said; the
  * PCI interrupt enable is cleared (nothing here serves an interrupt).
+ * Each master's CONTROL is read too: a HOLD found set (a process ended
+ * inside a held frame write) is cleared and said, a LOOPBACK found set is
+ * said. PLX_STATUS_CARD_GONE when the device's files answer ENODEV or its
+ * IDs read all ones (the kernel removed it).
  * Opening a card again gives the same handle; a card that went away
  * (CARD_GONE) is mapped afresh by its next open. */
 PlxStatus PlxPciDeviceOpen(DeviceLocation *location, PlxDeviceHandle *handle);
@@ -188,7 +192,10 @@ PlxStatus PlxPciProbe(DeviceLocation *location, PlxProbeStep *steps, int32_t cap
  * written back with bit 30 clear and every other bit as it was; the local
  * bus, and so the four masters, are reset as VizuvaduridReset resets one.
  * PLX_STATUS_INVALID_HANDLE for a null or unknown handle, which is compared,
- * never followed; PLX_STATUS_UNSUPPORTED when BAR0 cannot be reached;
+ * never followed; before the reset the card's files are looked at:
+ * PLX_STATUS_CARD_GONE when it left, PLX_STATUS_IN_USE when a kernel driver
+ * took it, and nothing is written; PLX_STATUS_UNSUPPORTED (or BAR0's
+ * refusal, as the window calls give it) when BAR0 cannot be reached;
  * PLX_STATUS_CARD_GONE when CNTRL reads all ones; the window's own error
  * (PLX_STATUS_IO_ERROR) when an access fails. */
 PlxStatus PlxPciBoardReset(PlxDeviceHandle handle);

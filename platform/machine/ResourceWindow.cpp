@@ -233,13 +233,24 @@ bool ResourceWindow::ReachesAny() const
 
 std::uint32_t ResourceWindow::BarSize(std::uint32_t bar) const { return bar < kBarCount ? m_bars[bar].size : 0; }
 
+// A single register of a mapped BAR is reached here directly (a frame
+// write makes three such accesses); everything else as a port access of one
+// word.
 PlxStatus ResourceWindow::Read32(std::uint32_t bar, std::uint32_t offset, std::uint32_t &value)
 {
+    if (Inside(bar, offset) && m_bars[bar].registers != nullptr) {
+        value = le32toh(*Register(m_bars[bar].registers, offset));
+        return m_bars[bar].gone->load(std::memory_order_relaxed) ? PLX_STATUS_CARD_GONE : PLX_STATUS_OK;
+    }
     return ReadPort32(bar, offset, std::span<std::uint32_t>(&value, 1));
 }
 
 PlxStatus ResourceWindow::Write32(std::uint32_t bar, std::uint32_t offset, std::uint32_t value)
 {
+    if (Inside(bar, offset) && m_bars[bar].registers != nullptr && !m_readOnly) {
+        *Register(m_bars[bar].registers, offset) = htole32(value);
+        return m_bars[bar].gone->load(std::memory_order_relaxed) ? PLX_STATUS_CARD_GONE : PLX_STATUS_OK;
+    }
     return WritePort32(bar, offset, std::span<const std::uint32_t>(&value, 1));
 }
 
