@@ -85,7 +85,10 @@ void LoopPacer::Start()
 void LoopPacer::WriteEnded()
 {
     const timespec now = Now();
-    if (m_paused) {
+    // A write after a pause that woke too late for the warm-up runs cold,
+    // several times slower than the warmed writes the early end serves: a
+    // bound taken from it would bring the gap to a warmed one below ms.
+    if (m_paused && m_warmedUp) {
         if (m_pauseMs != m_writeMs) {
             m_writeMs = m_pauseMs;
             m_writes = 0;

@@ -58,9 +58,12 @@ public:
     void Pause(std::uint32_t ms, Warm &&warm)
     {
         const timespec deadline = Sleep(ms);
+        m_warmedUp = false;
         if (m_spinPause) {
-            if (Ahead(deadline))
+            if (Ahead(deadline)) {
                 warm();
+                m_warmedUp = true;
+            }
             Woke();
         }
         WaitUntil(deadline);
@@ -90,6 +93,9 @@ private:
     timespec m_pauseEnd{};
     bool m_afterWrite = false; // the period began with a write's end
     bool m_paused = false;     // a pause ended since the last Start
+    // The pause that just ended woke ahead of its deadline and warmed the
+    // write up: only the writes after such pauses bound the early end.
+    bool m_warmedUp = false;
 
     // Keeps whether the pause that just ended was late, and whether the
     // wait on the clock still pays.

@@ -193,6 +193,34 @@ TEST(LoopPacerTest, NoGapFallsBelowMsWhenTheWaitOnTheClockComesBack)
     EXPECT_GE(shortest, milliseconds(2));
 }
 
+// Writes after pauses begun past their deadline (no time for the warm-up)
+// run cold and slow; the first warmed write after them is fast: the early
+// end must not come from the cold ones, or that gap falls below ms.
+TEST(LoopPacerTest, NoGapFallsBelowMsAfterWritesThatHadNoWarmUp)
+{
+    LoopPacer pacer;
+    pacer.Start();
+    bool warmed = false;
+    Clock::time_point previous{};
+    for (int loop = 0; loop < 6; ++loop) {
+        if (loop > 0)
+            Work(milliseconds(2) + microseconds(300)); // the pause begins past its deadline
+        warmed = false;
+        pacer.Pause(2, [&] { warmed = true; });
+        Work(microseconds(400));
+        previous = Clock::now();
+        pacer.WriteEnded();
+    }
+    ASSERT_FALSE(warmed) << "a pause begun past its deadline warmed the write up";
+    ASSERT_TRUE(pacer.WaitsOnTheClock());
+    warmed = false;
+    pacer.Pause(2, [&] { warmed = true; });
+    Work(microseconds(5));
+    const Clock::duration gap = Clock::now() - previous;
+    EXPECT_TRUE(warmed);
+    EXPECT_GE(gap, milliseconds(2));
+}
+
 TEST(LoopPacerTest, APauseEndsNoEarlierThanMsAfterThePreviousWrite)
 {
     // Work inside the period of every size up to beyond it.
