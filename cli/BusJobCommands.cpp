@@ -3,15 +3,19 @@
 // i2ctransfer's bytes, OpenOCD's TAP numbering).
 #include "cli/BusJobCommands.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "cli/Output.h"
+#include "cli/RegisterCommands.h"
 #include "ops/Eeprom.h"
 #include "ops/I2cScan.h"
 #include "ops/I2cTransfer.h"
@@ -67,18 +71,38 @@ int BusFailure(std::string_view where, std::string_view job, const std::string &
 
 int I2cScan(const Command &command, const ops::BusMaster &master, std::string_view where)
 {
-    const ops::I2cScanResult result = ops::ScanI2c(master);
+    ops::I2cScanRange range;
+    range.first = std::uint8_t(command.scanFirst);
+    range.last = std::uint8_t(command.scanLast);
+    range.probe = command.scanProbe == 'q'   ? ops::I2cProbe::QuickWrite
+                  : command.scanProbe == 'r' ? ops::I2cProbe::ReceiveByte
+                                             : ops::I2cProbe::Auto;
+    const ops::I2cScanResult result = ops::ScanI2c(master, range);
     if (!result.error.empty())
         return BusFailure(where, "i2c-scan", result.error);
     if (command.json) {
         std::vector<std::string> addresses;
         for (std::uint8_t address : result.present)
             addresses.push_back(Hex2(address));
-        PrintJson(CommandObject(command).Raw("addresses", JsonTexts(addresses)));
+        PrintJson(CommandObject(command)
+                      .Raw("addresses", JsonTexts(addresses))
+                      .Raw("addressValues", JsonBytes(result.present))
+                      .Number("first", range.first)
+                      .Number("last", range.last));
     } else {
-        std::fputs(ops::I2cScanGrid(result.present).c_str(), stdout);
+        std::fputs(ops::I2cScanGrid(result.present, range.first, range.last).c_str(), stdout);
     }
     return kExitDone;
+}
+
+// A message as i2ctransfer -v prints it: "msg 0: addr 0x50, write, len 2,
+// buf 0x00 0x10".
+std::string MessageLine(std::size_t index, const ops::I2cMessage &message)
+{
+    char head[64];
+    std::snprintf(head, sizeof head, "msg %zu: addr 0x%02x, %s, len %u", index, unsigned(message.address),
+                  message.read ? "read" : "write", unsigned(message.length));
+    return message.data.empty() ? std::string(head) : std::string(head) + ", buf " + ops::I2cBytesText(message.data);
 }
 
 int I2cTransfer(const Command &command, const ops::BusMaster &master, std::string_view where)
@@ -91,11 +115,19 @@ int I2cTransfer(const Command &command, const ops::BusMaster &master, std::strin
     const ops::I2cTransferResult result = ops::TransferI2c(master, messages);
     if (!result.error.empty())
         return BusFailure(where, "i2c-transfer", result.error);
+    // A transfer that failed printed none of its reads, as i2ctransfer; a
+    // zero-length read prints nothing.
+    std::vector<std::string> lines;
     std::vector<std::string> reads;
-    const std::size_t done = result.nackMessage != 0 ? result.nackMessage - 1 : messages.size();
-    for (std::size_t m = 0; m < done; ++m)
-        if (messages[m].read)
-            reads.push_back(ops::I2cBytesText(messages[m].data));
+    if (result.nackMessage == 0)
+        for (std::size_t m = 0; m < messages.size(); ++m) {
+            if (command.verbose)
+                lines.push_back(MessageLine(m, messages[m]));
+            else if (messages[m].read && !messages[m].data.empty())
+                lines.push_back(ops::I2cBytesText(messages[m].data));
+            if (messages[m].read)
+                reads.push_back(JsonBytes(messages[m].data));
+        }
     std::string nack;
     if (result.nackMessage != 0) {
         const ops::I2cMessage &message = messages[result.nackMessage - 1];
@@ -105,20 +137,21 @@ int I2cTransfer(const Command &command, const ops::BusMaster &master, std::strin
                                            Hex2(message.data[result.nackByte - 1]) + ")") +
                ": not acknowledged";
     }
+    if (!nack.empty())
+        PrintError(where, "i2c-transfer: " + nack);
     if (command.json) {
         JsonObject object = CommandObject(command);
-        object.Raw("reads", JsonTexts(reads));
-        if (!nack.empty())
+        object.Raw("reads", JsonList(reads));
+        if (nack.empty()) {
+            PrintJson(object);
+        } else {
             object.Number("nackMessage", std::int64_t(result.nackMessage)).Number("nackByte", result.nackByte);
-        PrintJson(object);
+            PrintFailedJson(object, kExitDevice);
+        }
     } else {
-        PrintLines(reads);
+        PrintLines(lines);
     }
-    if (!nack.empty()) {
-        PrintError(where, "i2c-transfer: " + nack);
-        return kExitDevice;
-    }
-    return kExitDone;
+    return nack.empty() ? kExitDone : kExitDevice;
 }
 
 // A progress bar on standard error when it is a terminal, redrawn in place.
@@ -149,34 +182,68 @@ private:
     bool m_drawn = false;
 };
 
-// The file, refused when it is not a regular file or larger than `limit`.
+// The file (- standard input), refused when it is not a regular file or
+// larger than `limit`. A FIFO is opened without waiting for a writer, so
+// it is refused rather than hanging the tool.
 std::string ReadImage(const std::string &path, std::uint32_t limit, std::vector<std::uint8_t> &image)
 {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return path + ": " + std::strerror(errno);
+    std::FILE *file = stdin;
+    if (path != "-") {
+        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return path + ": " + std::strerror(errno);
+        struct stat info {};
+        std::string refused;
+        if (fstat(fd, &info) != 0)
+            refused = std::strerror(errno);
+        else if (S_ISDIR(info.st_mode))
+            refused = "a folder, not an image file";
+        else if (!S_ISREG(info.st_mode))
+            refused = "not a regular file (an image is a file, or standard input with -)";
+        if (refused.empty() && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+            refused = std::strerror(errno);
+        if (!refused.empty() || (file = fdopen(fd, "rb")) == nullptr) {
+            if (refused.empty())
+                refused = std::strerror(errno);
+            close(fd);
+            return path + ": " + refused;
+        }
+    }
+    const std::string name = path == "-" ? "standard input" : path;
     image.clear();
     std::uint8_t buffer[4096];
     std::size_t n = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0 && image.size() <= limit)
         image.insert(image.end(), buffer, buffer + n);
     const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
+    if (file != stdin)
+        std::fclose(file);
     if (failed)
-        return path + ": " + std::strerror(EIO);
+        return name + ": " + std::strerror(EIO);
     if (image.size() > limit)
-        return path + ": larger than the EEPROM (" + std::to_string(limit) + " bytes)";
+        return name + ": larger than the EEPROM (" + std::to_string(limit) + " bytes)";
     return {};
+}
+
+// The image read to standard output, whole: exit status 0, or 4 when it
+// could not be written (a short write leaves the stream's error set).
+int WriteImageOut(const std::vector<std::uint8_t> &memory)
+{
+    std::fwrite(memory.data(), 1, memory.size(), stdout);
+    return FlushOutput();
 }
 
 int Eeprom(const Command &command, const ops::BusMaster &master, std::string_view where)
 {
     const std::string &action = command.operands[0];
     const std::string &path = command.operands[1];
+    const bool toStdout = action == "read" && path == "-";
     ops::Eeprom eeprom{master, ops::FindEepromType(command.eepromType), std::uint8_t(command.eepromAddress), {}};
+    const std::uint32_t offset = command.eepromOffset;
+    const std::uint32_t room = command.eepromSize.value_or(eeprom.type->size - offset);
     std::vector<std::uint8_t> file;
     if (action != "read") {
-        if (std::string error = ReadImage(path, eeprom.type->size, file); !error.empty()) {
+        if (std::string error = ReadImage(path, room, file); !error.empty()) {
             PrintError(where, "eeprom " + action + ": " + error);
             return kExitUsage;
         }
@@ -184,17 +251,21 @@ int Eeprom(const Command &command, const ops::BusMaster &master, std::string_vie
     if (action == "write") {
         ProgressBar bar("writing");
         eeprom.progress = [&bar](std::uint32_t done, std::uint32_t total) { bar(done, total); };
-        if (std::string error = ops::WriteEeprom(eeprom, file); !error.empty())
+        if (std::string error = ops::WriteEeprom(eeprom, file, offset); !error.empty())
             return BusFailure(where, "eeprom write", error);
     }
     std::vector<std::uint8_t> memory;
-    {
+    if (action == "read" || !file.empty()) {
         ProgressBar bar(action == "read" ? "reading" : "verifying");
         eeprom.progress = [&bar](std::uint32_t done, std::uint32_t total) { bar(done, total); };
-        if (std::string error = ops::ReadEeprom(eeprom, memory); !error.empty())
+        const std::uint32_t count = action == "read" ? room : std::uint32_t(file.size());
+        if (std::string error = ops::ReadEeprom(eeprom, memory, offset, count); !error.empty())
             return BusFailure(where, "eeprom " + action, error);
     }
-    if (action == "read") {
+    if (toStdout) {
+        if (const int status = WriteImageOut(memory); status != kExitDone)
+            return status;
+    } else if (action == "read") {
         const std::string text(memory.begin(), memory.end());
         if (std::string error = ops::SaveTextFile(path, text); !error.empty()) {
             PrintError(where, "eeprom read: " + error);
@@ -202,28 +273,37 @@ int Eeprom(const Command &command, const ops::BusMaster &master, std::string_vie
         }
     }
     const auto difference = action == "read" ? std::nullopt : ops::FirstDifference(file, memory);
-    char offset[16];
-    std::snprintf(offset, sizeof offset, "0x%04X", difference ? difference->offset : 0u);
+    const std::uint32_t at = difference ? offset + difference->offset : 0;
+    char position[16];
+    std::snprintf(position, sizeof position, "0x%04X", unsigned(at));
+    const std::size_t bytes = action == "read" ? memory.size() : file.size();
+    if (difference)
+        PrintError(where, "eeprom " + action + ": the EEPROM differs from " + (path == "-" ? "standard input" : path) +
+                              " at offset " + position + ": the file holds " + Hex2(difference->expected) +
+                              ", the EEPROM " + Hex2(difference->actual));
     if (command.json) {
         JsonObject object = CommandObject(command);
-        object.Text("type", command.eepromType).Text("address", Hex2(command.eepromAddress)).Number(
-            "bytes", std::int64_t(action == "read" ? memory.size() : file.size()));
+        object.Text("type", command.eepromType)
+            .Text("address", Hex2(command.eepromAddress))
+            .Number("addressValue", command.eepromAddress)
+            .Number("offset", offset)
+            .Number("bytes", std::int64_t(bytes));
         if (action != "read")
             object.Bool("verified", !difference);
-        if (difference)
-            object.Text("firstDifference", offset);
-        PrintJson(object);
+        if (difference) {
+            object.Text("firstDifference", position)
+                .Number("firstDifferenceOffset", at)
+                .Number("expected", difference->expected)
+                .Number("actual", difference->actual);
+            PrintFailedJson(object, kExitMismatch);
+        } else {
+            PrintJson(object);
+        }
     } else if (!difference) {
-        std::printf("%s: %zu bytes %s\n", command.eepromType.c_str(), action == "read" ? memory.size() : file.size(),
-                    action == "read" ? "read" : action == "write" ? "written and verified" : "verified");
+        std::fprintf(toStdout ? stderr : stdout, "%s: %zu bytes %s\n", command.eepromType.c_str(), bytes,
+                     action == "read" ? "read" : action == "write" ? "written and verified" : "verified");
     }
-    if (difference) {
-        PrintError(where, "eeprom " + action + ": the EEPROM differs from " + path + " at offset " + offset +
-                              ": the file holds " + Hex2(difference->expected) + ", the EEPROM " +
-                              Hex2(difference->actual));
-        return kExitMismatch;
-    }
-    return kExitDone;
+    return difference ? kExitMismatch : kExitDone;
 }
 
 int JtagScan(const Command &command, const ops::BusMaster &master, std::string_view where)
@@ -246,7 +326,7 @@ int JtagScan(const Command &command, const ops::BusMaster &master, std::string_v
                           ir.c_str(), *device.idcode, jedec.bank, jedec.code, jedec.part, jedec.version);
             char id[16];
             std::snprintf(id, sizeof id, "0x%08X", *device.idcode);
-            item.Text("idcode", id).Number("bank", jedec.bank).Number("code", jedec.code).Number("part", jedec.part)
+            item.Text("idcode", id).Number("idcodeValue", *device.idcode).Number("bank", jedec.bank).Number("code", jedec.code).Number("part", jedec.part)
                 .Number("version", jedec.version);
         } else {
             std::snprintf(line, sizeof line, "tap %zu: irlen %s, no IDCODE", d, ir.c_str());
@@ -300,13 +380,18 @@ int RunBusJob(const Command &command, const ops::MasterRef &target, std::string_
     if (const int status = BusClock(command, target, bus, where, trace.clockHz); status != kExitDone)
         return status;
     const JobSignals signals;
-    const ops::BusMaster master{target, command.vcd.empty() ? nullptr : &trace, trace.clockHz, &s_jobSignal};
+    const std::function<bool()> stopAsked = [] { return s_jobSignal != 0; };
+    ops::BusMaster master{target, command.vcd.empty() ? nullptr : &trace, trace.clockHz};
+    master.stopAsked = &stopAsked;
     int status = kExitUsage;
     switch (command.verb) {
     case Verb::I2cScan: status = I2cScan(command, master, where); break;
     case Verb::I2cTransfer: status = I2cTransfer(command, master, where); break;
     case Verb::Eeprom: status = Eeprom(command, master, where); break;
     case Verb::JtagScan: status = JtagScan(command, master, where); break;
+    case Verb::I2cGet: status = I2cGet(command, master, where); break;
+    case Verb::I2cSet: status = I2cSet(command, master, where); break;
+    case Verb::I2cDump: status = I2cDump(command, master, where); break;
     default: break;
     }
     // The waveform of what ran, a failed job's too: it shows where it failed.

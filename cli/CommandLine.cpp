@@ -12,7 +12,12 @@
 #include "cli/Output.h"
 #include "ops/Cards.h"
 #include "ops/Eeprom.h"
+#include "ops/I2cDump.h"
+#include "ops/I2cGet.h"
+#include "ops/I2cRegisters.h"
+#include "ops/I2cSet.h"
 #include "ops/LoopPacer.h"
+#include "ops/Xvc.h"
 #include "rules/HexText.h"
 
 #ifndef MASTERTEST_VERSION
@@ -35,8 +40,17 @@ enum Option : unsigned {
     kVcd = 1u << 7,
     kEepromOptions = 1u << 8, // --type, --addr
     kJunit = 1u << 9,
-    kServer = 1u << 10, // --port, --unix, --listen
+    kServer = 1u << 10, // --port, --unix, --listen, --xvc, --idle
     kClock = 1u << 11,
+    kYes = 1u << 12,        // -y: every bus job
+    kForce = 1u << 13,      // -f
+    kAll = 1u << 14,        // -a
+    kScanProbe = 1u << 15,  // -q, -r (i2c-scan)
+    kVerbose = 1u << 16,    // -v (i2c-transfer)
+    kRange = 1u << 17,      // -r FIRST-LAST, --range (i2c-dump)
+    kEepromRange = 1u << 18, // --offset, --size
+    kKeepGoing = 1u << 19,
+    kReadBack = 1u << 20,   // -r (i2c-set)
 };
 
 struct VerbInfo {
@@ -118,7 +132,8 @@ constexpr VerbInfo kVerbs[] = {
      "  --vcd FILE     with --send, the frame's waveform as a VCD file\n"
      "  --clock HZ     with --send, the bus clock set first (0: the reset rate)\n"
      "  -d, --decode   print what the frame will do on the bus\n"},
-    {Verb::Run, "run", "SCRIPT|- [--junit FILE] [-m N]", kMaster | kJunit, "run a script of commands, checking expect lines",
+    {Verb::Run, "run", "SCRIPT|- [--keep-going] [--junit FILE] [-m N]", kMaster | kJunit | kKeepGoing,
+     "run a script of commands, checking expect lines",
      "Runs SCRIPT (a regular file, or with - standard input), one command a line as\n"
      "on the command line (without the program name), in one session on the card.\n"
      "Blank lines and words from a # on are ignored; -s, -m and --json given to run\n"
@@ -127,6 +142,9 @@ constexpr VerbInfo kVerbs[] = {
      "2). It stops at the first line that fails, naming it: an expectation that does\n"
      "not hold is exit status 1. It ends with one line: \"3 expectations held, 0\n"
      "missed\", and where it stopped.\n"
+     "  --keep-going   run every line, whatever fails: each missed expectation and\n"
+     "                 failed line is reported, and the exit status is the first\n"
+     "                 failure's (1 when only expectations missed)\n"
      "  --junit FILE   a JUnit XML report: one test case per expectation, named by\n"
      "                 its line and text; a missed one with what was expected and read\n"},
     {Verb::ExpectRead, "expect read", "WORD... [empty] [-m N]", kMaster, "read the receiver FIFO and compare",
@@ -149,53 +167,114 @@ constexpr VerbInfo kVerbs[] = {
      "address frame to the EEPROM (A0) on master 1 (warn where nothing answers) and\n"
      "resets the card again. Prints the steps as probe does; exit status 1 when a\n"
      "step fails.\n"},
-    {Verb::I2cScan, "i2c-scan", "[--vcd FILE] [--clock HZ] [-m N]", kMaster | kVcd | kClock, "what answers on the I2C bus, as i2cdetect shows it",
-     "Probes the 7-bit addresses 0x08 to 0x77 as i2cdetect's default mode does (a\n"
-     "quick write; at 0x30-0x37 and 0x50-0x5F a byte read) and prints i2cdetect's\n"
-     "grid: \"--\" where nothing answered, the address where something did.\n"
+    {Verb::I2cScan, "i2c-scan", "[-y] [-a] [-q|-r] [FIRST [LAST]] [--vcd FILE] [--clock HZ] [-m N]",
+     kMaster | kVcd | kClock | kYes | kAll | kScanProbe, "what answers on the I2C bus, as i2cdetect shows it",
+     "Probes the 7-bit addresses 0x08 to 0x77 (or FIRST to LAST) as i2cdetect's\n"
+     "default mode does (a quick write; at 0x30-0x37 and 0x50-0x5F a byte read) and\n"
+     "prints i2cdetect's grid: \"--\" where nothing answered, the address where\n"
+     "something did, blanks outside the range.\n"
+     "  -y             accepted, as i2cdetect's (nothing is asked)\n"
+     "  -a             all addresses, 0x00 to 0x7F\n"
+     "  -q             a quick write everywhere\n"
+     "  -r             a byte read everywhere\n"
      "  --vcd FILE     the scan's waveform (scl, sda) as a VCD file\n"
      "  --clock HZ     the I2C clock set first (0: the reset rate, 100 kHz)\n"},
-    {Verb::I2cTransfer, "i2c-transfer", "MSG... [--vcd FILE] [--clock HZ] [-m N]", kMaster | kVcd | kClock,
+    {Verb::I2cTransfer, "i2c-transfer", "[-y] [-f] [-v] MSG... [--vcd FILE] [--clock HZ] [-m N]",
+     kMaster | kVcd | kClock | kYes | kForce | kVerbose,
      "I2C messages in i2ctransfer's syntax, one transfer",
      "Runs the messages as one transfer, a repeated START between them and one STOP\n"
      "at the end. MSG is {r|w}LENGTH[@ADDRESS] (without @ADDRESS, the previous\n"
      "one's), a write followed by its LENGTH bytes: w2@0x50 0x00 0x10 r4. A byte\n"
      "with a suffix fills the rest of its message: = the same, + rising, - falling,\n"
-     "p pseudo-random. Each read message's bytes print on a line (0x12 0x34). A\n"
-     "byte not acknowledged ends the transfer: exit status 3, naming the message\n"
+     "p pseudo-random. Each read message's bytes print on a line (0x12 0x34); a\n"
+     "zero-length read prints nothing. A byte not acknowledged ends the transfer\n"
+     "with STOP at once: none of its reads print, exit status 3, naming the message\n"
      "and the byte.\n"
+     "  -y, -f         accepted, as i2ctransfer takes them (nothing is asked)\n"
+     "  -v             each message printed as sent, as i2ctransfer -v prints it\n"
      "  --vcd FILE     the transfer's waveform (scl, sda) as a VCD file\n"
      "  --clock HZ     the I2C clock set first (0: the reset rate, 100 kHz)\n"},
-    {Verb::Eeprom, "eeprom", "read|write|verify FILE [--type TYPE] [--addr ADDR] [--vcd FILE] [--clock HZ] [-m N]",
-     kMaster | kEepromOptions | kVcd | kClock, "a 24cXX EEPROM's whole memory to or from FILE",
-     "read: the whole memory into FILE. write: FILE (at most the memory's size)\n"
-     "from offset 0, page by page with acknowledge polling, then verified.\n"
-     "verify: the memory against FILE; a difference is exit status 1, with the\n"
-     "first offset that differs. A progress bar shows on a terminal.\n"
+    {Verb::Eeprom, "eeprom",
+     "read|write|verify FILE|- [--type TYPE] [--addr ADDR] [--offset N] [--size N] [--vcd FILE] [--clock HZ] [-m N]",
+     kMaster | kEepromOptions | kEepromRange | kVcd | kClock | kYes, "a 24cXX EEPROM's memory to or from FILE",
+     "read: the whole memory into FILE (- standard output). write: FILE (- standard\n"
+     "input; at most the memory's size) from offset 0, page by page with\n"
+     "acknowledge polling, then verified. verify: the memory against FILE (-\n"
+     "standard input); a difference is exit status 1, with the first offset that\n"
+     "differs. FILE is a regular file. A progress bar shows on a terminal.\n"
      "  --type TYPE    24c01, 24c02 (the default), 24c04, 24c08, 24c16, 24c32, 24c64,\n"
      "                 24c128, 24c256 or 24c512\n"
-     "  --addr ADDR    its 7-bit address (default 0x50)\n"
+     "  --addr ADDR    its 7-bit address (default 0x50); a 24c04/08/16 answers on\n"
+     "                 2/4/8 addresses from it, so its block bits must be clear\n"
+     "  --offset N     the range from offset N (0x100 or 256; default 0)\n"
+     "  --size N       read N bytes; write or verify at most N bytes of FILE\n"
+     "  -y             accepted, as i2c-tools take it\n"
      "  --vcd FILE     the job's waveform (scl, sda) as a VCD file\n"
      "  --clock HZ     the I2C clock set first (0: the reset rate, 100 kHz)\n"},
-    {Verb::JtagScan, "jtag-scan", "[--vcd FILE] [--clock HZ] [-m N]", kMaster | kVcd | kClock, "the JTAG chain: TAPs, IR lengths, IDCODEs",
+    {Verb::JtagScan, "jtag-scan", "[-y] [--vcd FILE] [--clock HZ] [-m N]", kMaster | kVcd | kClock | kYes,
+     "the JTAG chain: TAPs, IR lengths, IDCODEs",
      "Resets the chain and measures it: the number of TAPs (through BYPASS), each\n"
      "one's IR length (from the IR capture pattern) and IDCODE (or \"no IDCODE\"),\n"
      "with its JEDEC bank and manufacturer code; numbered from 0, the TAP nearest\n"
      "TDO, as OpenOCD numbers them. The chain is left in Test-Logic-Reset.\n"
      "  --vcd FILE     the scan's waveform (tck, tms, tdi, tdo) as a VCD file\n"
      "  --clock HZ     the TCK clock set first (0: the reset rate, 1 MHz)\n"},
-    {Verb::JtagServer, "jtag-server", "[--port PORT | --unix PATH] [--listen ADDR] [-m N]", kMaster | kServer,
-     "serve the master's JTAG port to OpenOCD (remote_bitbang)",
-     "Serves OpenOCD's remote_bitbang protocol for the master's JTAG port, one client\n"
-     "at a time, until Ctrl+C. The commands that come before OpenOCD waits for\n"
-     "replies go to the bus as one frame. TRST is the master's TAP reset; SRST is not\n"
-     "wired. Prints where it listens (\"listening on 127.0.0.1:3335\"); on stderr, a\n"
-     "line per client. See docs/openocd.md.\n"
-     "  --port PORT    the TCP port (default 3335; 0: a free one, printed)\n"
+    {Verb::JtagServer, "jtag-server", "[--xvc] [--port PORT | --unix PATH] [--listen ADDR] [--idle SECONDS] [-m N]",
+     kMaster | kServer, "serve the master's JTAG port to OpenOCD (remote_bitbang) or XVC clients",
+     "Serves the master's JTAG port, one client at a time, until Ctrl+C: OpenOCD's\n"
+     "remote_bitbang protocol, or with --xvc Xilinx Virtual Cable 1.0 (Vivado's\n"
+     "hardware server, openFPGALoader's xvc-client). remote_bitbang: the commands that\n"
+     "come before OpenOCD waits for replies go to the bus as one frame; TRST is the\n"
+     "master's TAP reset, SRST is not wired. XVC: each shift's vectors go to the bus as\n"
+     "cell frames, settck sets the master's TCK clock. Prints where it listens\n"
+     "(\"listening on 127.0.0.1:3335\"); on stderr, a line per client. See\n"
+     "docs/jtag-server.md.\n"
+     "  --xvc          serve XVC 1.0 instead (default port 2542)\n"
+     "  --port PORT    the TCP port (default 3335, 2542 with --xvc; 0: a free one,\n"
+     "                 printed)\n"
      "  --listen ADDR  the numeric address to listen on (default 127.0.0.1, this\n"
-     "                 machine only; 0.0.0.0 or :: open the card to the network)\n"
+     "                 machine only; 0.0.0.0 or :: open the card to the network, and\n"
+     "                 the server warns so)\n"
      "  --unix PATH    a Unix socket instead, mode 0600; an existing file that is\n"
-     "                 not a stale socket is not replaced\n"},
+     "                 not a stale socket is not replaced\n"
+     "  --idle SECONDS end a client that sends nothing for that long (default: never)\n"},
+    {Verb::I2cGet, "i2c-get", "[-y] [-f] [-a] ADDR [REG [MODE [LENGTH]]] [--vcd FILE] [--clock HZ] [-m N]",
+     kMaster | kVcd | kClock | kYes | kForce | kAll, "read a chip register, as i2cget does",
+     "Reads register REG (0x00 to 0xff) of the chip at ADDR (0x08 to 0x77) as i2cget\n"
+     "does and prints it as i2cget prints it: MODE b a byte (the default, 0x12), w a\n"
+     "word (0x1234, low byte first on the bus), c a write of REG then a byte read, i\n"
+     "an I2C block of LENGTH bytes (1 to 32, default 32; 0x01 0x02 ...). Without REG,\n"
+     "the chip's current register (a receive byte). Numbers are C's (0x11, 17).\n"
+     "A refused byte is exit status 3.\n"
+     "  -y, -f         accepted, as i2cget's (nothing is asked; no kernel driver)\n"
+     "  -a             ADDR may be 0x00 to 0x7f\n"
+     "  --vcd FILE     the read's waveform (scl, sda) as a VCD file\n"
+     "  --clock HZ     the I2C clock set first (0: the reset rate, 100 kHz)\n"},
+    {Verb::I2cSet, "i2c-set", "[-y] [-f] [-a] [-r] ADDR REG [VALUE]... [MODE] [--vcd FILE] [--clock HZ] [-m N]",
+     kMaster | kVcd | kClock | kYes | kForce | kAll | kReadBack, "write a chip register, as i2cset does",
+     "Writes VALUE to register REG of the chip at ADDR as i2cset does: MODE b a byte\n"
+     "(the default with a VALUE), w a word (0x0000 to 0xffff, low byte first), c no\n"
+     "value: REG alone (a short write, the default without VALUE), s an SMBus block\n"
+     "(its count first) and i an I2C block of 1 to 32 VALUEs. Prints nothing when\n"
+     "done; a refused byte is exit status 3.\n"
+     "  -r             read the value back (modes b and w) and say whether it\n"
+     "                 matched, as i2cset -r does; a mismatch is exit status 1\n"
+     "  -y, -f         accepted, as i2cset's (nothing is asked; no kernel driver)\n"
+     "  -a             ADDR may be 0x00 to 0x7f\n"
+     "  --vcd FILE     the write's waveform (scl, sda) as a VCD file\n"
+     "  --clock HZ     the I2C clock set first (0: the reset rate, 100 kHz)\n"},
+    {Verb::I2cDump, "i2c-dump", "[-y] [-f] [-a] [-r FIRST-LAST] ADDR [MODE] [--vcd FILE] [--clock HZ] [-m N]",
+     kMaster | kVcd | kClock | kYes | kForce | kAll | kRange, "a chip's registers as i2cdump's table",
+     "Reads the registers of the chip at ADDR as i2cdump does and prints i2cdump's\n"
+     "table: 16 registers a row with the ASCII column, XX where a read was refused.\n"
+     "MODE b byte data (the default), w words (eight a row), W words at even\n"
+     "registers, c consecutive bytes after one pointer write, i I2C blocks of 32.\n"
+     "A refused read is shown, not an error; exit status 0.\n"
+     "  -r FIRST-LAST  only these registers (0x00-0x3f; W: FIRST even, LAST odd)\n"
+     "  -y, -f         accepted, as i2cdump's (nothing is asked; no kernel driver)\n"
+     "  -a             ADDR may be 0x00 to 0x7f\n"
+     "  --vcd FILE     the dump's waveform (scl, sda) as a VCD file\n"
+     "  --clock HZ     the I2C clock set first (0: the reset rate, 100 kHz)\n"},
 };
 
 const VerbInfo &InfoOf(Verb verb)
@@ -226,9 +305,9 @@ std::string Quoted(std::string_view word)
 // unknown option).
 enum LongOnly : int {
     kOptJson = 256, kOptSend, kOptBuffer, kOptResetEach, kOptLoops, kOptMs, kOptWait, kOptVcd, kOptType, kOptAddr, kOptJunit,
-    kOptPort, kOptUnix, kOptListen, kOptClock
+    kOptPort, kOptUnix, kOptListen, kOptClock, kOptXvc, kOptIdle, kOptOffset, kOptSize, kOptRange, kOptKeepGoing
 };
-constexpr char kShortOptions[] = "-:hVds:m:";
+constexpr char kShortOptions[] = "-:hVds:m:yfaqrv";
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -248,6 +327,12 @@ constexpr option kLongOptions[] = {
     {"port", required_argument, nullptr, kOptPort},
     {"unix", required_argument, nullptr, kOptUnix},
     {"listen", required_argument, nullptr, kOptListen},
+    {"xvc", no_argument, nullptr, kOptXvc},
+    {"idle", required_argument, nullptr, kOptIdle},
+    {"offset", required_argument, nullptr, kOptOffset},
+    {"size", required_argument, nullptr, kOptSize},
+    {"range", required_argument, nullptr, kOptRange},
+    {"keep-going", no_argument, nullptr, kOptKeepGoing},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -271,7 +356,16 @@ std::string OptionName(unsigned option)
     case kEepromOptions: return "--type or --addr";
     case kJunit: return "--junit";
     case kClock: return "--clock";
-    case kServer: return "--port, --unix or --listen";
+    case kServer: return "--port, --unix, --listen, --xvc or --idle";
+    case kYes: return "-y";
+    case kForce: return "-f";
+    case kAll: return "-a";
+    case kScanProbe: return "-q or -r";
+    case kVerbose: return "-v";
+    case kRange: return "-r FIRST-LAST";
+    case kEepromRange: return "--offset or --size";
+    case kKeepGoing: return "--keep-going";
+    case kReadBack: return "-r";
     default: return "option";
     }
 }
@@ -366,6 +460,10 @@ public:
             Error("expect \"\": expect read or expect status");
             return m_result;
         }
+        if (m_rangePending) {
+            Error("i2c-dump: -r needs FIRST-LAST (0x00-0x3f)");
+            return m_result;
+        }
         if (m_verb == nullptr) {
             Error("no command given (mastertest-cli --help lists them)");
             return m_result;
@@ -403,6 +501,11 @@ private:
     {
         if (m_failed)
             return;
+        if (m_rangePending) {
+            m_rangePending = false;
+            TakeRange(word);
+            return;
+        }
         if (m_expectPending) {
             m_expectPending = false;
             m_verb = word == "read" ? FindVerb("expect read") : word == "status" ? FindVerb("expect status") : nullptr;
@@ -432,6 +535,56 @@ private:
         };
         switch (c) {
         case 'h': m_help = true; break;
+        case 'y': m_options.push_back(kYes); break;
+        case 'f': m_options.push_back(kForce); break;
+        case 'a':
+            m_options.push_back(kAll);
+            command.allAddresses = true;
+            break;
+        case 'v':
+            m_options.push_back(kVerbose);
+            command.verbose = true;
+            break;
+        case 'q':
+        case 'r':
+            // i2c-dump's -r takes its range as the next word; i2c-scan's -r
+            // and -q choose the probe.
+            if (c == 'r' && m_verb != nullptr && m_verb->verb == Verb::I2cDump) {
+                m_options.push_back(kRange);
+                m_rangePending = true;
+                break;
+            }
+            if (c == 'r' && m_verb != nullptr && m_verb->verb == Verb::I2cSet) {
+                m_options.push_back(kReadBack);
+                command.readBack = true;
+                break;
+            }
+            m_options.push_back(kScanProbe);
+            if (command.scanProbe != 0 && command.scanProbe != c)
+                Error("i2c-scan: -q or -r, not both");
+            command.scanProbe = char(c);
+            break;
+        case kOptRange:
+            m_options.push_back(kRange);
+            TakeRange(optarg);
+            break;
+        case kOptKeepGoing:
+            m_options.push_back(kKeepGoing);
+            command.keepGoing = true;
+            break;
+        case kOptOffset:
+        case kOptSize: {
+            m_options.push_back(kEepromRange);
+            std::uint32_t value = 0;
+            if (!ops::ReadI2cToolsNumber(optarg, 0xFFFFFFFF, value))
+                Error(std::string(c == kOptOffset ? "--offset" : "--size") + " takes a number (256 or 0x100), not " +
+                      Quoted(optarg));
+            else if (c == kOptOffset)
+                command.eepromOffset = value;
+            else
+                command.eepromSize = value;
+            break;
+        }
         case 'd':
             command.decode = true;
             m_options.push_back(kDecode);
@@ -496,6 +649,14 @@ private:
             if (command.listen.empty())
                 Error("--listen needs an address");
             break;
+        case kOptXvc:
+            m_options.push_back(kServer);
+            command.xvc = true;
+            break;
+        case kOptIdle:
+            m_options.push_back(kServer);
+            count("--idle", 1, kMaxIdleSeconds, command.idleSeconds);
+            break;
         case kOptType:
             m_options.push_back(kEepromOptions);
             command.eepromType = optarg;
@@ -548,8 +709,12 @@ private:
         case kOptPort: return "--port needs a TCP port from 0 to 65535";
         case kOptUnix: return "--unix needs a socket path";
         case kOptListen: return "--listen needs an address";
+        case kOptIdle: return "--idle takes a number of seconds from 1 to " + std::to_string(kMaxIdleSeconds);
         case kOptType: return "--type needs an EEPROM type (" + ops::EepromTypeNames() + ")";
         case kOptAddr: return "--addr needs a 7-bit I2C address";
+        case kOptOffset: return "--offset needs a number";
+        case kOptSize: return "--size needs a number";
+        case kOptRange: return "--range needs FIRST-LAST";
         default: return "an option needs a value";
         }
     }
@@ -626,13 +791,18 @@ private:
             }
             return true;
         case Verb::ExpectRead: return TakeReadWords();
-        case Verb::I2cScan:
+        case Verb::I2cScan: return TakeScanRange(verb);
+        case Verb::I2cGet: return TakeGet(verb);
+        case Verb::I2cSet: return TakeSet(verb);
+        case Verb::I2cDump: return TakeDump(verb);
         case Verb::JtagScan: return Count(verb, 0);
         case Verb::JtagServer:
             if (!command.unixPath.empty() && (m_portGiven || !command.listen.empty())) {
                 Error("jtag-server: --unix or --port/--listen, not both");
                 return false;
             }
+            if (command.xvc && !m_portGiven)
+                command.port = ops::kXvcPort;
             return Count(verb, 0);
         case Verb::I2cTransfer:
             if (m_operands.empty())
@@ -647,9 +817,195 @@ private:
                 return false;
             }
             command.operands = m_operands;
-            return true;
+            return TakeEepromGeometry();
         }
         return false;
+    }
+
+    // The EEPROM's base address and range, refused before any bus traffic.
+    bool TakeEepromGeometry()
+    {
+        Command &command = m_result.command;
+        const ops::EepromType &type = *ops::FindEepromType(command.eepromType);
+        if (std::string fault = ops::EepromAddressFault(type, command.eepromAddress); !fault.empty()) {
+            Error("eeprom --addr: " + fault);
+            return false;
+        }
+        const std::uint32_t size =
+            command.eepromSize.value_or(command.eepromOffset < type.size ? type.size - command.eepromOffset : 0);
+        if (std::string fault = ops::EepromRangeFault(type, command.eepromOffset, size); !fault.empty()) {
+            Error("eeprom: " + fault);
+            return false;
+        }
+        if (command.json && command.operands[0] == "read" && command.operands[1] == "-") {
+            Error("eeprom read -: the image and --json would share standard output");
+            return false;
+        }
+        return true;
+    }
+
+    // An address operand of the i2c-tools commands: 0x08-0x77 (-a: 0x00-0x7F).
+    bool TakeChip(const VerbInfo &verb, const std::string &word, std::uint32_t &chip)
+    {
+        const bool all = m_result.command.allAddresses;
+        if (!ops::ReadI2cToolsNumber(word, 0x7F, chip) || chip < ops::FirstChipAddress(all) ||
+            chip > ops::LastChipAddress(all)) {
+            char range[32];
+            std::snprintf(range, sizeof range, "0x%02x to 0x%02x", unsigned(ops::FirstChipAddress(all)),
+                          unsigned(ops::LastChipAddress(all)));
+            Error(std::string(verb.name) + ": " + Quoted(word) + ": a chip address is a number from " + range +
+                  (all ? "" : " (-a: 0x00 to 0x7f)") + "; the bus is the master, -m N, not an operand");
+            return false;
+        }
+        return true;
+    }
+
+    bool TakeByteNumber(const VerbInfo &verb, const std::string &word, const char *what, std::uint32_t max,
+                        std::uint32_t &value)
+    {
+        if (ops::ReadI2cToolsNumber(word, max, value))
+            return true;
+        Error(std::string(verb.name) + ": " + Quoted(word) + ": " + what);
+        return false;
+    }
+
+    bool TakeMode(const VerbInfo &verb, const std::string &word, const char *allowed)
+    {
+        if (std::string fault = ops::I2cModeFault(verb.name, word, allowed); !fault.empty()) {
+            Error(std::move(fault));
+            return false;
+        }
+        m_result.command.registerMode = word[0];
+        return true;
+    }
+
+    bool TakeScanRange(const VerbInfo &verb)
+    {
+        Command &command = m_result.command;
+        if (m_operands.size() > 2)
+            return Count(verb, 2);
+        const std::uint32_t low = ops::FirstChipAddress(command.allAddresses);
+        const std::uint32_t high = ops::LastChipAddress(command.allAddresses);
+        command.scanFirst = low;
+        command.scanLast = high;
+        for (std::size_t i = 0; i < m_operands.size(); ++i) {
+            std::uint32_t value = 0;
+            const std::uint32_t from = i == 0 ? low : command.scanFirst;
+            if (!ops::ReadI2cToolsNumber(m_operands[i], 0x7F, value) || value < from || value > high) {
+                char range[16];
+                std::snprintf(range, sizeof range, "0x%02x-0x%02x", unsigned(from), unsigned(high));
+                Error(std::string("i2c-scan: ") + (i == 0 ? "FIRST " : "LAST ") + Quoted(m_operands[i]) +
+                      " out of range (" + range + ")" +
+                      (m_operands.size() == 1 ? "; the bus is the master, -m N, not an operand" : ""));
+                return false;
+            }
+            (i == 0 ? command.scanFirst : command.scanLast) = value;
+        }
+        return true;
+    }
+
+    bool TakeGet(const VerbInfo &verb)
+    {
+        Command &command = m_result.command;
+        if (m_operands.empty() || m_operands.size() > 4)
+            return Count(verb, m_operands.empty() ? 1 : 4);
+        if (!TakeChip(verb, m_operands[0], command.chip))
+            return false;
+        if (m_operands.size() > 1) {
+            std::uint32_t reg = 0;
+            if (!TakeByteNumber(verb, m_operands[1], "a register is a number from 0x00 to 0xff", 0xFF, reg))
+                return false;
+            command.registerAddress = reg;
+        }
+        if (m_operands.size() > 2 && !TakeMode(verb, m_operands[2], ops::kI2cGetModes))
+            return false;
+        if (m_operands.size() > 3) {
+            if (command.registerMode != 'i') {
+                Error("i2c-get: LENGTH goes with mode i");
+                return false;
+            }
+            if (!TakeByteNumber(verb, m_operands[3], "a block length is 1 to 32", 32, command.blockLength) ||
+                command.blockLength == 0) {
+                Error("i2c-get: " + Quoted(m_operands[3]) + ": a block length is 1 to 32");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool TakeSet(const VerbInfo &verb)
+    {
+        Command &command = m_result.command;
+        if (m_operands.size() < 2)
+            return Count(verb, 2);
+        if (!TakeChip(verb, m_operands[0], command.chip))
+            return false;
+        std::uint32_t reg = 0;
+        if (!TakeByteNumber(verb, m_operands[1], "a register is a number from 0x00 to 0xff", 0xFF, reg))
+            return false;
+        command.registerAddress = reg;
+        std::size_t end = m_operands.size();
+        // A last word that is no number is the mode.
+        std::uint32_t ignored = 0;
+        if (end > 2 && !ops::ReadI2cToolsNumber(m_operands[end - 1], 0xFFFFFFFF, ignored)) {
+            if (!TakeMode(verb, m_operands[end - 1], ops::kI2cSetModes))
+                return false;
+            --end;
+        }
+        for (std::size_t i = 2; i < end; ++i) {
+            std::uint32_t value = 0;
+            if (!TakeByteNumber(verb, m_operands[i], "a value is a number (0x42, 66)", 0xFFFF, value))
+                return false;
+            command.values.push_back(value);
+        }
+        ops::I2cSetRequest request;
+        request.values = command.values;
+        request.mode = command.registerMode;
+        if (std::string fault = ops::I2cSetFault(request); !fault.empty()) {
+            Error(std::move(fault));
+            return false;
+        }
+        const char mode = ops::I2cSetMode(request);
+        if (command.readBack && mode != 'b' && mode != 'w') {
+            Error(std::string("i2c-set: -r reads back modes b and w, not ") + mode);
+            return false;
+        }
+        return true;
+    }
+
+    bool TakeDump(const VerbInfo &verb)
+    {
+        Command &command = m_result.command;
+        if (m_operands.empty() || m_operands.size() > 2)
+            return Count(verb, m_operands.empty() ? 1 : 2);
+        if (!TakeChip(verb, m_operands[0], command.chip))
+            return false;
+        if (m_operands.size() > 1 && !TakeMode(verb, m_operands[1], ops::kI2cDumpModes))
+            return false;
+        ops::I2cDumpRequest request;
+        request.mode = command.registerMode != 0 ? command.registerMode : 'b';
+        request.first = command.rangeFirst;
+        request.last = command.rangeLast;
+        if (std::string fault = ops::I2cDumpFault(request); !fault.empty()) {
+            Error(std::move(fault));
+            return false;
+        }
+        return true;
+    }
+
+    // i2cdump's -r FIRST-LAST.
+    void TakeRange(std::string_view word)
+    {
+        const std::size_t dash = word.find('-', 1);
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        if (dash == std::string_view::npos || !ops::ReadI2cToolsNumber(word.substr(0, dash), 0xFF, first) ||
+            !ops::ReadI2cToolsNumber(word.substr(dash + 1), 0xFF, last) || first > last) {
+            Error("i2c-dump: -r " + Quoted(word) + ": FIRST-LAST, 0x00 <= FIRST <= LAST <= 0xff (0x00-0x3f)");
+            return;
+        }
+        m_result.command.rangeFirst = first;
+        m_result.command.rangeLast = last;
     }
 
     bool TakeReadWords()
@@ -688,6 +1044,7 @@ private:
     bool m_version = false;
     bool m_failed = false;
     bool m_portGiven = false;
+    bool m_rangePending = false; // i2c-dump -r: the range is the next word
 };
 
 // A paragraph broken into lines of at most 79 characters.

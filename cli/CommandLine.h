@@ -14,6 +14,7 @@ namespace cli {
 enum class Verb {
     List, Reset, Status, Read, Ctrl, Write, I2c, I2cRead, Tdi, Tms, Run, ExpectRead, ExpectStatus,
     I2cScan, I2cTransfer, Eeprom, JtagScan, Probe, Selftest, JtagServer,
+    I2cGet, I2cSet, I2cDump,
 };
 
 // A card's place on the PCI bus, as -s names it (domain 0000, function 0:
@@ -38,6 +39,8 @@ constexpr std::uint32_t kMinClockHz = 1000;
 constexpr std::uint32_t kMaxClockHz = 50000000;
 // --wait: an hour at most.
 constexpr std::uint32_t kMaxWaitSeconds = 3600;
+// jtag-server --idle: a day at most.
+constexpr std::uint32_t kMaxIdleSeconds = 86400;
 
 struct Command {
     Verb verb = Verb::List;
@@ -66,6 +69,28 @@ struct Command {
     std::uint32_t port = 3335;        // jtag-server --port (0: any free port)
     std::string unixPath;             // jtag-server --unix
     std::string listen;               // jtag-server --listen (empty: 127.0.0.1)
+    bool xvc = false;                 // jtag-server --xvc: Xilinx Virtual Cable (default port 2542)
+    std::uint32_t idleSeconds = 0;    // jtag-server --idle: a client silent that long is ended (0: never)
+    // i2c-tools' habits: -y (no confirmation: ours asks none) and -f (no
+    // kernel driver to bypass) accepted and ignored; -a all addresses.
+    bool allAddresses = false;        // -a: 0x00-0x7F
+    char scanProbe = 0;               // i2c-scan -q 'q' quick write, -r 'r' receive byte, 0 i2cdetect's choice
+    std::uint32_t scanFirst = 0x08;   // i2c-scan FIRST LAST
+    std::uint32_t scanLast = 0x77;
+    bool verbose = false;             // i2c-transfer -v: each message printed as sent
+    std::uint32_t eepromOffset = 0;   // eeprom --offset
+    std::optional<std::uint32_t> eepromSize; // eeprom --size
+    // i2c-get, i2c-set, i2c-dump: the chip, its register, the mode letter
+    // (i2cget's b, w, c, i ...), the values to write, the dump's range.
+    std::uint32_t chip = 0;
+    std::optional<std::uint32_t> registerAddress;
+    char registerMode = 0;
+    std::uint32_t blockLength = 32;   // i2c-get ... i LENGTH
+    std::vector<std::uint32_t> values;
+    std::uint32_t rangeFirst = 0x00;  // i2c-dump -r FIRST-LAST
+    std::uint32_t rangeLast = 0xFF;
+    bool keepGoing = false;           // run --keep-going
+    bool readBack = false;            // i2c-set -r: read the value back and compare
 };
 
 struct CommandLine {

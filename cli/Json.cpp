@@ -80,4 +80,17 @@ JsonObject &JsonObject::Raw(std::string_view key, std::string_view json)
     return *this;
 }
 
+std::string JsonNumbers(const std::vector<std::int64_t> &values)
+{
+    std::vector<std::string> texts;
+    for (const std::int64_t value : values)
+        texts.push_back(std::to_string(value));
+    return JsonList(texts);
+}
+
+std::string JsonBytes(const std::vector<std::uint8_t> &bytes)
+{
+    return JsonNumbers(std::vector<std::int64_t>(bytes.begin(), bytes.end()));
+}
+
 } // namespace cli

@@ -14,6 +14,9 @@ std::string JsonText(std::string_view text);
 std::string JsonTexts(const std::vector<std::string> &texts);
 // [x,y] from values already written as JSON.
 std::string JsonList(const std::vector<std::string> &values);
+// [18,52] from numbers: bytes read, addresses.
+std::string JsonNumbers(const std::vector<std::int64_t> &values);
+std::string JsonBytes(const std::vector<std::uint8_t> &bytes);
 
 class JsonObject {
 public:

@@ -8,30 +8,30 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <ctime>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "cli/Json.h"
 #include "cli/Output.h"
-#include "ops/BusRun.h"
-#include "ops/RemoteBitbang.h"
+#include "cli/JtagProtocols.h"
 
 namespace cli {
 
 namespace {
-
-// How long a stream that stopped at one of OpenOCD's block boundaries may
-// take to go on before its batch runs anyway.
-constexpr long kBlockGraceNs = 500'000;
 
 void Note(const std::string &text)
 {
@@ -73,6 +73,17 @@ std::string AddressText(const sockaddr *address, socklen_t length)
     if (getnameinfo(address, length, host, sizeof host, port, sizeof port, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
         return "?";
     return address->sa_family == AF_INET6 ? "[" + std::string(host) + "]:" + port : std::string(host) + ":" + port;
+}
+
+// 127.0.0.0/8, ::1 and 127.x mapped into IPv6.
+bool IsLoopback(const sockaddr *address)
+{
+    if (address->sa_family == AF_INET)
+        return (ntohl(reinterpret_cast<const sockaddr_in *>(address)->sin_addr.s_addr) >> 24) == 127;
+    if (address->sa_family != AF_INET6)
+        return false;
+    const in6_addr &ip = reinterpret_cast<const sockaddr_in6 *>(address)->sin6_addr;
+    return IN6_IS_ADDR_LOOPBACK(&ip) || (IN6_IS_ADDR_V4MAPPED(&ip) && ip.s6_addr[12] == 127);
 }
 
 // The listening socket; a Unix socket's file goes with it, if it is still
@@ -117,6 +128,7 @@ public:
         socklen_t length = sizeof bound;
         getsockname(m_fd.Get(), reinterpret_cast<sockaddr *>(&bound), &length);
         m_name = AddressText(reinterpret_cast<sockaddr *>(&bound), length);
+        m_local = IsLoopback(reinterpret_cast<const sockaddr *>(&bound));
         m_port = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&bound)->sin6_port)
                                              : ntohs(reinterpret_cast<sockaddr_in *>(&bound)->sin_port);
         return Listen();
@@ -150,6 +162,8 @@ public:
 
     int Fd() const { return m_fd.Get(); }
     const std::string &Name() const { return m_name; }
+    // Only this machine can connect: a loopback address or a Unix socket.
+    bool Local() const { return m_local; }
     int Port() const { return m_port; }
 
 private:
@@ -184,6 +198,7 @@ private:
     struct stat m_made {};
     std::string m_name;
     int m_port = 0;
+    bool m_local = true;
 };
 
 // SIGINT and SIGTERM, taken as a readable descriptor while the server
@@ -220,10 +235,65 @@ private:
     Descriptor m_fd;
 };
 
+// Accepts and closes every other client at once while one is served,
+// whatever the served one is doing (a long run on the bus, replies it does
+// not read), on a thread of its own.
+class SecondClientRefuser {
+public:
+    explicit SecondClientRefuser(int listener) : m_listener(listener), m_wake(eventfd(0, EFD_CLOEXEC))
+    {
+        if (m_wake.Get() >= 0)
+            m_thread = std::thread([this] { Refuse(); });
+    }
+    SecondClientRefuser(const SecondClientRefuser &) = delete;
+    SecondClientRefuser &operator=(const SecondClientRefuser &) = delete;
+    ~SecondClientRefuser()
+    {
+        if (!m_thread.joinable())
+            return;
+        const std::uint64_t one = 1;
+        if (write(m_wake.Get(), &one, sizeof one) != ssize_t(sizeof one))
+            Note(SystemError("eventfd"));
+        m_thread.join();
+    }
+
+private:
+    void Refuse()
+    {
+        for (;;) {
+            pollfd waits[] = {{m_wake.Get(), POLLIN, 0}, {m_listener, POLLIN, 0}};
+            if (poll(waits, 2, -1) < 0 && errno != EINTR)
+                return;
+            if (waits[0].revents != 0)
+                return;
+            if (waits[1].revents == 0)
+                continue;
+            sockaddr_storage from{};
+            socklen_t length = sizeof from;
+            Descriptor other(accept4(m_listener, reinterpret_cast<sockaddr *>(&from), &length, SOCK_CLOEXEC));
+            if (other.Get() >= 0)
+                Note("client " + AddressText(reinterpret_cast<sockaddr *>(&from), length) +
+                     " refused: one client at a time");
+        }
+    }
+
+    int m_listener;
+    Descriptor m_wake;
+    std::thread m_thread;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// What bounds the waits of one client's session.
+struct ClientLimits {
+    std::chrono::seconds idle{0}; // --idle: 0 waits for ever
+};
+
 class Server {
 public:
-    Server(const ops::MasterRef &master, Listener &listener, StopSignals &signals)
-        : m_master(master), m_bitbang(ops::BusMaster{master}), m_listener(listener), m_signals(signals)
+    Server(JtagProtocol &protocol, const ops::MasterRef &master, Listener &listener, StopSignals &signals,
+           const ClientLimits &limits)
+        : m_protocol(protocol), m_master(master), m_listener(listener), m_signals(signals), m_limits(limits)
     {
     }
 
@@ -250,7 +320,16 @@ public:
                 Note(SystemError("accept"));
                 return false;
             }
-            if (Serve(client.Get(), AddressText(reinterpret_cast<sockaddr *>(&from), length)))
+            const std::string who = AddressText(reinterpret_cast<sockaddr *>(&from), length);
+            bool stopped = false;
+            {
+                SecondClientRefuser refuser(m_listener.Fd());
+                stopped = Serve(client.Get(), who);
+            }
+            // The client learns the session is over only now, once no
+            // refuser is left: a client that reconnects at once is served.
+            Close(client.Get());
+            if (stopped)
                 return true;
             if (CardLost())
                 return false;
@@ -277,20 +356,37 @@ private:
         const int one = 1;
         setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one); // replies are small: send them at once
         Note("client " + who + " connected");
-        m_bitbang.Restart();
+        m_protocol.Restart();
         std::string replies;
         std::size_t sinceFlush = 0; // bytes since the stream last paused
+        Clock::time_point lastHeard = Clock::now();
         bool stopped = false;
         std::string why = "left";
         for (;;) {
-            // Nothing waits: sleep until the client sends. A batch waits:
-            // run it as soon as the stream pauses (the client may be
-            // waiting for its replies), a little later when the stream
-            // stopped at one of OpenOCD's block boundaries.
-            const bool block = sinceFlush > 0 && sinceFlush % ops::kOpenOcdSendBlock == 0;
-            timespec grace{0, block ? kBlockGraceNs : 0};
-            pollfd waits[] = {{client, POLLIN, 0}, {m_signals.Fd(), POLLIN, 0}, {m_listener.Fd(), POLLIN, 0}};
-            const int ready = ppoll(waits, 3, m_bitbang.Pending() ? &grace : nullptr, nullptr);
+            // Nothing waits: sleep until the client sends, or until it has
+            // been silent too long. Work waits: run it when the stream
+            // pauses.
+            const bool pending = m_protocol.Pending();
+            const std::string unfinished = m_protocol.Unfinished();
+            std::optional<Clock::time_point> deadline;
+            const auto sooner = [&](Clock::time_point at) {
+                if (!deadline || at < *deadline)
+                    deadline = at;
+            };
+            if (pending)
+                sooner(Clock::now() + m_protocol.Grace(sinceFlush));
+            if (m_limits.idle.count() > 0)
+                sooner(lastHeard + m_limits.idle);
+            if (!unfinished.empty())
+                sooner(lastHeard + kRequestStall);
+            timespec wait{};
+            if (deadline) {
+                const auto left = std::max(Clock::duration::zero(), *deadline - Clock::now());
+                const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+                wait = {time_t(ns / 1000000000), long(ns % 1000000000)};
+            }
+            pollfd waits[] = {{client, POLLIN, 0}, {m_signals.Fd(), POLLIN, 0}};
+            const int ready = ppoll(waits, 2, deadline ? &wait : nullptr, nullptr);
             if (ready < 0 && errno != EINTR) {
                 why = "lost: " + SystemError("poll");
                 break;
@@ -298,21 +394,32 @@ private:
             if (waits[1].revents != 0 && m_signals.Take() != 0) {
                 stopped = true;
                 why = "ended by the signal";
-                if (!m_bitbang.Flush(replies))
-                    why = "ended by the signal; the last batch failed: " + m_bitbang.Error();
+                if (!m_protocol.Flush(replies))
+                    why = "ended by the signal; the last batch failed: " + m_protocol.Error();
                 Send(client, replies);
                 break;
             }
-            if (waits[2].revents != 0)
-                RefuseSecondClient();
-            if (ready == 0) {
+            if (ready == 0 && pending) {
                 sinceFlush = 0;
-                if (!m_bitbang.Flush(replies)) {
-                    why = "dropped: " + m_bitbang.Error();
+                if (!m_protocol.Flush(replies)) {
+                    why = "dropped: " + m_protocol.Error();
+                    Send(client, replies);
                     break;
                 }
                 if (!Send(client, replies)) {
                     why = "lost: " + m_sendError;
+                    break;
+                }
+                continue;
+            }
+            if (ready == 0) {
+                const Clock::time_point now = Clock::now();
+                if (!unfinished.empty() && now >= lastHeard + kRequestStall) {
+                    why = "dropped: it stopped for " + std::to_string(kRequestStall.count()) + " s in " + unfinished;
+                    break;
+                }
+                if (m_limits.idle.count() > 0 && now >= lastHeard + m_limits.idle) {
+                    why = "ended: it sent nothing for " + std::to_string(m_limits.idle.count()) + " s (--idle)";
                     break;
                 }
                 continue;
@@ -323,22 +430,33 @@ private:
             if (got < 0 && (errno == EAGAIN || errno == EINTR))
                 continue;
             if (got <= 0) {
+                // Gone, or only half-closed (it may still read): what it
+                // sent runs and every reply goes before the connection ends.
                 if (got < 0)
                     why = "lost: " + SystemError("recv");
-                if (!m_bitbang.Flush(replies))
-                    why = "left; its last batch failed: " + m_bitbang.Error();
+                else if (!unfinished.empty())
+                    why = "left in " + unfinished;
+                if (!m_protocol.Flush(replies))
+                    why += "; its last batch failed: " + m_protocol.Error();
+                if (got == 0 && !Send(client, replies))
+                    why += "; its last replies were lost: " + m_sendError;
                 break;
             }
             sinceFlush += std::size_t(got);
-            const ops::RemoteBitbang::Fed fed = m_bitbang.Feed(std::string_view(m_buffer, std::size_t(got)), replies);
-            SaySrstOnce();
+            const JtagProtocol::Outcome outcome = m_protocol.Feed(std::string_view(m_buffer, std::size_t(got)), replies);
+            // The clock is read only where a bound needs it (on this kind of
+            // machine reading it costs as much as a small request's work).
+            if (m_limits.idle.count() > 0 || !m_protocol.Unfinished().empty())
+                lastHeard = Clock::now();
+            if (const std::string note = m_protocol.TakeNote(); !note.empty())
+                Note(note);
             const bool sent = Send(client, replies);
-            if (fed.stop == ops::RemoteBitbang::Stop::Quit) {
+            if (outcome == JtagProtocol::Outcome::Quit) {
                 why = "quit";
                 break;
             }
-            if (fed.stop != ops::RemoteBitbang::Stop::None) {
-                why = "dropped: " + m_bitbang.Error();
+            if (outcome == JtagProtocol::Outcome::Dropped) {
+                why = "dropped: " + m_protocol.Error();
                 break;
             }
             if (!sent) {
@@ -346,31 +464,42 @@ private:
                 break;
             }
         }
-        const ops::RemoteBitbangCounts &counts = m_bitbang.Counts();
-        Note("client " + who + " " + why + " (" + std::to_string(counts.flushes) + " flushes, " +
-             std::to_string(counts.frames) + " frames, " + std::to_string(counts.cells) + " cells, " +
-             std::to_string(counts.reads) + " reads)");
+        Note("client " + who + " " + why + " (" + m_protocol.CountsText() + ")");
         return stopped;
     }
 
     // Writes the replies whole (the client reads them as it goes) and
-    // empties them; false when the client is gone or a signal came while
-    // the client did not read (m_sendError says which).
+    // empties them; false when the client is gone, stops reading for the
+    // --idle time, or a signal came while it did not read (m_sendError says
+    // which).
     bool Send(int client, std::string &replies)
     {
         std::size_t at = 0;
+        std::optional<Clock::time_point> lastProgress; // read when the client first stops reading
         while (at < replies.size()) {
             const ssize_t sent = send(client, replies.data() + at, replies.size() - at, MSG_NOSIGNAL);
             if (sent > 0) {
                 at += std::size_t(sent);
+                lastProgress.reset();
                 continue;
             }
             if (sent < 0 && errno != EAGAIN && errno != EINTR) {
                 m_sendError = SystemError("send");
                 break;
             }
+            int timeout = -1;
+            if (m_limits.idle.count() > 0) {
+                if (!lastProgress)
+                    lastProgress = Clock::now();
+                const auto left = *lastProgress + m_limits.idle - Clock::now();
+                if (left <= Clock::duration::zero()) {
+                    m_sendError = "it read no reply for " + std::to_string(m_limits.idle.count()) + " s (--idle)";
+                    break;
+                }
+                timeout = int(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+            }
             pollfd waits[] = {{client, POLLOUT, 0}, {m_signals.Fd(), POLLIN, 0}};
-            if (poll(waits, 2, -1) > 0 && waits[1].revents != 0) {
+            if (poll(waits, 2, timeout) > 0 && waits[1].revents != 0) {
                 m_sendError = "a signal came while it did not read its replies";
                 break;
             }
@@ -380,30 +509,36 @@ private:
         return whole;
     }
 
-    void RefuseSecondClient()
+    // Ends the connection so that the client gets every reply sent: the
+    // server says it is done (FIN), then reads what the client still sends
+    // until it closes too, for a short while, so that closing never throws
+    // away replies in flight (a close with unread input resets the
+    // connection).
+    void Close(int client)
     {
-        sockaddr_storage from{};
-        socklen_t length = sizeof from;
-        Descriptor other(accept4(m_listener.Fd(), reinterpret_cast<sockaddr *>(&from), &length, SOCK_CLOEXEC));
-        if (other.Get() >= 0)
-            Note("client " + AddressText(reinterpret_cast<sockaddr *>(&from), length) +
-                 " refused: one client at a time");
-    }
-
-    void SaySrstOnce()
-    {
-        if (m_bitbang.SrstAsked() && !m_srstSaid) {
-            m_srstSaid = true;
-            Note("SRST is not wired on the master's JTAG port: the system reset OpenOCD asked for did nothing "
-                 "(reset_config trst_only)");
+        shutdown(client, SHUT_WR);
+        const Clock::time_point until = Clock::now() + kCloseDrain;
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+            pollfd waits[] = {{client, POLLIN, 0}};
+            if (left <= 0 || poll(waits, 1, int(left)) <= 0)
+                return;
+            const ssize_t got = recv(client, m_buffer, sizeof m_buffer, 0);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
+                return;
         }
     }
 
+    // A request that stops half-way for this long ends the connection: a
+    // client sends each request whole.
+    static constexpr std::chrono::seconds kRequestStall{5};
+    static constexpr std::chrono::milliseconds kCloseDrain{1000};
+
+    JtagProtocol &m_protocol;
     ops::MasterRef m_master;
-    ops::RemoteBitbang m_bitbang;
     Listener &m_listener;
     StopSignals &m_signals;
-    bool m_srstSaid = false;
+    ClientLimits m_limits;
     std::string m_sendError;
     char m_buffer[65536];
 };
@@ -435,8 +570,16 @@ int ServeJtag(const Command &command, const ops::MasterRef &master, const std::s
         std::printf("listening on %s\n", listener.Name().c_str());
     }
     std::fflush(stdout);
-    Note("master " + std::to_string(command.master) + " of card " + card + ", one client at a time; Ctrl+C ends");
-    auto server = std::make_unique<Server>(master, listener, signals);
+    if (!listener.Local())
+        Note("warning: " + listener.Name() + " is reachable from beyond this machine: anyone who can reach it "
+             "drives the card's JTAG port (the protocol has no password)");
+    const std::unique_ptr<JtagProtocol> protocol =
+        command.xvc ? MakeXvcProtocol(ops::BusMaster{master}) : MakeBitbangProtocol(ops::BusMaster{master});
+    Note("master " + std::to_string(command.master) + " of card " + card + " (" + protocol->Name() +
+         "), one client at a time; Ctrl+C ends");
+    ClientLimits limits;
+    limits.idle = std::chrono::seconds(command.idleSeconds);
+    auto server = std::make_unique<Server>(*protocol, master, listener, signals, limits);
     if (!server->Run())
         return kExitDevice;
     Note("stopped");

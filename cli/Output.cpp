@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,10 @@ namespace {
 
 // The last error line of the command running, for its JSON error object.
 std::string s_lastError;
+// The command's own object carried its error already.
+bool s_errorPrinted = false;
+// Why a write to standard output failed, once PrintText met it.
+int s_writeErrno = 0;
 
 } // namespace
 
@@ -33,6 +38,7 @@ void KeepError(std::string_view text)
 void ForgetError()
 {
     s_lastError.clear();
+    s_errorPrinted = false;
 }
 
 const std::string &LastError()
@@ -40,8 +46,19 @@ const std::string &LastError()
     return s_lastError;
 }
 
+void PrintFailedJson(JsonObject object, int status)
+{
+    object.Text("error", s_lastError).Number("exit", status);
+    PrintJson(object);
+    s_errorPrinted = true;
+}
+
 void PrintErrorObject(int status, int scriptLine)
 {
+    if (s_errorPrinted) {
+        s_errorPrinted = false;
+        return;
+    }
     std::string error = s_lastError;
     for (const ExitMeaning &entry : kExitMeanings)
         if (error.empty() && entry.status == status)
@@ -53,12 +70,25 @@ void PrintErrorObject(int status, int scriptLine)
     PrintJson(object);
 }
 
+void PrintText(std::string_view text)
+{
+    // In pieces below the stream's buffer, each flushed, so that a failing
+    // write is met here with its errno rather than inside a later call.
+    constexpr std::size_t kPiece = 1024;
+    for (std::size_t at = 0; at < text.size() && std::ferror(stdout) == 0; at += kPiece) {
+        std::fwrite(text.data() + at, 1, std::min(kPiece, text.size() - at), stdout);
+        errno = 0;
+        if (std::fflush(stdout) != 0)
+            s_writeErrno = errno;
+    }
+}
+
 int FlushOutput()
 {
     errno = 0;
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
         return kExitDone;
-    const int error = errno;
+    const int error = errno != 0 ? errno : s_writeErrno;
     PrintError("", std::string("standard output could not be written: ") +
                        (error != 0 ? std::strerror(error) : "write error"));
     return kExitOutput;

@@ -53,7 +53,14 @@ const std::string &LastError();
 // standard output: {"error": the kept error line, or what the status
 // means, "exit": N}, and "line" when it is a script's.
 void PrintErrorObject(int status, int scriptLine = 0);
+// A command's result object that carries its own failure: the kept error
+// line as "error" and the status as "exit" are added, and the error object
+// that would follow is left out, so a failed result is one object.
+void PrintFailedJson(JsonObject object, int status);
 
+// A long text (a help) on standard output, whose write error FlushOutput
+// then names.
+void PrintText(std::string_view text);
 // Standard output flushed: kExitDone, or on a write error (a full disk, a
 // closed descriptor) its error line and kExitOutput.
 int FlushOutput();

@@ -113,19 +113,25 @@ std::FILE *OpenScript(const std::string &path, std::string &error)
     return file;
 }
 
-// "3 expectations held, 0 missed", and where the run stopped.
-void PrintSummary(const Command &run, int held, int missed, int stoppedAt)
+// "3 expectations held, 0 missed", and where the run stopped, or with
+// --keep-going the lines that failed.
+void PrintSummary(const Command &run, int held, int missed, int stoppedAt, const std::vector<int> &failedLines = {})
 {
     if (run.json) {
         JsonObject object = CommandObject(run);
         object.Number("held", held).Number("missed", missed);
         if (stoppedAt > 0)
             object.Number("stoppedAt", stoppedAt);
+        if (run.keepGoing)
+            object.Raw("failedLines", JsonNumbers(std::vector<std::int64_t>(failedLines.begin(), failedLines.end())));
         PrintJson(object);
         return;
     }
-    std::printf("%d expectation%s held, %d missed%s\n", held, held == 1 ? "" : "s", missed,
-                stoppedAt > 0 ? ("; stopped at line " + std::to_string(stoppedAt)).c_str() : "");
+    std::string failed;
+    for (const int line : failedLines)
+        failed += (failed.empty() ? "; failed at line " : ", ") + std::to_string(line);
+    std::printf("%d expectation%s held, %d missed%s%s\n", held, held == 1 ? "" : "s", missed,
+                stoppedAt > 0 ? ("; stopped at line " + std::to_string(stoppedAt)).c_str() : "", failed.c_str());
 }
 
 // Runs the script, noting each expectation (and a line that failed) in
@@ -174,6 +180,12 @@ int RunLines(const std::string &path, const std::string &name, const Command &de
         else if (standardInput && parsed.command.verb == Verb::Write && parsed.command.path == "-")
             failed = refuse(where, "write -: standard input holds the script, so the frame must come from a file",
                             json, number);
+        else if (standardInput && parsed.command.verb == Verb::Eeprom && parsed.command.operands[0] != "read" &&
+                 parsed.command.operands[1] == "-")
+            failed = refuse(where,
+                            "eeprom " + parsed.command.operands[0] +
+                                " -: standard input holds the script, so the image must come from a file",
+                            json, number);
         if (failed != kExitDone)
             break;
         std::string joined;
@@ -198,6 +210,8 @@ int RunLines(const std::string &path, const std::string &name, const Command &de
 
     int held = 0;
     int missed = 0;
+    int firstFailure = kExitDone; // --keep-going: the status of the first line that failed
+    std::vector<int> failedLines;
     // The expectations after a stop are reported as not run.
     auto skipRest = [&](std::size_t from, int stoppedAt) {
         for (std::size_t i = from; i < lines.size(); ++i)
@@ -228,6 +242,13 @@ int RunLines(const std::string &path, const std::string &name, const Command &de
             }
             report.push_back(std::move(entry));
         }
+        if (status != kExitDone && defaults.keepGoing) {
+            if (line.command.json)
+                PrintErrorObject(status, line.number);
+            failedLines.push_back(line.number);
+            firstFailure = firstFailure != kExitDone ? firstFailure : status;
+            continue;
+        }
         if (status != kExitDone) {
             if (line.command.json)
                 PrintErrorObject(status, line.number);
@@ -240,8 +261,8 @@ int RunLines(const std::string &path, const std::string &name, const Command &de
             return output;
         }
     }
-    PrintSummary(defaults, held, missed, 0);
-    return kExitDone;
+    PrintSummary(defaults, held, missed, 0, failedLines);
+    return firstFailure;
 }
 
 } // namespace

@@ -108,6 +108,13 @@ int Session::Select(const Command &command, std::string_view where, Target &targ
         PrintError(where, "card " + position + " is not open: " + StatusName(m_cards.OpenStatus(card)));
         return kExitDevice;
     }
+    if (!command.card && m_cards.Count() > 1 && !m_choiceTold) {
+        // Said once a session, on standard error, so the output stays as it is.
+        std::fprintf(stderr, "mastertest-cli: %u cards found: using %s, the last found (as the console selects); "
+                             "-s BB:SS picks another (mastertest-cli list shows them)\n",
+                     unsigned(m_cards.Count()), position.c_str());
+        m_choiceTold = true;
+    }
     target = Target{card, *master};
     return kExitDone;
 }
@@ -153,7 +160,10 @@ int Session::Execute(const Command &command, std::string_view where)
     case Verb::I2cScan:
     case Verb::I2cTransfer:
     case Verb::Eeprom:
-    case Verb::JtagScan: return RunBusJob(command, target.master, where);
+    case Verb::JtagScan:
+    case Verb::I2cGet:
+    case Verb::I2cSet:
+    case Verb::I2cDump: return RunBusJob(command, target.master, where);
     case Verb::Selftest: return Selftest(command, target);
     case Verb::JtagServer: return ServeJtag(command, target.master, PositionOf(target.card), where);
     case Verb::List:
@@ -240,7 +250,7 @@ int Session::Status(const Command &command, const Target &target, std::string_vi
         return failed;
     if (command.json) {
         JsonObject object = CommandObject(command);
-        object.Text("status", Hex(value, 2));
+        object.Text("status", Hex(value, 2)).Number("value", value);
         if (command.decode) {
             const decoder::Status flags = decoder::DecodeStatus(value);
             std::vector<std::string> names;
@@ -269,7 +279,8 @@ int Session::Read(const Command &command, const Target &target, std::string_view
         return failed;
     if (command.json) {
         JsonObject object = CommandObject(command);
-        object.Raw("words", JsonTexts(HexWords(words.data(), DALVO_FIFO_READ_WORDS)));
+        object.Raw("words", JsonTexts(HexWords(words.data(), DALVO_FIFO_READ_WORDS)))
+            .Raw("values", JsonNumbers(std::vector<std::int64_t>(words.begin(), words.end())));
         if (command.decode)
             object.Raw("decoded", JsonList(ReadBackJson(words.data(), DALVO_FIFO_READ_WORDS)));
         PrintJson(object);
@@ -392,15 +403,18 @@ int Session::ExpectRead(const Command &command, const Target &target, std::strin
             readBack += (readBack.empty() ? "" : ", ") + line;
         mismatch += "; the read: " + readBack;
     }
-    if (command.json)
-        PrintJson(CommandObject(command)
-                      .Bool("held", mismatch.empty())
-                      .Raw("words", JsonTexts(HexWords(words.data(), DALVO_FIFO_READ_WORDS))));
-    if (!mismatch.empty()) {
+    // A missed expectation is one object, its error in it.
+    if (!mismatch.empty())
         PrintError(where, mismatch);
-        return kExitMismatch;
+    if (command.json) {
+        JsonObject object = CommandObject(command);
+        object.Bool("held", mismatch.empty()).Raw("words", JsonTexts(HexWords(words.data(), DALVO_FIFO_READ_WORDS)));
+        if (mismatch.empty())
+            PrintJson(object);
+        else
+            PrintFailedJson(object, kExitMismatch);
     }
-    return kExitDone;
+    return mismatch.empty() ? kExitDone : kExitMismatch;
 }
 
 int Session::ExpectStatus(const Command &command, const Target &target, std::string_view where)
@@ -410,14 +424,19 @@ int Session::ExpectStatus(const Command &command, const Target &target, std::str
         return failed;
     const bool held = value == command.value;
     m_comparison = {Hex(command.value, 2), Hex(value, 2) + " (" + decoder::DescribeStatus(value) + ")"};
-    if (command.json)
-        PrintJson(CommandObject(command).Bool("held", held).Text("status", Hex(value, 2)));
-    if (!held) {
+    // A missed expectation is one object, its error in it.
+    if (!held)
         PrintError(where, "expect status: " + Hex(value, 2) + ", expected " + Hex(command.value, 2) + " (" +
                               decoder::DescribeStatus(value) + ")");
-        return kExitMismatch;
+    if (command.json) {
+        JsonObject object = CommandObject(command);
+        object.Bool("held", held).Text("status", Hex(value, 2)).Number("value", value);
+        if (held)
+            PrintJson(object);
+        else
+            PrintFailedJson(object, kExitMismatch);
     }
-    return kExitDone;
+    return held ? kExitDone : kExitMismatch;
 }
 
 } // namespace cli

@@ -68,6 +68,7 @@ private:
 
     ops::CardSet m_cards;
     Comparison m_comparison;
+    bool m_choiceTold = false; // which card, of several, the session took without -s
     // The frame the buttons build, as the console's g_frameWords.
     std::array<std::uint32_t, DALVO_FRAME_WORDS> m_frame{};
     BufferRef m_bufferRef{};

@@ -21,6 +21,23 @@ int Finish(int status)
     return output != cli::kExitDone ? output : status;
 }
 
+// The states of the cards that keep one (+state=FILE) written before the
+// tool ends: one that cannot be written fails a command that had done its
+// work (exit status 3, its reason as the error); a command that failed
+// keeps its own status and error line, and the reason is told beside it.
+int SaveKeptCards(int status)
+{
+    char reason[512];
+    if (PlxBenchSave(reason, sizeof reason) == PLX_STATUS_OK)
+        return status;
+    const std::string before = cli::LastError();
+    cli::PrintError("", reason);
+    if (status == cli::kExitDone)
+        return cli::kExitDevice;
+    cli::KeepError(before);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -32,7 +49,7 @@ int main(int argc, char **argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     const cli::CommandLine parsed = cli::ParseCommandLine(args);
     switch (parsed.action) {
-    case cli::CommandLine::Action::Help: std::fputs(cli::HelpText(parsed.helpVerb).c_str(), stdout); return Finish(0);
+    case cli::CommandLine::Action::Help: cli::PrintText(cli::HelpText(parsed.helpVerb)); return Finish(0);
     case cli::CommandLine::Action::Version: std::fputs(cli::VersionText().c_str(), stdout); return Finish(0);
     case cli::CommandLine::Action::Error:
         cli::PrintError("", parsed.error);
@@ -55,9 +72,14 @@ int main(int argc, char **argv)
     cli::Session session;
     // probe looks before any open: an open enables decoding and clears bits.
     session.Start(parsed.command.verb != cli::Verb::Probe);
-    if (parsed.command.verb == cli::Verb::Run)
-        return Finish(cli::RunScript(parsed.command.path, parsed.command, session));
-    const int status = session.Execute(parsed.command);
+    if (parsed.command.verb == cli::Verb::Run) {
+        const int ran = cli::RunScript(parsed.command.path, parsed.command, session);
+        const int status = SaveKeptCards(ran);
+        if (status != ran && parsed.command.json)
+            cli::PrintErrorObject(status);
+        return Finish(status);
+    }
+    const int status = SaveKeptCards(session.Execute(parsed.command));
     if (status != cli::kExitDone && parsed.command.json)
         cli::PrintErrorObject(status);
     return Finish(status);

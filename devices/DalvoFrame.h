@@ -67,6 +67,10 @@ enum {
 #define DALVO_CELL_RESERVED 0x30u /* zero in the console's four kinds */
 #define DALVO_CELL_END_GROUP 0x10u /* cell frames, with SAMPLE: the sample closes its group */
 #define DALVO_CELL_NO_CLOCK 0x20u  /* JTAG cell frames: TMS and TDI set, no TCK pulse */
+/* The same bit in I2C cell frames, with SAMPLE: a high level sampled here
+ * (a NACK) ends the transfer: the master sends STOP at once and passes over
+ * the cells up to and including the transfer's own STOP. */
+#define DALVO_CELL_STOP_ON_NACK 0x20u
 
 /* Words of the frame for N bytes (N at most the maxima above). */
 #define DALVO_FRAME_I2C_WRITE_WORDS(n) (2u + (9u * (n) + 2u + 3u) / 4u)
@@ -90,6 +94,10 @@ enum {
 #define DALVO_RX_SAMPLE_COUNT_SHIFT 16
 #define DALVO_RX_SAMPLE_COUNT_MASK 0x1Fu
 #define DALVO_RX_SAMPLES_MASK 0xFFFFu
+/* Set in a group word when some of its samples were passed over after a
+ * NACK ended the transfer (DALVO_CELL_STOP_ON_NACK): those read 1, the
+ * level of a released SDA. */
+#define DALVO_RX_PASSED_OVER 0x00200000u
 
 #ifdef __cplusplus
 #include <cstdint>
@@ -133,6 +141,8 @@ inline constexpr std::uint8_t kRelease = DALVO_CELL_RELEASE;
 inline constexpr std::uint8_t kReservedBits = DALVO_CELL_RESERVED;
 inline constexpr std::uint8_t kEndGroup = DALVO_CELL_END_GROUP;
 inline constexpr std::uint8_t kNoClock = DALVO_CELL_NO_CLOCK;
+inline constexpr std::uint8_t kStopOnNack = DALVO_CELL_STOP_ON_NACK;
+inline constexpr std::uint32_t kPassedOver = DALVO_RX_PASSED_OVER;
 
 } // namespace dalvo::frame
 #endif

@@ -139,6 +139,17 @@ int32_t PlxPciList9030(PlxPciAddress *addresses, int32_t capacity);
  * first. Not recorded. */
 PlxStatus PlxBenchCheck(char *reason, int32_t size);
 
+/* Writes the state of every card of the default bench that keeps one
+ * (a simulated card's +state=FILE) now, and lets its file go: later calls
+ * on such a card are kept no more. PLX_STATUS_OK (also when the bench is
+ * not made or keeps nothing), or PLX_STATUS_IO_ERROR when a file could not
+ * be written (it is then left as it was), with the reason in `reason` as
+ * PlxBenchCheck gives it. Without this call the states are written when
+ * the process ends, and a failure then ends it with exit status 3. A
+ * program that reports its errors in a form of its own calls it before it
+ * ends. Not recorded. */
+PlxStatus PlxBenchSave(char *reason, int32_t size);
+
 /* Bring-up probe. One step of a card's bring-up checklist, as the platform
  * judges it. */
 enum { PLX_PROBE_PASS = 0, PLX_PROBE_WARN = 1, PLX_PROBE_FAIL = 2 };

@@ -1,7 +1,8 @@
 // CardStateFuzz.cpp: fuzz target for the simulated card's state file. Any
 // text is refused with a reason or taken; a state taken is saved again as
 // it was read, and that text loads into a fresh card of the same
-// description and saves to the same text.
+// description and saves to the same text. The file's checksum line is
+// taken off only where it matches, and put back as it was.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // A clock that stands still makes a saved text depend on the state alone.
     bench::BusTime::Freeze();
     const std::string_view text(reinterpret_cast<const char *>(data), size);
+    std::string why;
+    const std::string_view unsealed = bench::UnsealStateText(text, why);
+    if (why.empty())
+        FUZZ_CHECK(bench::SealStateText(std::string(unsealed)) == text, "a sealed text unsealed and sealed again changed");
     auto card = MakeCard();
     if (!bench::LoadCardStateText(*card, text).empty())
         return 0;

@@ -2,8 +2,11 @@
 // of the receiver FIFO, with a bound on every wait.
 #include "ops/BusRun.h"
 
+#include <time.h>
+
 #include <algorithm>
-#include <thread>
+
+#include "ops/LoopPacer.h"
 
 namespace ops {
 
@@ -29,11 +32,81 @@ int RepliesOf(const std::vector<std::uint32_t> &frame)
 // Leaves room for a host that is preempted or busy beside the job.
 constexpr std::chrono::milliseconds kHostMargin{250};
 
+int CellsOf(const std::vector<std::uint32_t> &frame)
+{
+    return frame.size() > 1 ? int(frame[1] >> DALVO_FRAME_CELLS_SHIFT & DALVO_FRAME_CELLS_MASK) : 0;
+}
+
+// The cells still to run of the frames written before `next`, when the
+// emitter FIFO holds the last `txLevel` of their words: the frames wholly in
+// the FIFO, and of the one the engine has begun, the cells of its payload
+// words not yet taken. A word taken may still be running, so this is at
+// most one word's cells short.
+std::uint64_t CellsQueued(const std::vector<std::vector<std::uint32_t>> &frames, std::size_t next, int txLevel)
+{
+    std::uint64_t cells = 0;
+    int left = txLevel;
+    while (left > 0 && next > 0) {
+        const auto &frame = frames[--next];
+        const int words = int(frame.size());
+        if (left >= words) {
+            cells += std::uint64_t(CellsOf(frame));
+            left -= words;
+            continue;
+        }
+        const int payloadWords = std::max(words - frame::kHeaderWords, 0);
+        const int taken = payloadWords - std::min(left, payloadWords);
+        cells += std::uint64_t(std::max(CellsOf(frame) - taken * frame::kCellsPerWord, 0));
+        break;
+    }
+    return cells;
+}
+
+// A wait shorter than this is not made: looking at the master again at
+// once (a status read of a microsecond or two) idles the bus less than a
+// wait that ends a little late.
+constexpr long kWaitAtLeastNs = 10'000;
+// A wait this long or shorter is made on the clock; a longer one sleeps to
+// kWakeMarginNs before its end (a sleep wakes up to some tens of
+// microseconds late) and waits out the rest on the clock. Either spin
+// stays far below a scheduler slice.
+constexpr long kSpinAtMostNs = 60'000;
+constexpr long kWakeMarginNs = 60'000;
+// Up to this many cells queued, a wait lasts until they have all run.
+constexpr std::uint64_t kWholeWaitCells = 8 * frame::kCellsPerWord;
+// The longest single wait, so that the stall check runs now and then.
+constexpr std::chrono::milliseconds kLongestWait{20};
+
+std::int64_t MonotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Waits `wait` from now, to the microsecond: the bus runs the cells queued
+// meanwhile, and the job looks at the master again when they are done.
+void WaitForBus(std::chrono::nanoseconds wait)
+{
+    if (wait.count() < kWaitAtLeastNs)
+        return;
+    const std::int64_t end = MonotonicNs() + std::min<std::chrono::nanoseconds>(wait, kLongestWait).count();
+    if (wait.count() > kSpinAtMostNs) {
+        const std::int64_t wake = end - kWakeMarginNs;
+        const timespec at{time_t(wake / 1'000'000'000), long(wake % 1'000'000'000)};
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+    }
+    while (MonotonicNs() < end) {
+    }
+}
+
 // Runs the frames, reading every reply word into `replies`.
 std::string RunFrames(const BusMaster &master, std::chrono::nanoseconds stallLimit,
                       const std::vector<std::vector<std::uint32_t>> &frames, std::vector<std::uint32_t> &replies)
 {
     MasterDescriptor *descriptor = master.target.master;
+    // The waits below end on time rather than up to 50 us late.
+    const FineTimerSlack slack;
     std::uint32_t status = 0;
     PlxStatus result = VizuvaduridStatusRead(descriptor, &status);
     if (result != PLX_STATUS_OK)
@@ -51,16 +124,28 @@ std::string RunFrames(const BusMaster &master, std::chrono::nanoseconds stallLim
     int written = 0; // replies of the frames written so far
     Clock::time_point lastProgress = Clock::now();
     int lastTxLevel = Level(status, DALVO_STATUS_TX_LEVEL_SHIFT);
+    // The frames the run sends: those written so far, once it is stopped.
+    std::size_t end = frames.size();
+    bool stopped = false;
+    Clock::time_point lastAsked = lastProgress;
+    const auto stopNow = [&] {
+        if (stopped || master.stopAsked == nullptr)
+            return stopped;
+        lastAsked = Clock::now();
+        if ((*master.stopAsked)()) {
+            stopped = true;
+            end = next;
+            expected = written;
+        }
+        return stopped;
+    };
     for (;;) {
         bool progress = false;
         int txLevel = Level(status, DALVO_STATUS_TX_LEVEL_SHIFT);
         // The receiver FIFO never takes more than it holds: a frame goes out
         // only when its replies fit beside those not read yet.
-        while (next < frames.size() &&
-               int(frames[next].size()) <= DALVO_EMITTER_FIFO_WORDS - txLevel &&
-               written + RepliesOf(frames[next]) - int(replies.size()) <= DALVO_RECEIVER_FIFO_WORDS) {
-            if (master.stop != nullptr && *master.stop != 0)
-                return kStoppedText;
+        while (next < end && int(frames[next].size()) <= DALVO_EMITTER_FIFO_WORDS - txLevel &&
+               written + RepliesOf(frames[next]) - int(replies.size()) <= DALVO_RECEIVER_FIFO_WORDS && !stopNow()) {
             const auto &frame = frames[next];
             result = VizuvaduridEmitterFIFOWrite(descriptor, frame.data(), std::int32_t(frame.size()));
             if (result != PLX_STATUS_OK)
@@ -96,22 +181,35 @@ std::string RunFrames(const BusMaster &master, std::chrono::nanoseconds stallLim
         if (int(replies.size()) > expected)
             return "more words came back than the job's frames give (is loopback on?)";
         txLevel = Level(status, DALVO_STATUS_TX_LEVEL_SHIFT);
-        if (next == frames.size() && int(replies.size()) == expected && txLevel == 0)
-            return {};
+        if (next == end && int(replies.size()) == expected && txLevel == 0)
+            return stopped ? kJobStopped : std::string();
         progress = progress || txLevel < lastTxLevel;
         lastTxLevel = txLevel;
         const Clock::time_point now = Clock::now();
-        if (progress) {
+        if (progress)
             lastProgress = now;
-        } else if (now - lastProgress > stallLimit) {
+        else if (now - lastProgress > stallLimit)
             return txLevel > 0 ? "the emitter FIFO stopped draining (" + std::to_string(txLevel) +
                                      " words waiting: is HOLD set in the control register?)"
                                : "the bus stopped before the job's replies came back (" +
                                      std::to_string(replies.size()) + " of " + std::to_string(expected) + " words)";
-        } else {
-            // The bus takes its time: look again a little later.
-            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        // A stop asked for (Ctrl+C in Python) is looked at while the bus runs.
+        if (now - lastAsked >= kStopPoll)
+            stopNow();
+        // The bus takes its time: look again when half the cells queued
+        // have run, so that the replies are read while the bus runs and
+        // little is left to do after its last cell; with frames still to
+        // go, sooner if the next one fits by then (its words beyond the room
+        // drained). At least one word's cells: a word taken from the FIFO
+        // may still be running.
+        const std::uint64_t queued = CellsQueued(frames, next, txLevel);
+        std::uint64_t cells = queued > kWholeWaitCells ? queued / 2 : queued;
+        if (next < end) {
+            const int beyond = int(frames[next].size()) - (DALVO_EMITTER_FIFO_WORDS - txLevel);
+            if (beyond > 0)
+                cells = std::min(cells, std::uint64_t(beyond) * frame::kCellsPerWord);
         }
+        WaitForBus(BusTime(std::max<std::uint64_t>(cells, frame::kCellsPerWord), master.clockHz));
     }
 }
 
@@ -154,7 +252,7 @@ std::string RunCells(const BusMaster &master, frame::CellFrames &cells, std::vec
     const auto frames = cells.Take();
     const std::vector<int> wanted = cells.ReplySamples();
     std::vector<std::uint32_t> replies;
-    std::string error = RunFrames(master, StallLimit(clocked.clockHz), frames, replies);
+    std::string error = RunFrames(clocked, StallLimit(clocked.clockHz), frames, replies);
     if (!error.empty())
         return error;
     for (std::size_t i = 0; i < replies.size(); ++i)

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,14 +34,16 @@ struct BusMaster {
     // The clock of the job's bus in Hz, as BusClock gives it; 0 has each run
     // of frames read it from the master. The waits are bounded from it.
     std::uint32_t clockHz = 0;
-    // When set and no longer 0 (a signal handler sets it), the job writes no
-    // further frame and fails with kStoppedText: it ends between frames,
-    // never inside one.
-    const volatile std::sig_atomic_t *stop = nullptr;
+    // Asked, when set, before each frame goes out and every kStopPoll while
+    // a run waits on the bus (Ctrl+C in a caller of its own): true stops the
+    // job there. The frames written run on and their replies are read, so
+    // the FIFOs hold nothing of the job, and the run fails with
+    // kJobStopped (an I2C transfer is then left without its STOP).
+    const std::function<bool()> *stopAsked = nullptr;
 };
 
-// The error of a job that `stop` ended.
-constexpr const char kStoppedText[] = "stopped before its next frame by a signal";
+constexpr std::chrono::milliseconds kStopPoll{20};
+constexpr const char *kJobStopped = "the job was stopped";
 
 // The bus clocks a master starts with (docs/registers.md).
 constexpr std::uint32_t kI2cClockHz = 100000;

@@ -47,6 +47,25 @@ public:
 // The device libraries' own two calls: the default bench.
 PciAccess &DefaultPciAccess();
 
+// The scan and the opens of a bench a user holds: any type with the same two
+// calls (bench::Bench, which the core does not include).
+template <class Bench>
+class PciAccessOf final : public PciAccess {
+public:
+    explicit PciAccessOf(Bench &bench) : m_bench(bench) {}
+    std::uint32_t ConfigRead(std::uint32_t bus, std::uint32_t slot, std::uint32_t offset, PlxStatus *status) override
+    {
+        return m_bench.ConfigRead(bus, slot, offset, status);
+    }
+    PlxStatus Open(DeviceLocation *location, PlxDeviceHandle *handle) override
+    {
+        return m_bench.Open(location, handle);
+    }
+
+private:
+    Bench &m_bench;
+};
+
 // Fills `table` (kMaxBoards records) from entry 0 with the PLX 9030 cards
 // of buses 0-3, slots 0-31; returns how many it wrote. A card found when the
 // table is full is not recorded.

@@ -57,7 +57,8 @@ std::optional<std::size_t> MissingAck(const std::vector<bool> &samples, std::siz
 }
 
 // Reads one block that one device address reaches, from `offset` on.
-std::string ReadBlock(const Eeprom &eeprom, std::uint32_t offset, std::uint32_t count, std::vector<std::uint8_t> &image)
+std::string ReadBlock(const Eeprom &eeprom, std::uint32_t offset, std::uint32_t count, std::vector<std::uint8_t> &image,
+                      std::uint32_t total)
 {
     const std::size_t header = 1 + std::size_t(eeprom.type->addressBytes) + 1; // their acknowledges
     for (std::uint32_t done = 0; done < count;) {
@@ -77,15 +78,25 @@ std::string ReadBlock(const Eeprom &eeprom, std::uint32_t offset, std::uint32_t 
             return error;
         std::size_t at = 0;
         if (done == 0) {
-            if (const auto missing = MissingAck(samples, header))
+            if (const auto missing = MissingAck(samples, header)) {
+                // The master stopped the transfer at the NACK and passes over
+                // its cells until its STOP: give it that STOP now.
+                if (piece < count) {
+                    frame::CellFrames stop(frame::CellKind::I2c);
+                    stop.I2cStop();
+                    std::vector<bool> none;
+                    if (std::string error = RunCells(eeprom.master, stop, none); !error.empty())
+                        return error;
+                }
                 return NotAcknowledged(eeprom, offset, *missing == 0 ? "its address" : "the read");
+            }
             at = header;
         }
         for (std::uint32_t b = 0; b < piece; ++b, at += 8)
             image.push_back(ByteOfSamples(samples, at));
         done += piece;
         if (eeprom.progress)
-            eeprom.progress(std::uint32_t(image.size()), eeprom.type->size);
+            eeprom.progress(std::uint32_t(image.size()), total);
     }
     return {};
 }
@@ -106,11 +117,15 @@ std::string PollWriteCycle(const Eeprom &eeprom, std::uint32_t offset)
         cells.I2cWriteByte(std::uint8_t(DeviceAddress(eeprom, offset) << 1));
         cells.I2cStop();
         std::vector<bool> samples;
+        // Only a poll sent after the limit fails the write: a host that
+        // stalled during a poll (preempted, or a kept state written) polls
+        // once more.
+        const auto sent = std::chrono::steady_clock::now();
         if (std::string error = RunCells(eeprom.master, cells, samples); !error.empty())
             return error;
         if (!samples.empty() && !samples[0])
             return {};
-        if (std::chrono::steady_clock::now() - start > limit)
+        if (sent - start > limit)
             return NotAcknowledged(eeprom, offset,
                                    "within " + std::to_string(kWriteCycleLimit.count()) +
                                        " ms of writing the page at " + Hex(offset, 4));
@@ -140,34 +155,75 @@ std::string EepromTypeNames()
     return names;
 }
 
-std::string ReadEeprom(const Eeprom &job, std::vector<std::uint8_t> &image)
+std::uint32_t EepromBlocks(const EepromType &type)
 {
-    image.clear();
-    Eeprom eeprom = job;
-    if (std::string error = KnowClock(eeprom.master, frame::CellKind::I2c); !error.empty())
-        return error;
-    const std::uint32_t block = eeprom.type->addressBytes == 1 ? 256 : eeprom.type->size;
-    for (std::uint32_t offset = 0; offset < eeprom.type->size; offset += block)
-        if (std::string error = ReadBlock(eeprom, offset, std::min(block, eeprom.type->size - offset), image); !error.empty())
-            return error;
+    return type.addressBytes == 1 && type.size > 256 ? type.size / 256 : 1;
+}
+
+std::string EepromAddressFault(const EepromType &type, std::uint32_t address)
+{
+    const std::uint32_t blocks = EepromBlocks(type);
+    const std::string name(type.name);
+    if ((address & (blocks - 1)) != 0)
+        return "a " + name + " answers on " + std::to_string(blocks) + " addresses, block i on base + i: " +
+               Hex(address, 2) + " is block " + std::to_string(address & (blocks - 1)) + " of the one at " +
+               Hex(address & ~(blocks - 1), 2) + " (give that base)";
+    if (address + blocks - 1 > 0x77)
+        return "a " + name + " at " + Hex(address, 2) + " would answer up to " + Hex(address + blocks - 1, 2) +
+               ", past 0x77";
     return {};
 }
 
-std::string WriteEeprom(const Eeprom &job, std::span<const std::uint8_t> image)
+std::string EepromRangeFault(const EepromType &type, std::uint32_t offset, std::uint32_t size)
 {
-    if (image.size() > job.type->size)
-        return std::to_string(image.size()) + " bytes do not fit a " + std::string(job.type->name) + " (" +
-               std::to_string(job.type->size) + " bytes)";
+    if (offset >= type.size)
+        return "offset " + std::to_string(offset) + " is past the end of a " + std::string(type.name) + " (" +
+               std::to_string(type.size) + " bytes)";
+    if (size == 0 || size > type.size - offset)
+        return "from offset " + std::to_string(offset) + " a " + std::string(type.name) + " holds 1 to " +
+               std::to_string(type.size - offset) + " bytes, not " + std::to_string(size);
+    return {};
+}
+
+std::string ReadEeprom(const Eeprom &job, std::vector<std::uint8_t> &image, std::uint32_t offset,
+                       std::optional<std::uint32_t> size)
+{
+    image.clear();
+    const std::uint32_t count = size.value_or(offset < job.type->size ? job.type->size - offset : 0);
+    if (std::string fault = EepromRangeFault(*job.type, offset, count); !fault.empty())
+        return fault;
+    Eeprom eeprom = job;
+    if (std::string error = KnowClock(eeprom.master, frame::CellKind::I2c); !error.empty())
+        return error;
+    // One sequential read a block that one device address reaches.
+    const std::uint32_t block = eeprom.type->addressBytes == 1 ? 256 : eeprom.type->size;
+    const std::uint32_t end = offset + count;
+    for (std::uint32_t at = offset; at < end;) {
+        const std::uint32_t n = std::min((at / block + 1) * block, end) - at;
+        if (std::string error = ReadBlock(eeprom, at, n, image, count); !error.empty())
+            return error;
+        at += n;
+    }
+    return {};
+}
+
+std::string WriteEeprom(const Eeprom &job, std::span<const std::uint8_t> image, std::uint32_t start)
+{
+    if (start > job.type->size || image.size() > job.type->size - start)
+        return std::to_string(image.size()) + " bytes from offset " + std::to_string(start) + " do not fit a " +
+               std::string(job.type->name) + " (" + std::to_string(job.type->size) + " bytes)";
     Eeprom eeprom = job;
     if (std::string error = KnowClock(eeprom.master, frame::CellKind::I2c); !error.empty())
         return error;
     const std::uint32_t size = std::uint32_t(image.size());
-    for (std::uint32_t offset = 0; offset < size;) {
-        const std::uint32_t count = std::min(eeprom.type->page, size - offset);
+    for (std::uint32_t done = 0; done < size;) {
+        const std::uint32_t offset = start + done;
+        // A page write stays in its page: it wraps inside it otherwise.
+        const std::uint32_t count = std::min(eeprom.type->page - offset % eeprom.type->page, size - done);
         frame::CellFrames cells(frame::CellKind::I2c);
         AddressCells(eeprom, offset, cells);
         for (std::uint32_t b = 0; b < count; ++b)
-            cells.I2cWriteByte(image[offset + b]);
+            cells.I2cWriteByte(image[done + b]);
         cells.I2cStop();
         std::vector<bool> samples;
         if (std::string error = RunCells(eeprom.master, cells, samples); !error.empty())
@@ -180,9 +236,9 @@ std::string WriteEeprom(const Eeprom &job, std::span<const std::uint8_t> image)
                                                         : "the byte at " + Hex(offset + std::uint32_t(*missing - header), 4));
         if (std::string error = PollWriteCycle(eeprom, offset); !error.empty())
             return error;
-        offset += count;
+        done += count;
         if (eeprom.progress)
-            eeprom.progress(offset, size);
+            eeprom.progress(done, size);
     }
     return {};
 }

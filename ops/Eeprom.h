@@ -44,11 +44,23 @@ struct Eeprom {
     Progress progress;
 };
 
-// The whole memory into `image`. Returns "" or what went wrong.
-std::string ReadEeprom(const Eeprom &eeprom, std::vector<std::uint8_t> &image);
-// `image` (at most the memory's size) from offset 0, page by page, each
+// The device addresses a type answers on: a 24c04/08/16 takes 2, 4 or 8,
+// block i on base + i (as the kernel's at24 numbers them); the others one.
+std::uint32_t EepromBlocks(const EepromType &type);
+// "" when `address` (7 bits) can be the base of such an EEPROM, else why
+// not: its block bits are set, or its last block passes 0x77.
+std::string EepromAddressFault(const EepromType &type, std::uint32_t address);
+// "" when [offset, offset + size) lies in the memory (size 1 or more),
+// else why not.
+std::string EepromRangeFault(const EepromType &type, std::uint32_t offset, std::uint32_t size);
+
+// `size` bytes of the memory from `offset` into `image` (the whole memory
+// by default). Returns "" or what went wrong.
+std::string ReadEeprom(const Eeprom &eeprom, std::vector<std::uint8_t> &image, std::uint32_t offset = 0,
+                       std::optional<std::uint32_t> size = std::nullopt);
+// `image` from `offset` on (it must fit the memory), page by page, each
 // page followed by acknowledge polling until the write cycle ends.
-std::string WriteEeprom(const Eeprom &eeprom, std::span<const std::uint8_t> image);
+std::string WriteEeprom(const Eeprom &eeprom, std::span<const std::uint8_t> image, std::uint32_t offset = 0);
 
 struct Difference {
     std::uint32_t offset = 0;

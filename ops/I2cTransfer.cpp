@@ -93,12 +93,12 @@ std::string ParseI2cMessages(std::span<const std::string> words, std::vector<I2c
     return {};
 }
 
-I2cTransferResult TransferI2c(const BusMaster &master, std::vector<I2cMessage> &messages)
+namespace {
+
+// One transfer's cells: each message after a (repeated) START, one STOP.
+void TransferCells(const std::vector<I2cMessage> &messages, frame::CellFrames &cells)
 {
-    I2cTransferResult result;
-    for (std::size_t m = 0; m < messages.size(); ++m) {
-        I2cMessage &message = messages[m];
-        frame::CellFrames cells(frame::CellKind::I2c);
+    for (const I2cMessage &message : messages) {
         cells.I2cStart();
         cells.I2cWriteByte(std::uint8_t(message.address << 1 | (message.read ? 1 : 0)));
         for (std::uint32_t b = 0; b < message.length; ++b) {
@@ -107,41 +107,70 @@ I2cTransferResult TransferI2c(const BusMaster &master, std::vector<I2cMessage> &
             else
                 cells.I2cWriteByte(message.data[b]);
         }
-        const bool last = m + 1 == messages.size();
-        if (last)
-            cells.I2cStop();
-        std::vector<bool> samples;
-        result.error = RunCells(master, cells, samples);
-        if (!result.error.empty())
-            return result;
-        // The address acknowledge, then per byte its acknowledge (a write)
-        // or its eight levels (a read).
-        // nack: 0 when every byte was acknowledged, else 1 + the byte's index.
-        std::uint32_t nack = samples.empty() || samples[0] ? 1 : 0;
-        if (nack == 0 && !message.read)
-            for (std::uint32_t b = 0; b < message.length; ++b)
-                if (b + 1 >= samples.size() || samples[b + 1]) {
-                    nack = b + 2;
-                    break;
-                }
+    }
+    cells.I2cStop();
+}
+
+// Per message the address acknowledge, then per byte its acknowledge (a
+// write) or its eight levels (a read), from samples[at] on.
+I2cTransferResult ReadTransfer(std::vector<I2cMessage> &messages, const std::vector<bool> &samples, std::size_t &at)
+{
+    I2cTransferResult result;
+    auto acknowledged = [&] { return at < samples.size() && !samples[at++]; };
+    for (std::size_t m = 0; m < messages.size(); ++m) {
+        I2cMessage &message = messages[m];
+        std::uint32_t nack = acknowledged() ? 0 : 1; // 1 + the byte's index
         if (message.read) {
             message.data.clear();
+            for (std::uint32_t b = 0; b < message.length; ++b, at += 8)
+                message.data.push_back(ByteOfSamples(samples, at));
+        } else {
             for (std::uint32_t b = 0; b < message.length; ++b)
-                message.data.push_back(ByteOfSamples(samples, 1 + 8 * std::size_t(b)));
+                if (!acknowledged() && nack == 0)
+                    nack = b + 2;
         }
-        if (nack != 0) {
+        if (nack != 0 && result.nackMessage == 0) {
             result.nackMessage = m + 1;
             result.nackByte = nack - 1;
-            if (!last) {
-                frame::CellFrames stop(frame::CellKind::I2c);
-                stop.I2cStop();
-                std::vector<bool> none;
-                result.error = RunCells(master, stop, none);
-            }
-            return result;
         }
     }
     return result;
+}
+
+} // namespace
+
+I2cTransferResult TransferI2c(const BusMaster &master, std::vector<I2cMessage> &messages)
+{
+    std::vector<std::vector<I2cMessage>> transfers{std::move(messages)};
+    std::vector<I2cTransferResult> results;
+    const std::string error = TransferI2cBatch(master, transfers, results);
+    messages = std::move(transfers[0]);
+    if (!error.empty()) {
+        I2cTransferResult failed;
+        failed.error = error;
+        return failed;
+    }
+    return results[0];
+}
+
+std::string TransferI2cBatch(const BusMaster &master, std::vector<std::vector<I2cMessage>> &transfers,
+                             std::vector<I2cTransferResult> &results)
+{
+    // Every transfer goes out at once: the master itself ends one with
+    // STOP right after a byte not acknowledged (the acknowledge cells are
+    // marked stop-on-NACK), as an adapter of the kernel does, and the next
+    // begins.
+    frame::CellFrames cells(frame::CellKind::I2c);
+    for (const auto &messages : transfers)
+        TransferCells(messages, cells);
+    std::vector<bool> samples;
+    results.clear();
+    if (std::string error = RunCells(master, cells, samples); !error.empty())
+        return error;
+    std::size_t at = 0;
+    for (auto &messages : transfers)
+        results.push_back(ReadTransfer(messages, samples, at));
+    return {};
 }
 
 std::string I2cBytesText(const std::vector<std::uint8_t> &bytes)

@@ -39,10 +39,17 @@ struct I2cTransferResult {
     std::uint32_t nackByte = 0;
 };
 
-// Runs the messages, one after the other, each checked before the next
-// goes out; a missing acknowledge ends the transfer there with STOP. The
-// read messages get their bytes.
+// Runs the messages as one transfer; a missing acknowledge ends it there
+// with STOP (the master stops at once). The read messages get their bytes;
+// after a missing acknowledge they hold what was passed over.
 I2cTransferResult TransferI2c(const BusMaster &master, std::vector<I2cMessage> &messages);
+
+// Transfers one after the other in one run of frames (a register dump's
+// reads), each ended by its own STOP, so a refused one does not stop the
+// next. `results` gets one per transfer. Returns "" or what went wrong on
+// the way (a device call, the bus): then no transfer has a result.
+std::string TransferI2cBatch(const BusMaster &master, std::vector<std::vector<I2cMessage>> &transfers,
+                             std::vector<I2cTransferResult> &results);
 
 // A read message's bytes as i2ctransfer prints them: "0x12 0x34".
 std::string I2cBytesText(const std::vector<std::uint8_t> &bytes);

@@ -28,8 +28,13 @@ constexpr std::uint32_t LoopSleepMs(std::uint32_t delayMs)
 // The thread sleeps to a margin before the deadline, warms the write up and
 // waits out the rest on the clock. The margin follows how long after the
 // wake the recent warm-ups of pauses of this length ended (a deep sleep
-// wakes later), within a bound that grows with the pause; a pause of
-// another length starts again from the bound.
+// wakes later), within a bound that grows with the pause and stays far
+// below a scheduler slice; a pause of another length starts again from the
+// bound. When recent pauses ended late all the same (a busy machine wakes
+// the thread late, or takes the core from it while it waits on the
+// clock), the pacer sleeps to the deadline itself for a while, as a bare
+// absolute sleep does, and then tries the wait on the clock again; each
+// try that fails soon makes the next while twice as long.
 class LoopPacer {
 public:
     // A period begins now: the next pause ends ms/loop from here, however
@@ -53,9 +58,11 @@ public:
     void Pause(std::uint32_t ms, Warm &&warm)
     {
         const timespec deadline = Sleep(ms);
-        if (Ahead(deadline))
-            warm();
-        Woke();
+        if (m_spinPause) {
+            if (Ahead(deadline))
+                warm();
+            Woke();
+        }
         WaitUntil(deadline);
     }
     void Pause(std::uint32_t ms)
@@ -64,8 +71,11 @@ public:
     }
 
     // How long before the deadline a pause of `ms` ends its sleep, from the
-    // wakes and warm-ups measured so far.
+    // wakes and warm-ups measured so far, while the pacer waits on the clock.
     long MarginNs(std::uint32_t ms) const;
+    // Whether the next pause waits out its margin on the clock (and warms
+    // the write up), or sleeps to its deadline.
+    bool WaitsOnTheClock() const { return m_plainLeft == 0; }
 
 private:
     static constexpr int kRecent = 16; // wakes remembered
@@ -81,9 +91,24 @@ private:
     bool m_afterWrite = false; // the period began with a write's end
     bool m_paused = false;     // a pause ended since the last Start
 
-    // When the sleep of the pause under way was to end; whether it slept.
+    // Keeps whether the pause that just ended was late, and whether the
+    // wait on the clock still pays.
+    void Ended(const timespec &deadline, const timespec &end);
+
+    // When the sleep of the pause under way was to end; whether it slept;
+    // whether it waits out a margin on the clock.
     timespec m_wake{};
     bool m_slept = false;
+    bool m_spinPause = true;
+
+    // The pauses with a wait on the clock that ended late, one bit each,
+    // the latest in bit 0; how many such pauses in a row so far. While
+    // m_plainLeft > 0 pauses sleep to the deadline; m_plainRun is how many
+    // the next while of them lasts.
+    std::uint32_t m_lateEnds = 0;
+    int m_spinPauses = 0;
+    int m_plainLeft = 0;
+    int m_plainRun = 0;
     // How late the recent warm-ups after sleeps of m_lateMs ended, in ns.
     std::uint32_t m_lateMs = 0;
     long m_late[kRecent] = {};

@@ -130,12 +130,27 @@ public:
 
     void Play(const FrameCells &frame, const std::vector<char> &levels)
     {
+        if (frame.kind != DALVO_FRAME_I2C_CELLS)
+            m_passing = false;
         for (std::size_t i = 0; i < frame.cells.size(); ++i) {
+            const std::uint8_t cell = frame.cells[i];
+            if (m_wave.bus == WaveBus::I2c && m_passing) {
+                // After a NACK that ends the transfer the master has sent
+                // STOP and passes over the cells up to the transfer's own.
+                m_passing = cell != frame::kStop;
+                continue;
+            }
             if (m_wave.bus == WaveBus::I2c)
-                PlayI2c(frame.cells[i], levels[i]);
+                PlayI2c(cell, levels[i]);
             else
-                PlayJtag(frame.cells[i], levels[i]);
+                PlayJtag(cell, levels[i]);
             m_quarter += kQuarters;
+            if (m_wave.bus == WaveBus::I2c && frame.kind == DALVO_FRAME_I2C_CELLS && Sampled(cell) &&
+                (cell & frame::kStopOnNack) != 0 && levels[i] == '1') {
+                PlayI2c(frame::kStop, 'x');
+                m_quarter += kQuarters;
+                m_passing = true;
+            }
         }
         m_wave.quarters = m_quarter;
     }
@@ -251,6 +266,7 @@ private:
     std::int64_t m_quarter = 0;
     // I2C
     bool m_open = false;
+    bool m_passing = false; // a NACK ended the transfer: cells up to its STOP do not run
     bool m_firstByte = false;
     int m_bits = 0;
     unsigned m_byte = 0;

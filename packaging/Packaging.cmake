@@ -25,7 +25,7 @@ file(GLOB MASTERTEST_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 list(REMOVE_ITEM MASTERTEST_DOCS ${PROJECT_SOURCE_DIR}/docs/mastertest.md)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${MASTERTEST_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/samples/plx-i2c.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/mastertest)
-# OpenOCD's interface file for jtag-server (docs/openocd.md).
+# OpenOCD's interface file for jtag-server (docs/jtag-server.md).
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/openocd/mastertest.cfg DESTINATION ${CMAKE_INSTALL_DATADIR}/mastertest/openocd)
 
 # The udev rule that gives the group mastertest the BAR files of PLX 9030

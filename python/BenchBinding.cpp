@@ -122,7 +122,7 @@ void DefineMaster(py::class_<Master> &master)
         .def(
             "write",
             [](const Master &master, const py::iterable &words) {
-                const std::vector<std::uint32_t> list = WordsOf(words);
+                const std::vector<std::uint32_t> list = FrameWordsOf(words, "write");
                 const DeviceCall call;
                 Check("VizuvaduridEmitterFIFOWrite",
                       ops::WriteFrame(master.Ref(), {list.data(), static_cast<std::int64_t>(list.size())}));
@@ -130,8 +130,9 @@ void DefineMaster(py::class_<Master> &master)
             py::arg("words"),
             R"(Writes the frame `words` (1 to 256 words) to the emitter FIFO, once.
 
-An empty list or one of more than 256 words is refused:
-DeviceError('VizuvaduridEmitterFIFOWrite', INVALID_ARG).)")
+A list of more than 256 words raises ValueError before any device call;
+an empty one is refused by the library: DeviceError('VizuvaduridEmitterFIFOWrite',
+INVALID_ARG).)")
         .def(
             "read",
             [](const Master &master, const py::int_ &count) {

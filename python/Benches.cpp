@@ -10,28 +10,6 @@
 
 namespace mtpy {
 
-namespace {
-
-// The scan and the opens of the bench's own cards (the C calls that take no
-// handle reach the process's default bench instead).
-class BenchPciAccess final : public ops::PciAccess {
-public:
-    explicit BenchPciAccess(bench::Bench &bench) : m_bench(bench) {}
-    std::uint32_t ConfigRead(std::uint32_t bus, std::uint32_t slot, std::uint32_t offset, PlxStatus *status) override
-    {
-        return m_bench.ConfigRead(bus, slot, offset, status);
-    }
-    PlxStatus Open(DeviceLocation *location, PlxDeviceHandle *handle) override
-    {
-        return m_bench.Open(location, handle);
-    }
-
-private:
-    bench::Bench &m_bench;
-};
-
-} // namespace
-
 BenchState::BenchState(const std::string &value) : m_value(value)
 {
     std::string error;
@@ -39,7 +17,7 @@ BenchState::BenchState(const std::string &value) : m_value(value)
         const DeviceCall call;
         m_bench = bench::Bench::Make(value, error);
         if (m_bench) {
-            BenchPciAccess access(*m_bench);
+            ops::PciAccessOf<bench::Bench> access(*m_bench);
             // As the command-line tool opens them: master 1 is not reset, so
             // a real card's receiver FIFO keeps what an earlier session left.
             m_cards.Start({}, access);

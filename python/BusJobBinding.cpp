@@ -1,6 +1,7 @@
 // BusJobBinding.cpp: the bus jobs of ops/ as Master methods (i2c_scan,
-// i2c_transfer, eeprom_read, eeprom_write, eeprom_verify, jtag_scan), and
-// the classes I2cMessage and JtagDevice they take and give.
+// i2c_transfer, i2c_get, i2c_set, i2c_dump, eeprom_read, eeprom_write,
+// eeprom_verify, jtag_scan), and the classes I2cMessage and JtagDevice
+// they take and give.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -10,7 +11,11 @@
 
 #include "ops/BusRun.h"
 #include "ops/Eeprom.h"
+#include "ops/I2cDump.h"
+#include "ops/I2cGet.h"
+#include "ops/I2cRegisters.h"
 #include "ops/I2cScan.h"
+#include "ops/I2cSet.h"
 #include "ops/I2cTransfer.h"
 #include "ops/JtagScan.h"
 #include "python/Bindings.h"
@@ -266,27 +271,43 @@ EepromTarget TargetOf(const char *job, const std::string &type, const py::int_ &
     const std::uint32_t address = Word(addr, "addr");
     if (address < ops::kFirstScanAddress || address > ops::kLastScanAddress)
         throw py::value_error(std::string(job) + ": addr " + Hex(address, 2) + ": a 7-bit address is 0x08 to 0x77");
+    if (std::string fault = ops::EepromAddressFault(*found, address); !fault.empty())
+        throw py::value_error(std::string(job) + ": addr: " + fault);
     return {found, static_cast<std::uint8_t>(address)};
 }
 
-// `data` as an image of at most the memory's size.
-std::vector<std::uint8_t> ImageOf(const char *job, const py::object &data, const EepromTarget &target)
+// `data` as an image that fits the memory from `offset` on.
+std::vector<std::uint8_t> ImageOf(const char *job, const py::object &data, const EepromTarget &target,
+                                  std::uint32_t offset)
 {
     std::vector<std::uint8_t> image = BytesOf(data, "data");
-    if (image.size() > target.type->size)
-        throw py::value_error(std::string(job) + ": " + std::to_string(image.size()) + " bytes do not fit a " +
-                              std::string(target.type->name) + " (" + std::to_string(target.type->size) + " bytes)");
+    if (offset > target.type->size || image.size() > target.type->size - offset)
+        throw py::value_error(std::string(job) + ": " + std::to_string(image.size()) + " bytes " +
+                              (offset != 0 ? "from offset " + std::to_string(offset) + " " : std::string()) +
+                              "do not fit a " + std::string(target.type->name) + " (" +
+                              std::to_string(target.type->size) + " bytes)");
     return image;
 }
 
+// The range [offset, offset + size) of the memory (size None: to its end).
+std::uint32_t RangeOf(const char *job, const EepromTarget &target, std::uint32_t offset, const py::object &size)
+{
+    const std::uint32_t count =
+        size.is_none() ? (offset < target.type->size ? target.type->size - offset : 0) : Word(size, "size");
+    if (std::string fault = ops::EepromRangeFault(*target.type, offset, count); !fault.empty())
+        throw py::value_error(std::string(job) + ": " + fault);
+    return count;
+}
+
 std::vector<std::uint8_t> ReadMemory(const Master &master, const char *job, const EepromTarget &target,
-                                     const py::object &progress, const py::object &vcd)
+                                     const py::object &progress, const py::object &vcd, std::uint32_t offset = 0,
+                                     std::optional<std::uint32_t> size = std::nullopt)
 {
     JobRun run(job, vcd);
     std::vector<std::uint8_t> memory;
     const ops::Progress hook = run.ProgressHook(progress);
     run.Finish(run.Run(master, [&](const ops::BusMaster &bus) {
-        return ops::ReadEeprom(ops::Eeprom{bus, target.type, target.address, hook}, memory);
+        return ops::ReadEeprom(ops::Eeprom{bus, target.type, target.address, hook}, memory, offset, size);
     }));
     return memory;
 }
@@ -294,7 +315,10 @@ std::vector<std::uint8_t> ReadMemory(const Master &master, const char *job, cons
 const char kEepromArguments[] = R"(
 
 `type` is the EEPROM's: 24c01, 24c02 (the default), 24c04, 24c08, 24c16,
-24c32, 24c64, 24c128, 24c256 or 24c512; `addr` its 7-bit address. The
+24c32, 24c64, 24c128, 24c256 or 24c512; `addr` its 7-bit address (a
+24c04/08/16 answers on 2/4/8 addresses from it, block i on addr + i, so
+its block bits must be clear: ValueError otherwise); `offset` where the
+range starts (0 by default). The
 GIL is released while the job runs; `progress(done, total)` is called
 with the bytes done after each step (1 KiB read, a page written), and an
 exception it raises, or Ctrl+C, stops the job there. `vcd` names a VCD
@@ -306,29 +330,36 @@ void DefineEepromJobs(py::class_<Master> &master)
     master.def(
         "eeprom_read",
         [](const Master &master, const std::string &type, const py::int_ &addr, const py::object &progress,
-           const py::object &vcd) {
+           const py::object &vcd, const py::int_ &offset, const py::object &size) {
             const EepromTarget target = TargetOf("eeprom_read", type, addr);
-            const std::vector<std::uint8_t> memory = ReadMemory(master, "eeprom_read", target, progress, vcd);
+            const std::uint32_t from = Word(offset, "offset");
+            const std::uint32_t count = RangeOf("eeprom_read", target, from, size);
+            const std::vector<std::uint8_t> memory =
+                ReadMemory(master, "eeprom_read", target, progress, vcd, from, count);
             return py::bytes(reinterpret_cast<const char *>(memory.data()), memory.size());
         },
         py::arg("type") = "24c02", py::arg_v("addr", int(ops::kDefaultEepromAddress), "0x50"), py::kw_only(),
-        py::arg("progress") = py::none(), py::arg("vcd") = py::none(),
-        (std::string("The EEPROM's whole memory, as bytes (mastertest-cli eeprom read).") + kEepromArguments).c_str());
+        py::arg("progress") = py::none(), py::arg("vcd") = py::none(), py::arg("offset") = 0, py::arg("size") = py::none(),
+        (std::string("The EEPROM's memory as bytes: the whole, or `size` bytes from `offset`\n"
+                     "(mastertest-cli eeprom read --offset --size).") +
+         kEepromArguments)
+            .c_str());
     master.def(
         "eeprom_write",
         [](const Master &master, const py::object &data, const std::string &type, const py::int_ &addr,
-           const py::object &progress, const py::object &vcd) {
+           const py::object &progress, const py::object &vcd, const py::int_ &offset) {
             const EepromTarget target = TargetOf("eeprom_write", type, addr);
-            const std::vector<std::uint8_t> image = ImageOf("eeprom_write", data, target);
+            const std::uint32_t from = Word(offset, "offset");
+            const std::vector<std::uint8_t> image = ImageOf("eeprom_write", data, target, from);
             JobRun run("eeprom_write", vcd);
             const ops::Progress hook = run.ProgressHook(progress);
             run.Finish(run.Run(master, [&](const ops::BusMaster &bus) {
-                return ops::WriteEeprom(ops::Eeprom{bus, target.type, target.address, hook}, image);
+                return ops::WriteEeprom(ops::Eeprom{bus, target.type, target.address, hook}, image, from);
             }));
         },
         py::arg("data"), py::arg("type") = "24c02", py::arg_v("addr", int(ops::kDefaultEepromAddress), "0x50"), py::kw_only(),
-        py::arg("progress") = py::none(), py::arg("vcd") = py::none(),
-        (std::string("Writes `data` (bytes, at most the memory's size) from offset 0, page by page,\n"
+        py::arg("progress") = py::none(), py::arg("vcd") = py::none(), py::arg("offset") = 0,
+        (std::string("Writes `data` (bytes that fit the memory from `offset`) page by page,\n"
                      "each page followed by acknowledge polling until its write cycle ends. It\n"
                      "does not read back: eeprom_verify() does.") +
          kEepromArguments)
@@ -336,17 +367,21 @@ void DefineEepromJobs(py::class_<Master> &master)
     master.def(
         "eeprom_verify",
         [](const Master &master, const py::object &data, const std::string &type, const py::int_ &addr,
-           const py::object &progress, const py::object &vcd) -> py::object {
+           const py::object &progress, const py::object &vcd, const py::int_ &offset) -> py::object {
             const EepromTarget target = TargetOf("eeprom_verify", type, addr);
-            const std::vector<std::uint8_t> image = ImageOf("eeprom_verify", data, target);
-            const std::vector<std::uint8_t> memory = ReadMemory(master, "eeprom_verify", target, progress, vcd);
+            const std::uint32_t from = Word(offset, "offset");
+            const std::vector<std::uint8_t> image = ImageOf("eeprom_verify", data, target, from);
+            if (image.empty())
+                return py::none();
+            const std::vector<std::uint8_t> memory =
+                ReadMemory(master, "eeprom_verify", target, progress, vcd, from, std::uint32_t(image.size()));
             const auto difference = ops::FirstDifference(image, memory);
-            return difference ? py::object(py::int_(difference->offset)) : py::object(py::none());
+            return difference ? py::object(py::int_(from + difference->offset)) : py::object(py::none());
         },
         py::arg("data"), py::arg("type") = "24c02", py::arg_v("addr", int(ops::kDefaultEepromAddress), "0x50"), py::kw_only(),
-        py::arg("progress") = py::none(), py::arg("vcd") = py::none(),
-        (std::string("Reads the memory and compares it with `data` (bytes, at most the memory's\n"
-                     "size, from offset 0): the first offset that differs, or None when all agree.") +
+        py::arg("progress") = py::none(), py::arg("vcd") = py::none(), py::arg("offset") = 0,
+        (std::string("Reads the memory and compares it with `data` (bytes that fit the memory from\n"
+                     "`offset`): the first offset that differs, or None when all agree.") +
          kEepromArguments)
             .c_str());
 }
@@ -357,21 +392,38 @@ void DefineScansAndTransfer(py::class_<Master> &master)
 {
     master.def(
         "i2c_scan",
-        [](const Master &master, const py::object &vcd) {
+        [](const Master &master, const py::object &vcd, const py::int_ &first, const py::int_ &last,
+           const std::string &probe) {
+            ops::I2cScanRange range;
+            const std::uint32_t low = Word(first, "first");
+            const std::uint32_t high = Word(last, "last");
+            if (low > high || high > 0x7F)
+                throw py::value_error("i2c_scan: 0x00 <= first <= last <= 0x7F");
+            range.first = std::uint8_t(low);
+            range.last = std::uint8_t(high);
+            if (probe == "quick")
+                range.probe = ops::I2cProbe::QuickWrite;
+            else if (probe == "read")
+                range.probe = ops::I2cProbe::ReceiveByte;
+            else if (probe != "auto")
+                throw py::value_error("i2c_scan: probe is \"auto\", \"quick\" or \"read\", not \"" + probe + "\"");
             JobRun run("i2c_scan", vcd);
             ops::I2cScanResult result;
             run.Finish(run.Run(master, [&](const ops::BusMaster &bus) {
-                result = ops::ScanI2c(bus);
+                result = ops::ScanI2c(bus, range);
                 return result.error;
             }));
             return std::vector<int>(result.present.begin(), result.present.end());
         },
-        py::kw_only(), py::arg("vcd") = py::none(),
-        R"(The 7-bit addresses 0x08-0x77 that acknowledge, rising (mastertest-cli i2c-scan).
+        py::kw_only(), py::arg("vcd") = py::none(), py::arg("first") = int(ops::kFirstScanAddress),
+        py::arg("last") = int(ops::kLastScanAddress), py::arg("probe") = "auto",
+        R"(The 7-bit addresses `first` to `last` (0x08-0x77 by default) that acknowledge,
+rising (mastertest-cli i2c-scan).
 
-Probed as i2cdetect's default mode probes: a quick write, except at
-0x30-0x37 and 0x50-0x5F, where a byte is read instead. `vcd` names a VCD
-file that receives the scan's waveform (scl, sda).)");
+Probed as i2cdetect's default mode probes (probe="auto"): a quick write,
+except at 0x30-0x37 and 0x50-0x5F, where a byte is read instead;
+probe="quick" (-q) or "read" (-r) probes every address one way. `vcd`
+names a VCD file that receives the scan's waveform (scl, sda).)");
     master.def("i2c_transfer", &Transfer, py::kw_only(), py::arg("vcd") = py::none(),
                R"(i2c_transfer(*messages, vcd=None) -> list[bytes]
 
@@ -407,6 +459,149 @@ Resets the chain, measures it through BYPASS, splits the IR capture
 pattern into each TAP's IR length and reads the IDCODEs; the chain is left
 in Test-Logic-Reset. `vcd` names a VCD file that receives the scan's
 waveform (tck, tms, tdi, tdo).)");
+}
+
+// ---- chip registers (i2cget, i2cset, i2cdump) ----
+
+std::uint8_t ChipOf(const char *job, const py::int_ &addr, bool all)
+{
+    const std::uint32_t address = Word(addr, "addr");
+    if (address < ops::FirstChipAddress(all) || address > ops::LastChipAddress(all))
+        throw py::value_error(std::string(job) + ": addr " + Hex(address, 2) + ": a chip address is " +
+                              Hex(ops::FirstChipAddress(all), 2) + " to " + Hex(ops::LastChipAddress(all), 2) +
+                              (all ? "" : " (all=True: 0x00 to 0x7F)"));
+    return std::uint8_t(address);
+}
+
+char ModeOf(const char *job, const py::object &mode, const char *allowed)
+{
+    if (mode.is_none())
+        return 0;
+    const std::string letter = mode.cast<std::string>();
+    if (std::string fault = ops::I2cModeFault(job, letter, allowed); !fault.empty())
+        throw py::value_error(fault);
+    return letter[0];
+}
+
+std::uint8_t RegisterOf(const py::int_ &reg)
+{
+    const std::uint32_t value = Word(reg, "reg");
+    if (value > 0xFF)
+        throw py::value_error("reg " + Hex(value, 2) + ": a register is 0x00 to 0xFF");
+    return std::uint8_t(value);
+}
+
+// A refused byte of a register job: NackError naming the chip.
+[[noreturn]] void Refused(JobRun &run, const char *job, std::uint8_t chip)
+{
+    BusFailure failure{job, "the chip at " + Hex(chip, 2) + " did not acknowledge"};
+    failure.nackMessage = 1;
+    failure.nackAddress = chip;
+    run.Finish(std::move(failure));
+}
+
+void DefineRegisterJobs(py::class_<Master> &master)
+{
+    master.def(
+        "i2c_get",
+        [](const Master &master, const py::int_ &addr, const py::object &reg, const py::object &mode,
+           const py::int_ &length, bool all, const py::object &vcd) -> py::object {
+            ops::I2cGetRequest request;
+            request.chip = ChipOf("i2c_get", addr, all);
+            if (!reg.is_none())
+                request.reg = RegisterOf(reg.cast<py::int_>());
+            request.mode = ModeOf("i2c_get", mode, ops::kI2cGetModes);
+            if (request.mode != 0 && !request.reg)
+                throw py::value_error("i2c_get: a mode goes with a register");
+            if (request.reg && request.mode == 0)
+                request.mode = 'b';
+            request.length = Word(length, "length");
+            if (request.length < 1 || request.length > 32)
+                throw py::value_error("i2c_get: length is 1 to 32");
+            JobRun run("i2c_get", vcd);
+            ops::I2cGetResult result;
+            const std::string error = run.Run(master, [&](const ops::BusMaster &bus) {
+                result = ops::GetI2c(bus, request);
+                return result.error;
+            });
+            if (error.empty() && !result.acknowledged)
+                Refused(run, "i2c_get", request.chip);
+            run.Finish(error);
+            if (request.mode == 'i')
+                return py::bytes(reinterpret_cast<const char *>(result.bytes.data()), result.bytes.size());
+            return py::int_(result.value);
+        },
+        py::arg("addr"), py::arg("reg") = py::none(), py::arg("mode") = py::none(), py::arg("length") = 32,
+        py::kw_only(), py::arg("all") = false, py::arg("vcd") = py::none(),
+        R"(A chip register read as i2cget reads it (mastertest-cli i2c-get): `mode` "b"
+a byte (the default with `reg`), "w" a word (low byte first on the bus),
+"c" a write of `reg` then a byte read, "i" an I2C block of `length` bytes
+(1-32), returned as bytes. Without `reg`, the chip's current register (a
+receive byte). Returns the int read. `addr` is 0x08-0x77 (all=True:
+0x00-0x7F). A refused byte raises NackError; `vcd` names a VCD file for the
+read's waveform.)");
+    master.def(
+        "i2c_set",
+        [](const Master &master, const py::int_ &addr, const py::int_ &reg, const py::object &value,
+           const py::object &mode, bool all, const py::object &vcd) {
+            ops::I2cSetRequest request;
+            request.chip = ChipOf("i2c_set", addr, all);
+            request.reg = RegisterOf(reg);
+            if (py::isinstance<py::int_>(value))
+                request.values.push_back(Word(value.cast<py::int_>(), "value"));
+            else if (!value.is_none())
+                for (const std::uint8_t byte : BytesOf(value, "value"))
+                    request.values.push_back(byte);
+            request.mode = ModeOf("i2c_set", mode, ops::kI2cSetModes);
+            if (std::string fault = ops::I2cSetFault(request); !fault.empty())
+                throw py::value_error(fault);
+            JobRun run("i2c_set", vcd);
+            ops::I2cTransferResult result;
+            const std::string error = run.Run(master, [&](const ops::BusMaster &bus) {
+                result = ops::SetI2c(bus, request);
+                return result.error;
+            });
+            if (error.empty() && result.nackMessage != 0)
+                Refused(run, "i2c_set", request.chip);
+            run.Finish(error);
+        },
+        py::arg("addr"), py::arg("reg"), py::arg("value") = py::none(), py::arg("mode") = py::none(), py::kw_only(),
+        py::arg("all") = false, py::arg("vcd") = py::none(),
+        R"(A chip register written as i2cset writes it (mastertest-cli i2c-set): `value`
+an int for mode "b" (the default) or "w" (a word, low byte first), bytes
+or a list of ints for "s" (an SMBus block, its count first) or "i" (an I2C
+block), None for "c" (a short write: `reg` alone, the default without a
+value). A refused byte raises NackError.)");
+    master.def(
+        "i2c_dump",
+        [](const Master &master, const py::int_ &addr, const std::string &mode, const py::int_ &first,
+           const py::int_ &last, bool all, const py::object &vcd) {
+            ops::I2cDumpRequest request;
+            request.chip = ChipOf("i2c_dump", addr, all);
+            request.mode = ModeOf("i2c_dump", py::str(mode), ops::kI2cDumpModes);
+            request.first = Word(first, "first");
+            request.last = Word(last, "last");
+            if (std::string fault = ops::I2cDumpFault(request); !fault.empty())
+                throw py::value_error(fault);
+            JobRun run("i2c_dump", vcd);
+            ops::I2cDumpResult result;
+            run.Finish(run.Run(master, [&](const ops::BusMaster &bus) {
+                result = ops::DumpI2c(bus, request);
+                return result.error;
+            }));
+            py::list values;
+            const auto &read = request.mode == 'w' ? result.words : result.bytes;
+            for (std::uint32_t r = request.first; r <= request.last; ++r)
+                values.append(read[r] >= 0 ? py::object(py::int_(read[r])) : py::object(py::none()));
+            return values;
+        },
+        py::arg("addr"), py::arg("mode") = "b", py::kw_only(), py::arg("first") = 0, py::arg("last") = 0xFF,
+        py::arg("all") = false, py::arg("vcd") = py::none(),
+        R"(A chip's registers `first` to `last` read as i2cdump reads them
+(mastertest-cli i2c-dump): a list with one entry a register from `first`,
+the byte (or for mode "w" the word read there), None where the read was
+refused. `mode` "b" byte data, "w" words, "W" words at even registers, "c"
+consecutive bytes after one pointer write, "i" I2C blocks of 32.)");
 }
 
 // ---- the bus clocks ----
@@ -449,6 +644,7 @@ void BindBusJobs(py::module_ &module, py::class_<Master> &master)
     BindJtagDevice(module);
     DefineScansAndTransfer(master);
     DefineEepromJobs(master);
+    DefineRegisterJobs(master);
     DefineBusClock(master);
 }
 

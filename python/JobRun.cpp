@@ -2,6 +2,8 @@
 // the progress hook, the VCD file and the error raised at its end.
 #include "python/JobRun.h"
 
+#include <chrono>
+
 #include "ops/Vcd.h"
 #include "ops/Waveform.h"
 #include "python/DeviceLock.h"
@@ -24,8 +26,28 @@ JobRun::JobRun(const char *job, const py::object &vcd) : m_job(job)
 std::string JobRun::Run(const Master &master, const std::function<std::string(const ops::BusMaster &)> &job)
 {
     std::string error;
+    // Ctrl+C stops the job at the next frame, or within ops::kStopPoll while
+    // it waits on the bus. Only the main thread sees signals, and the check
+    // takes the GIL, which other threads may hold for a switch interval: so
+    // it is made on the main thread only, and at most once a kStopPoll.
+    const bool mainThread =
+        PyThread_get_thread_ident() == py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+    auto lastAsked = std::chrono::steady_clock::now();
+    const std::function<bool()> stopAsked = [this, &lastAsked] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastAsked < ops::kStopPoll)
+            return false;
+        lastAsked = now;
+        const py::gil_scoped_acquire gil;
+        if (PyErr_CheckSignals() == 0)
+            return false;
+        m_stop = py::error_already_set();
+        return true;
+    };
     const DeviceCall call;
-    const ops::BusMaster bus{master.Ref(), m_vcdPath.empty() ? nullptr : &m_trace};
+    ops::BusMaster bus{master.Ref(), m_vcdPath.empty() ? nullptr : &m_trace};
+    if (mainThread)
+        bus.stopAsked = &stopAsked;
     try {
         error = job(bus);
     } catch (const Stopped &) {

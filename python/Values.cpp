@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "devices/Dalvo.h"
+
 namespace py = pybind11;
 
 namespace mtpy {
@@ -49,6 +51,15 @@ std::vector<std::uint32_t> WordsOf(const py::iterable &values)
         words.reserve(static_cast<std::size_t>(py::len(values)));
     for (const py::handle value : values)
         words.push_back(static_cast<std::uint32_t>(Unsigned(value, 0xFFFFFFFFu, "", long(words.size()))));
+    return words;
+}
+
+std::vector<std::uint32_t> FrameWordsOf(const py::iterable &values, std::string_view what)
+{
+    std::vector<std::uint32_t> words = WordsOf(values);
+    if (words.size() > DALVO_FRAME_WORDS)
+        throw py::value_error(std::string(what) + ": " + std::to_string(words.size()) + " words, more than the " +
+                              std::to_string(DALVO_FRAME_WORDS) + " a write takes");
     return words;
 }
 

@@ -14,6 +14,9 @@
 namespace mtpy {
 
 std::vector<std::uint32_t> WordsOf(const pybind11::iterable &values);
+// The words of one FIFO write: more than 256 raise ValueError after `what`
+// (an empty list goes to the library, which refuses it with its status).
+std::vector<std::uint32_t> FrameWordsOf(const pybind11::iterable &values, std::string_view what);
 // `what` names the list in a message ("i2c", "tdi").
 ByteList ByteListOf(const pybind11::iterable &values, std::string_view what);
 // 0 .. 0xFFFFFFFF.

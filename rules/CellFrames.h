@@ -46,8 +46,10 @@ public:
 
     // I2C helpers. A byte the master writes: eight driven cells, then the
     // acknowledge slot released and sampled alone (reply `1E01000a`, a = 1
-    // for NACK). A byte the master reads: eight released, sampled cells
-    // (one reply of 8 samples, the byte), then its ACK or NACK.
+    // for NACK) and marked stop-on-NACK: a NACK there ends the transfer
+    // with STOP at once, as every I2C adapter does. A byte the master reads:
+    // eight released, sampled cells (one reply of 8 samples, the byte),
+    // then its ACK or NACK.
     bool I2cStart() { return Append(kStart); }
     bool I2cStop() { return Append(kStop); }
     bool I2cWriteByte(std::uint8_t byte) { return Append(I2cWriteCells(byte)); }
@@ -59,7 +61,7 @@ public:
         I2cSlot cells;
         for (int bit = 0; bit < 8; ++bit)
             cells[std::size_t(bit)] = std::uint8_t(kBit | ((byte >> (7 - bit)) & 1));
-        cells[8] = kBit | kRelease | kSample | kData | kEndGroup;
+        cells[8] = kBit | kRelease | kSample | kData | kEndGroup | kStopOnNack;
         return cells;
     }
     static I2cSlot I2cReadCells(bool ack)
@@ -82,6 +84,27 @@ public:
     {
         return Append(std::uint8_t(kBit | kNoClock | kSample | (tms ? kTms : 0) | (tdi ? kData : 0) |
                                    (endGroup ? kEndGroup : 0)));
+    }
+
+    // A shift of `bits` TCK cycles, cycle i with bit i % 8 of byte i / 8 of
+    // `tms` and `tdi`, TDO sampled in each (XVC's vectors). The clocks are
+    // independent: frames are cut between any two, each filled to the brim.
+    // False (nothing appended) for a JTAG builder's vectors shorter than
+    // `bits`, or an I2C builder.
+    bool JtagShift(std::span<const std::uint8_t> tms, std::span<const std::uint8_t> tdi, std::size_t bits)
+    {
+        if (m_kind != CellKind::Jtag || tms.size() * 8 < bits || tdi.size() * 8 < bits)
+            return false;
+        // A frame of sampled clocks gives one reply per group: never more
+        // than a frame takes.
+        static_assert(kMaxCells / kGroupSamples + 1 <= kMaxReplies);
+        for (std::size_t i = 0; i < bits; ++i) {
+            if (m_frameCells == m_maxCells)
+                Cut();
+            Put(std::uint8_t(kBit | kSample | ((tms[i / 8] >> (i % 8)) & 1 ? kTms : 0) |
+                             ((tdi[i / 8] >> (i % 8)) & 1 ? kData : 0)));
+        }
+        return true;
     }
 
     CellKind Kind() const { return m_kind; }
@@ -111,13 +134,18 @@ public:
             return m_kind == CellKind::I2c ? "" : "START and STOP belong to I2C";
         if ((cell & kEndGroup) != 0 && (cell & kSample) == 0)
             return "E without S";
-        if (m_kind == CellKind::I2c)
-            return (cell & (kTms | kNoClock)) != 0 ? "TMS and N belong to JTAG" : "";
+        if (m_kind == CellKind::I2c) {
+            if ((cell & kStopOnNack) != 0 && (cell & kSample) == 0)
+                return "K without S";
+            return (cell & kTms) != 0 ? "TMS belongs to JTAG" : "";
+        }
         return (cell & kRelease) != 0 ? "R belongs to I2C" : "";
     }
 
     // Unpacks reply words into their samples in bus order (true = high),
-    // appended to `out`. Returns "" or what is wrong with a word.
+    // appended to `out`; samples the master passed over after a NACK read
+    // high, as the master gives them. Returns "" or what is wrong with a
+    // word.
     static std::string_view Samples(CellKind kind, std::span<const std::uint32_t> replies, std::vector<bool> &out)
     {
         const std::uint32_t tag = kind == CellKind::I2c ? DALVO_RX_I2C_CELLS_TAG : DALVO_RX_JTAG_CELLS_TAG;
@@ -125,7 +153,7 @@ public:
             const int n = int((word >> DALVO_RX_SAMPLE_COUNT_SHIFT) & DALVO_RX_SAMPLE_COUNT_MASK);
             if ((word & DALVO_RX_TAG_MASK) != tag)
                 return "a reply word without the cell frame's tag";
-            if (n < 1 || n > kGroupSamples || (word & 0x00E00000) != 0 || (word & DALVO_RX_SAMPLES_MASK) >> n != 0)
+            if (n < 1 || n > kGroupSamples || (word & 0x00E00000 & ~kPassedOver) != 0 || (word & DALVO_RX_SAMPLES_MASK) >> n != 0)
                 return "a reply word with a wrong sample count";
             for (int i = 0; i < n; ++i)
                 out.push_back(((word >> (kind == CellKind::I2c ? n - 1 - i : i)) & 1) != 0);

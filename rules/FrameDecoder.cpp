@@ -179,10 +179,12 @@ private:
         if ((cell & kCellTypeMask) != kBit) {
             if (!i2c)
                 return Refuse(Hex(cell, 2) + ": START and STOP belong to I2C");
-        } else if ((cell & (i2c ? kTms | kNoClock : kRelease)) != 0) {
+        } else if ((cell & (i2c ? kTms : kRelease)) != 0) {
             return Refuse(Hex(cell, 2) + (i2c ? " is no I2C bit" : " is no JTAG bit"));
         } else if ((cell & kEndGroup) != 0 && (cell & kSample) == 0) {
             return Refuse(Hex(cell, 2) + ": E without S");
+        } else if (i2c && (cell & kStopOnNack) != 0 && (cell & kSample) == 0) {
+            return Refuse(Hex(cell, 2) + ": K without S");
         } else if ((cell & kSample) != 0 && (++m_samples == kGroupSamples || (cell & kEndGroup) != 0)) {
             ++m_replies;
             m_samples = 0;
@@ -352,7 +354,7 @@ std::string I2cCellsText(const std::vector<std::uint8_t> &cells)
         for (; at + kSlotCells <= bits.size(); at += kSlotCells) {
             std::uint8_t slot[kSlotCells];
             for (int i = 0; i < kSlotCells; ++i)
-                slot[i] = static_cast<std::uint8_t>(bits[at + std::size_t(i)] & ~kEndGroup);
+                slot[i] = static_cast<std::uint8_t>(bits[at + std::size_t(i)] & ~(kEndGroup | kStopOnNack));
             text += " " + SlotText(MakeSlot(slot), first, FrameKind::I2cCells);
             first = false;
         }
@@ -550,12 +552,14 @@ ReadBack DecodeReadBack(std::uint32_t word)
     } else if ((word & kTagMask) == kI2cSamplesMark || (word & kTagMask) == kJtagSamplesMark) {
         const int samples = static_cast<int>((word >> DALVO_RX_SAMPLE_COUNT_SHIFT) & DALVO_RX_SAMPLE_COUNT_MASK);
         const std::uint32_t levels = word & DALVO_RX_SAMPLES_MASK;
+        const bool i2c = (word & kTagMask) == kI2cSamplesMark;
         const std::uint32_t zeroBits = ~(kTagMask | DALVO_RX_SAMPLE_COUNT_MASK << DALVO_RX_SAMPLE_COUNT_SHIFT |
-                                         DALVO_RX_SAMPLES_MASK);
+                                         DALVO_RX_SAMPLES_MASK | (i2c ? kPassedOver : 0));
         if (samples >= 1 && samples <= kGroupSamples && (word & zeroBits) == 0 && (levels >> samples) == 0) {
-            back.type = (word & kTagMask) == kI2cSamplesMark ? ReadBack::Type::I2cSamples : ReadBack::Type::JtagSamples;
+            back.type = i2c ? ReadBack::Type::I2cSamples : ReadBack::Type::JtagSamples;
             back.samples = samples;
             back.levels = levels;
+            back.passedOver = (word & kPassedOver) != 0;
         }
     }
     return back;
@@ -645,7 +649,8 @@ std::vector<std::string> DescribeReadBack(std::span<const std::uint32_t> words)
         case ReadBack::Type::JtagSamples:
             line += std::string(back.type == ReadBack::Type::I2cSamples ? " SDA " : " TDO ") +
                     std::to_string(back.samples) + (back.samples == 1 ? " sample " : " samples ") +
-                    Hex(back.levels, (back.samples + 3) / 4);
+                    Hex(back.levels, (back.samples + 3) / 4) +
+                    (back.passedOver ? " (passed over: the transfer had ended at a NACK)" : "");
             break;
         case ReadBack::Type::Other: line += " not a read-back word (loopback?)"; break;
         }

@@ -93,6 +93,7 @@ struct ReadBack {
     bool nack = false; // I2C: the ninth level read high
     int samples = 0;         // a cell frame's group: 1-16 levels
     std::uint32_t levels = 0; // in the bus's order (docs/frames.md)
+    bool passedOver = false;  // I2C: samples passed over after a NACK ended the transfer
 };
 ReadBack DecodeReadBack(std::uint32_t word);
 

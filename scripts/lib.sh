@@ -24,6 +24,7 @@ ensure_packages() {
     echo "Installing: ${missing[*]}"
     local sudo=()
     [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    echo "Updating the package lists first (apt-get update, quiet: up to a minute)"
     "${sudo[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
@@ -48,9 +49,11 @@ BUILD_TARGETS=()
 # Configures (once) and builds the tree into $BUILD_DIR, showing progress.
 build_tree() {
     if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+        echo "Configuring the build in $BUILD_DIR (the first build of everything takes a few minutes)"
         cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
     fi
     local targets=()
     [ ${#BUILD_TARGETS[@]} -gt 0 ] && targets=(--target "${BUILD_TARGETS[@]}")
+    echo "Building in $BUILD_DIR (ninja counts the steps: [done/all])"
     cmake --build "$BUILD_DIR" "${targets[@]}"
 }

@@ -10,6 +10,10 @@
 //   address bytes, 64 data bytes and STOP, each followed by its write cycle
 //   and one acknowledged poll of 11 cells; then one sequential read of
 //   32768 bytes after its address), median of 3 runs.
+// - the short jobs, where the host's own time weighs most: the I2C
+//   transfer `w1@0x50 0x00 r32` (a register read of 32 bytes) at the same
+//   clocks, and the JTAG chain scan of three TAPs at TCK 1, 10 and 50 MHz,
+//   each limited by the cells of the frames it sent, median of 201 runs.
 // Goal: at most 1.2 times the limit; the exit status is 1 when a job
 // misses it (or fails).
 #include <algorithm>
@@ -23,6 +27,8 @@
 #include "ops/Cards.h"
 #include "ops/Eeprom.h"
 #include "ops/I2cScan.h"
+#include "ops/I2cTransfer.h"
+#include "ops/JtagScan.h"
 #include "platform/bench/Bench.h"
 
 namespace {
@@ -75,12 +81,79 @@ struct Row {
     double sleep;
 };
 
+// The cells of the frames a job sent, as their length words give them.
+std::uint64_t CellsSent(const ops::BusTrace &trace)
+{
+    std::uint64_t cells = 0;
+    for (std::size_t at = 0; at + 1 < trace.sent.size();) {
+        cells += trace.sent[at + 1] >> DALVO_FRAME_CELLS_SHIFT & DALVO_FRAME_CELLS_MASK;
+        at += frame::kHeaderWords + (trace.sent[at] & DALVO_FRAME_PAYLOAD_MASK);
+    }
+    return cells;
+}
+
+// A job of a few hundred cells, `runs` times: the median against the bus
+// time of the cells it sent (the same every run). `job` returns what went
+// wrong, or "".
+template <typename Job>
+bool ShortJobRow(std::vector<Row> &rows, const char *name, const ops::MasterRef &master, std::uint32_t hz, Job job)
+{
+    constexpr int kRuns = 201;
+    std::vector<double> times;
+    std::uint64_t cells = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        ops::BusTrace trace;
+        const ops::BusMaster bus{master, &trace, hz};
+        const auto start = Clock::now();
+        const std::string error = job(bus);
+        times.push_back(Seconds(Clock::now() - start).count());
+        if (!error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+            return false;
+        }
+        cells = CellsSent(trace);
+    }
+    const double limit = double(cells) / hz;
+    rows.push_back({name, hz, limit, Median(times), BareSleep(limit)});
+    return true;
+}
+
+// The I2C register read and the JTAG chain scan at each clock.
+bool ShortJobs(std::vector<Row> &rows, const ops::MasterRef &master)
+{
+    bool ok = true;
+    for (const std::uint32_t hz : {100000u, 400000u, 1000000u}) {
+        std::uint32_t held = 0;
+        if (!ops::BusClock(master, frame::CellKind::I2c, hz, held).empty() || held != hz)
+            return false;
+        ok = ShortJobRow(rows, "i2c-transfer w1@0x50 0x00 r32", master, hz, [](const ops::BusMaster &bus) {
+            const std::string words[] = {"w1@0x50", "0x00", "r32"};
+            std::vector<ops::I2cMessage> messages;
+            if (std::string error = ops::ParseI2cMessages(words, messages); !error.empty())
+                return error;
+            const ops::I2cTransferResult result = ops::TransferI2c(bus, messages);
+            return result.error.empty() && result.nackMessage != 0 ? std::string("not acknowledged") : result.error;
+        }) && ok;
+    }
+    for (const std::uint32_t hz : {1000000u, 10000000u, 50000000u}) {
+        std::uint32_t held = 0;
+        if (!ops::BusClock(master, frame::CellKind::Jtag, hz, held).empty() || held != hz)
+            return false;
+        ok = ShortJobRow(rows, "jtag-scan (3 TAPs)", master, hz, [](const ops::BusMaster &bus) {
+            const ops::JtagScanResult result = ops::ScanJtag(bus);
+            return result.error.empty() && result.devices.size() != 3 ? std::string("not 3 TAPs") : result.error;
+        }) && ok;
+    }
+    return ok;
+}
+
 } // namespace
 
 int main()
 {
     std::printf("Load average: %s\n", LoadAverage().c_str());
-    if (std::string error = bench::Configure("sim:0/0a+m2:i2c=50:24c256+m2:i2c=48:lm75+timed"); !error.empty()) {
+    if (std::string error = bench::Configure(
+            "sim:0/0a+m2:i2c=50:24c256+m2:i2c=48:lm75+m2:jtag=4BA00477/4+m2:jtag=-/5+m2:jtag=06413041/8+timed"); !error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
@@ -137,13 +210,17 @@ int main()
         rows.push_back({"eeprom write+verify 24c256", hz, eepromLimit, Median(eeproms), BareSleep(eepromLimit)});
     }
 
-    std::printf("\n%-28s %9s %12s %12s %12s %7s %7s\n", "job", "clock", "limit (s)", "measured (s)", "sleep (s)",
-                "ratio", "sleep");
+    if (!ShortJobs(rows, *master))
+        failed = true;
+
+    std::printf("\n%-30s %10s %12s %13s %12s %7s %7s\n", "job", "clock", "limit (ms)", "measured (ms)",
+                "sleep (ms)", "ratio", "sleep");
     for (const Row &row : rows) {
         const double ratio = row.measured / row.limit;
         failed = failed || ratio > kGoal;
-        std::printf("%-28s %6u kHz %12.4f %12.4f %12.4f %7.3f %7.3f%s\n", row.job.c_str(), row.hz / 1000, row.limit,
-                    row.measured, row.sleep, ratio, row.sleep / row.limit, ratio > kGoal ? "  MISSED" : "");
+        std::printf("%-30s %6u kHz %12.4f %13.4f %12.4f %7.3f %7.3f%s\n", row.job.c_str(), row.hz / 1000,
+                    row.limit * 1e3, row.measured * 1e3, row.sleep * 1e3, ratio, row.sleep / row.limit,
+                    ratio > kGoal ? "  MISSED" : "");
     }
     std::printf("\nGoal: each job at most %.1f times its limit. Load average: %s\n", kGoal, LoadAverage().c_str());
     return failed ? 1 : 0;

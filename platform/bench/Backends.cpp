@@ -30,8 +30,10 @@ constexpr std::array<BackendInfo, 3> kBackends{{
 
 std::span<const BackendInfo> Backends() { return kBackends; }
 
-std::unique_ptr<Backend> MakeBackend(std::string_view value, std::string &error)
+std::unique_ptr<Backend> MakeBackend(std::string_view value, std::string &error, bool *fileRefused)
 {
+    if (fileRefused != nullptr)
+        *fileRefused = false;
     if (value.empty())
         value = kDefaultBench;
     const auto colon = value.find(':');
@@ -39,9 +41,19 @@ std::unique_ptr<Backend> MakeBackend(std::string_view value, std::string &error)
     std::optional<std::string_view> argument;
     if (colon != std::string_view::npos)
         argument = value.substr(colon + 1);
-    for (const BackendInfo &info : kBackends)
-        if (info.name == name)
-            return info.create(argument, error);
+    for (const BackendInfo &info : kBackends) {
+        if (info.name != name)
+            continue;
+        auto backend = info.create(argument, error);
+        if (!backend)
+            return nullptr;
+        error = backend->OpenFiles();
+        if (error.empty())
+            return backend;
+        if (fileRefused != nullptr)
+            *fileRefused = true;
+        return nullptr;
+    }
     error = "unknown bench \"" + std::string(name) + "\"";
     return nullptr;
 }

@@ -23,8 +23,11 @@ struct BackendInfo {
 
 std::span<const BackendInfo> Backends();
 
-// The backend a MASTERTEST_BENCH value names ("" = the default bench).
-std::unique_ptr<Backend> MakeBackend(std::string_view value, std::string &error);
+// The backend a MASTERTEST_BENCH value names ("" = the default bench), its
+// files opened (Backend::OpenFiles). On a null result, `fileRefused` (when
+// given) tells a well-formed value whose file was refused from a malformed
+// value: the accepted forms help only with the second.
+std::unique_ptr<Backend> MakeBackend(std::string_view value, std::string &error, bool *fileRefused = nullptr);
 // The accepted forms, one a line, from the table.
 std::string AcceptedForms();
 

@@ -61,10 +61,15 @@ bool Runtime::TryDefault(std::string &reason)
         return true;
     const char *value = std::getenv("MASTERTEST_BENCH");
     std::string error;
-    auto backend = MakeBackend(value != nullptr ? value : "", error);
+    bool fileRefused = false;
+    auto backend = MakeBackend(value != nullptr ? value : "", error, &fileRefused);
     if (!backend) {
         reason = "MASTERTEST_BENCH=\"" + Printable(value != nullptr ? value : "") + "\": " + Printable(error);
-        std::fprintf(stderr, "%s: %s\nAccepted values:\n%s", ProgramName(), reason.c_str(), AcceptedForms().c_str());
+        if (fileRefused)
+            std::fprintf(stderr, "%s: %s\n", ProgramName(), reason.c_str());
+        else
+            std::fprintf(stderr, "%s: %s\nAccepted values:\n%s", ProgramName(), reason.c_str(),
+                         AcceptedForms().c_str());
         return false;
     }
     runtime = new Runtime(std::move(backend));
@@ -210,6 +215,17 @@ PlxStatus Runtime::Probe(DeviceLocation &location, std::span<PlxProbeStep> steps
     }
     count = std::int32_t(written);
     return result;
+}
+
+PlxStatus Runtime::SaveDefault(char *reason, std::int32_t size)
+{
+    Runtime *runtime = DefaultSlot();
+    const std::string error = runtime != nullptr ? runtime->m_backend->SaveFiles() : std::string();
+    if (error.empty())
+        return PLX_STATUS_OK;
+    if (reason != nullptr && size > 0)
+        std::snprintf(reason, std::size_t(size), "%s", error.c_str());
+    return PLX_STATUS_IO_ERROR;
 }
 
 std::int32_t Runtime::List9030(std::span<PlxPciAddress> addresses)

@@ -78,6 +78,9 @@ public:
     PlxStatus Probe(DeviceLocation &location, std::span<PlxProbeStep> steps, std::int32_t &count,
                     PlxDeviceHandle &handle);
     std::int32_t List9030(std::span<PlxPciAddress> addresses);
+    // PlxBenchSave: the default bench's kept states written and let go, if
+    // the bench is made; the reason copied as CheckDefault copies it.
+    static PlxStatus SaveDefault(char *reason, std::int32_t size);
 
     // The live device a handle stands for, or null for a null, unknown or
     // stale one. The pointer is compared, never followed, until found.

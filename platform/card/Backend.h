@@ -45,6 +45,13 @@ public:
     // Every PLX 9030 function of the backend, any domain, bus and function,
     // in address order.
     virtual std::vector<PlxPciAddress> List9030() = 0;
+    // The files the backend keeps its cards' state in (a simulated card's
+    // +state=FILE), locked and loaded once it is made: "" or why one is
+    // refused (the value itself was well formed).
+    virtual std::string OpenFiles() { return {}; }
+    // Those states written now and the files let go: "" or why a file could
+    // not be written (it is then left as it was).
+    virtual std::string SaveFiles() { return {}; }
 };
 
 } // namespace bench

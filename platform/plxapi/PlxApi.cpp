@@ -98,6 +98,11 @@ PlxStatus PlxBenchCheck(char *reason, int32_t size)
     return Runtime::CheckDefault(reason, size);
 }
 
+PlxStatus PlxBenchSave(char *reason, int32_t size)
+{
+    return Runtime::SaveDefault(reason, size);
+}
+
 int32_t PlxPciList9030(PlxPciAddress *addresses, int32_t capacity)
 {
     if (capacity < 0 || (addresses == nullptr && capacity > 0))

@@ -19,6 +19,11 @@ class Recorder;
 // next, so that with only the trace and the observer on a call allocates
 // nothing once the text has grown to its longest line. The journal (tests
 // only) still keeps a Call of its own for each call.
+//
+// With the trace alone on, the call keeps only its raw arguments (numbers,
+// texts and arrays by value, in the same buffer) and the trace's writer
+// makes the line from them later, off the call (FormatRawCall): the same
+// text, none of its cost in the call.
 class CallLine {
 public:
     CallLine(Recorder &recorder, std::string_view function);
@@ -38,7 +43,10 @@ public:
     CallLine &Count(std::int64_t count);
 
     // "FUNCTION(ARG, ...) = RESULT", once ended.
-    const std::string &Line() const { return m_line; }
+    const std::string &Line();
+    // Whether only the raw arguments are kept, and they.
+    bool Raw() const { return m_raw; }
+    std::string_view RawRecord() const { return m_line; }
     // The whole call for the journal; its arguments are kept only when the
     // journal was on as the line began.
     Call TakeCall();
@@ -47,12 +55,21 @@ private:
     void BeginArgument();
     void EndArgument();
 
+    void RawTag(char tag);
+    void RawValue(const void *value, std::size_t size);
+
     Recorder &m_recorder;
     const bool m_journal;
-    std::string m_line;
+    const bool m_raw;
+    std::string m_line; // the line, or the raw record
+    std::string m_formatted; // the line made from the raw record, when asked
     std::size_t m_arguments = 0;
     std::size_t m_argumentStart = 0; // where the current argument's text begins
     Call m_call;                     // the journal's copy
 };
+
+// Appends the line a raw record (CallLine::RawRecord) stands for to `line`:
+// exactly the text CallLine would have built.
+void FormatRawCall(std::string_view record, std::string &line);
 
 } // namespace bench

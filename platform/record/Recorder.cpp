@@ -33,11 +33,7 @@ std::string_view Digits(char (&buffer)[24], std::int64_t value)
 
 } // namespace
 
-Recorder::~Recorder()
-{
-    if (m_traceFd >= 0)
-        ::close(m_traceFd);
-}
+Recorder::~Recorder() = default;
 
 // Opened without waiting, so that a named pipe with no reader cannot hold
 // the start; only a regular file or a character device (a terminal,
@@ -66,7 +62,7 @@ void Recorder::OpenTraceFromEnvironment()
     }
     // Lines are then written whole, waiting if the device must.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    m_traceFd = fd;
+    m_trace = std::make_unique<TraceWriter>(fd);
     const char *registers = std::getenv("MASTERTEST_TRACE_REGISTERS");
     m_traceRegisters = registers != nullptr && std::string_view(registers) == "1";
 }
@@ -79,43 +75,15 @@ std::int64_t Recorder::TraceTime()
     return now - m_traceStart;
 }
 
-// One write per call, so lines of concurrent writers never mix. A write
-// that takes only part of the text (a file size limit, a full disk) is
-// followed by one for the rest; when that fails too, the cut line is
-// reported, once, and tracing stops, so the file never goes on after a
-// line cut short.
-void Recorder::WriteTrace(const std::string &text)
-{
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(m_traceFd, text.data() + written, text.size() - written);
-        if (n > 0) {
-            written += std::size_t(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        const std::string why = n < 0 ? std::strerror(errno) : "nothing more was taken";
-        if (written == 0)
-            Tell("the trace could not be written: " + why + "; tracing stops");
-        else
-            Tell("the trace was cut short after " + std::to_string(written) + " of " + std::to_string(text.size()) +
-                 " bytes: " + why + "; tracing stops");
-        ::close(m_traceFd);
-        m_traceFd = -1;
-        return;
-    }
-}
-
 void Recorder::Record(CallLine &line)
 {
-    if (m_traceFd >= 0) {
-        char time[24];
-        m_traceText.assign(Digits(time, TraceTime()));
-        m_traceText += ' ';
-        m_traceText += line.Line();
-        m_traceText += '\n';
-        WriteTrace(m_traceText);
+    // The line's time is taken now; the writer's thread makes the line
+    // from the raw arguments, or writes the one made for the others here.
+    if (Tracing()) {
+        if (line.Raw())
+            m_trace->Push(TraceWriter::Kind::RawCall, TraceTime(), line.RawRecord());
+        else
+            m_trace->Push(TraceWriter::Kind::CallLine, TraceTime(), line.Line());
     }
     if (m_observer != nullptr)
         m_observer(line.Line().c_str(), m_observerContext);
@@ -148,7 +116,7 @@ void Recorder::RecordAccesses(bool write, std::uint32_t bar, std::uint32_t offse
         m_traceText += line;
     }
     if (!m_traceText.empty())
-        WriteTrace(m_traceText);
+        m_trace->Push(TraceWriter::Kind::Lines, 0, m_traceText);
 }
 
 } // namespace bench

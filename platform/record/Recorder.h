@@ -1,17 +1,20 @@
 // Recorder.h: the record of device calls: the trace file, the call
 // observer (PlxSetCallObserver) and the in-memory journal. A bench keeps
-// one; the libraries hand it each call's line (CallLine).
+// one; the libraries hand it each call's line (CallLine), or with the trace
+// alone on each call's raw arguments.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "devices/PlxApi.h"
 #include "platform/record/Call.h"
+#include "platform/record/TraceWriter.h"
 
 namespace bench {
 
@@ -29,14 +32,17 @@ public:
     // on stderr and leaves the trace off.
     void OpenTraceFromEnvironment();
 
-    bool Recording() const { return m_journalOn || m_traceFd >= 0 || m_observer != nullptr || m_afterNext; }
+    bool Recording() const { return m_journalOn || Tracing() || m_observer != nullptr || m_afterNext; }
+    // Whether the trace is the only record on: a call then keeps only its
+    // raw arguments, which the trace's writer makes into the line.
+    bool TracingAlone() const { return Tracing() && !m_journalOn && m_observer == nullptr && !m_afterNext; }
     // With only the trace and the observer on, a call allocates nothing
     // once the trace's text has grown to its longest line.
     void Record(CallLine &line);
     // The register trace (MASTERTEST_TRACE_REGISTERS=1 beside the trace
     // file): one line per 32-bit access, "W32 bar2+0x0000 = 0x1C0001A0",
     // all the lines of one call to the window written at once.
-    bool TracingRegisters() const { return m_traceRegisters && m_traceFd >= 0; }
+    bool TracingRegisters() const { return m_traceRegisters && Tracing(); }
     void RecordAccesses(bool write, std::uint32_t bar, std::uint32_t offset, std::span<const std::uint32_t> values);
 
     void EnableJournal(bool on) { m_journalOn = on; }
@@ -64,16 +70,17 @@ public:
     std::string &SpareLine() { return m_spareLine; }
 
 private:
+    bool Tracing() const { return m_trace != nullptr && m_trace->Open(); }
     // Microseconds since the first traced line.
     std::int64_t TraceTime();
-    void WriteTrace(const std::string &text);
 
     bool m_journalOn = false;
     PlxCallObserver m_observer = nullptr;
     void *m_observerContext = nullptr;
     std::deque<Call> m_journal;
     std::uint64_t m_dropped = 0;
-    int m_traceFd = -1;
+    // The lines are made and written off the calls, by the writer's thread.
+    std::unique_ptr<TraceWriter> m_trace;
     std::string m_traceText; // reused from one traced call to the next
     std::string m_spareLine;
     bool m_traceRegisters = false;

@@ -1,13 +1,18 @@
-// CardState.cpp: the state file's text, its lock and its safe replacement.
+// CardState.cpp: the state file's text, its checksum, its lock and its safe
+// replacement.
 #include "platform/simcard/CardState.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/card/Notice.h"
 #include "platform/simcard/StateText.h"
 
 namespace bench {
@@ -15,10 +20,13 @@ namespace bench {
 namespace {
 
 constexpr std::string_view kMagic = "mastertest-simcard-state";
-constexpr int kVersion = 1;
+constexpr int kVersion = 3; // 2: the checksum line; 3: a master passing over a refused transfer
+constexpr std::string_view kChecksumLine = "checksum ";
 constexpr off_t kMaxFileBytes = 64 << 20;
 
 std::string Reason(const std::string &what) { return what + ": " + std::strerror(errno); }
+
+std::string Quoted(const std::string &path) { return "\"" + path + "\""; }
 
 bool WriteAll(int fd, std::string_view text)
 {
@@ -26,12 +34,66 @@ bool WriteAll(int fd, std::string_view text)
         const ssize_t written = ::write(fd, text.data(), text.size());
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
             return false;
+        }
         text.remove_prefix(std::size_t(written));
     }
     return true;
 }
+
+std::uint64_t Fnv1a(std::string_view text)
+{
+    std::uint64_t hash = 0xCBF29CE484222325ULL;
+    for (const char c : text) {
+        hash ^= std::uint8_t(c);
+        hash *= 0x100000001B3ULL;
+    }
+    return hash;
+}
+
+std::string ChecksumOf(std::string_view state)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(Fnv1a(state)));
+    return text;
+}
+
+// Who holds the lock, from the lock file's "PID PROGRAM" line, or "another
+// process" when it says nothing readable.
+std::string Holder(int lock)
+{
+    char text[96] = {};
+    if (::pread(lock, text, sizeof text - 1, 0) <= 0)
+        return "another process";
+    long pid = 0;
+    char name[32] = {};
+    if (std::sscanf(text, "%ld %31[-+._a-zA-Z0-9]", &pid, name) != 2 || pid <= 0)
+        return "another process";
+    return "PID " + std::to_string(pid) + " (" + name + ")";
+}
+
+// SIGINT and SIGTERM wait while the file is replaced, so that neither leaves
+// a temporary behind.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGINT);
+        sigaddset(&held, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &held, &m_before);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
+    SignalsHeld(const SignalsHeld &) = delete;
+    SignalsHeld &operator=(const SignalsHeld &) = delete;
+
+private:
+    sigset_t m_before;
+};
 
 } // namespace
 
@@ -84,28 +146,74 @@ std::string LoadCardStateText(SimCard &card, std::string_view text)
     return in.AtEnd() ? std::string() : in.Error();
 }
 
+std::string SealStateText(const std::string &state)
+{
+    return state + std::string(kChecksumLine) + ChecksumOf(state) + "\n";
+}
+
+std::string_view UnsealStateText(std::string_view file, std::string &why)
+{
+    // What the file is and its version are told first: a file of version 1
+    // has no checksum, and a foreign one is no state file at all.
+    const std::string head = std::string(kMagic) + " ";
+    const std::string current = head + std::to_string(kVersion) + "\n";
+    if (!file.starts_with(head)) {
+        why = "not a simulated card's state file";
+        return {};
+    }
+    if (!file.starts_with(current)) {
+        why = "a state file of another version";
+        return {};
+    }
+    const std::size_t last = file.size() >= 2 ? file.rfind('\n', file.size() - 2) : std::string_view::npos;
+    const std::string_view seal = last == std::string_view::npos ? std::string_view() : file.substr(last + 1);
+    if (!file.ends_with('\n') || !seal.starts_with(kChecksumLine)) {
+        why = "damaged or cut short: its checksum line is missing";
+        return {};
+    }
+    const std::string_view state = file.substr(0, last + 1);
+    const std::string_view given = seal.substr(kChecksumLine.size(), seal.size() - kChecksumLine.size() - 1);
+    if (given != ChecksumOf(state)) {
+        why = "damaged: its checksum does not match its contents";
+        return {};
+    }
+    return state;
+}
+
 std::string OpenCardState(SimCard &card)
 {
     const std::string &path = card.statePath;
     const std::string lockPath = path + ".lock";
-    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (lock < 0)
-        return Reason("cannot open the lock file \"" + lockPath + "\"");
+        return errno == ELOOP ? "the lock file " + Quoted(lockPath) + " is a symbolic link, which is not followed"
+                              : Reason("cannot open the lock file " + Quoted(lockPath));
     if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        const std::string holder = Holder(lock);
         ::close(lock);
-        return "the state file \"" + path + "\" is in use by another process (its lock \"" + lockPath + "\" is held)";
+        return "the state file " + Quoted(path) + " is in use by " + holder + " (its lock " + Quoted(lockPath) +
+               " is held)";
     }
     card.stateLock = lock;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT ? std::string() : Reason("cannot read the state file \"" + path + "\"");
+    // The holder's name, for the next process that finds the lock held.
+    const std::string holder = std::to_string(::getpid()) + " " + ProgramName() + "\n";
+    if (::ftruncate(lock, 0) == 0)
+        (void)!::pwrite(lock, holder.data(), holder.size(), 0);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        if (errno == ELOOP)
+            return "the state file " + Quoted(path) + " is a symbolic link, which is not followed";
+        return Reason("cannot read the state file " + Quoted(path));
+    }
     struct stat status{};
     std::string text;
     std::string error;
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        error = "the state file \"" + path + "\" is not a regular file";
+        error = "the state file " + Quoted(path) + " is not a regular file";
     else if (status.st_size > kMaxFileBytes)
-        error = "the state file \"" + path + "\" is larger than a card's state";
+        error = "the state file " + Quoted(path) + " is larger than a card's state";
     else
         text.resize(std::size_t(status.st_size));
     std::size_t got = 0;
@@ -114,7 +222,7 @@ std::string OpenCardState(SimCard &card)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            error = Reason("cannot read the state file \"" + path + "\"");
+            error = Reason("cannot read the state file " + Quoted(path));
             break;
         }
         got += std::size_t(n);
@@ -122,28 +230,58 @@ std::string OpenCardState(SimCard &card)
     ::close(fd);
     if (!error.empty() || text.empty())
         return error;
-    const std::string why = LoadCardStateText(card, text);
-    return why.empty() ? why : "the state file \"" + path + "\" is refused: " + why;
+    std::string why;
+    const std::string_view state = UnsealStateText(text, why);
+    if (why.empty())
+        why = LoadCardStateText(card, state);
+    return why.empty() ? why : "the state file " + Quoted(path) + " is refused: " + why;
+}
+
+std::string WriteCardState(SimCard &card, bool durable)
+{
+    const std::string &path = card.statePath;
+    const std::string text = SealStateText(CardStateText(card));
+    const SignalsHeld held;
+    // One temporary name is enough: the lock keeps every other process off.
+    // It is exchanged with FILE rather than renamed over it: as atomic, and
+    // about ten times cheaper on ext4, which starts writing a file renamed
+    // over another back at once. The temporary then holds the state before,
+    // and is written over next time.
+    const std::string temporary = path + ".new";
+    // Written over and then cut to length, not truncated first: ext4 also
+    // starts writing back a file truncated to zero when it is closed.
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0)
+        return Reason("cannot write the state file " + Quoted(path));
+    const bool written =
+        WriteAll(fd, text) && ::ftruncate(fd, off_t(text.size())) == 0 && (!durable || ::fsync(fd) == 0);
+    const int writeError = errno;
+    const bool closed = ::close(fd) == 0;
+    bool replaced = false;
+    if (written && closed) {
+        replaced = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0;
+        if (!replaced) // no FILE yet, or a file system without the exchange
+            replaced = ::rename(temporary.c_str(), path.c_str()) == 0;
+    }
+    if (!replaced) {
+        if (!written)
+            errno = writeError;
+        std::string error = Reason("cannot write the state file " + Quoted(path));
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    if (durable)
+        ::unlink(temporary.c_str());
+    return {};
 }
 
 std::string SaveCardState(SimCard &card)
 {
-    const std::string &path = card.statePath;
-    std::string error;
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        error = Reason("cannot write the state file \"" + path + "\"");
-    } else {
-        const std::string text = CardStateText(card);
-        const bool written = WriteAll(fd, text) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-        if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-            error = Reason("cannot write the state file \"" + path + "\"");
-            ::unlink(temporary.c_str());
-        }
-    }
-    if (card.stateLock >= 0)
+    const std::string error = WriteCardState(card, true);
+    if (card.stateLock >= 0) {
+        (void)!::ftruncate(card.stateLock, 0);
         ::close(card.stateLock);
+    }
     card.stateLock = -1;
     return error;
 }

@@ -61,11 +61,13 @@ std::string_view CheckCellFrame(const Decoded &frame, std::uint32_t lengthWord)
                 return "JTAG cell frame holds START or STOP";
             continue;
         }
-        if ((cell & (i2c ? kTms | kNoClock : kRelease)) != 0)
+        if ((cell & (i2c ? kTms : kRelease)) != 0)
             return i2c ? "I2C cell frame holds a JTAG bit" : "JTAG cell frame holds an I2C bit";
         if ((cell & kSample) == 0) {
             if ((cell & kEndGroup) != 0)
                 return "cell frame holds E without S";
+            if (i2c && (cell & kStopOnNack) != 0)
+                return "I2C cell frame holds K without S";
             continue;
         }
         if (++samples == kGroupSamples || (cell & kEndGroup) != 0) {

@@ -14,6 +14,7 @@
 
 #include "platform/simcard/SimBackend.h"
 
+#include "platform/card/Notice.h"
 #include "platform/simcard/BusDevices.h"
 #include "platform/simcard/CardState.h"
 #include "platform/simcard/JtagTap.h"
@@ -36,16 +37,18 @@ std::uint32_t Position(std::uint32_t bus, std::uint32_t slot) { return (bus << 8
 
 // Each card with a state file leaves its state there once: when its bench
 // is replaced or destroyed, or when the process ends (the default bench
-// lives until then and is never destroyed).
-void SaveStates(std::map<std::uint32_t, std::unique_ptr<SimCard>> &cards)
+// lives until then and is never destroyed). "" or the reasons, joined by "; ".
+std::string SaveStates(std::map<std::uint32_t, std::unique_ptr<SimCard>> &cards)
 {
+    std::string errors;
     for (auto &[position, card] : cards) {
         if (card->stateLock < 0)
             continue;
         const std::string error = SaveCardState(*card);
         if (!error.empty())
-            std::fprintf(stderr, "mastertest: %s\n", error.c_str());
+            errors += (errors.empty() ? "" : "; ") + error;
     }
+    return errors;
 }
 
 class SimBackend;
@@ -67,8 +70,31 @@ public:
     ~SimBackend() override
     {
         BenchesWithState().erase(this);
-        SaveStates(cards);
+        if (const std::string errors = SaveStates(cards); !errors.empty())
+            Tell(errors);
     }
+
+    // Each card's state file is locked and loaded, in the order given; at
+    // the first refused, the locks taken are given up, nothing saved.
+    std::string OpenFiles() override
+    {
+        for (auto &[position, card] : cards) {
+            if (card->statePath.empty())
+                continue;
+            if (std::string error = OpenCardState(*card); !error.empty()) {
+                for (auto &[other, taken] : cards)
+                    if (taken->stateLock >= 0) {
+                        ::close(taken->stateLock);
+                        taken->stateLock = -1;
+                    }
+                return error;
+            }
+            KeepStateAtExit();
+        }
+        return {};
+    }
+
+    std::string SaveFiles() override { return SaveStates(cards); }
 
     void KeepStateAtExit()
     {
@@ -142,11 +168,21 @@ public:
     }
 };
 
+// A state that could not be saved is an error of the program's run: the
+// process ends with exit status 3 (the tool's "a device call failed") once
+// the reason is told, whatever status it was ending with.
 void SaveStatesAtExit()
 {
+    std::string errors;
     for (SimBackend *bench : BenchesWithState())
-        SaveStates(bench->cards);
+        if (const std::string error = SaveStates(bench->cards); !error.empty())
+            errors += (errors.empty() ? "" : "; ") + error;
     BenchesWithState().clear();
+    if (errors.empty())
+        return;
+    Tell(errors);
+    std::fflush(nullptr);
+    ::_exit(3);
 }
 
 // Reads a hexadecimal number of 1 to `maxDigits` digits from the front of
@@ -404,17 +440,6 @@ std::unique_ptr<Backend> MakeSimBackend(std::optional<std::string_view> argument
             error = std::string("card position ") + where + " is given twice";
             return nullptr;
         }
-        if (!card->statePath.empty()) {
-            error = OpenCardState(*card);
-            if (!error.empty()) {
-                if (card->stateLock >= 0)
-                    ::close(card->stateLock);
-                card->stateLock = -1;
-                return nullptr;
-            }
-        }
-        if (!card->statePath.empty())
-            backend->KeepStateAtExit();
         backend->cards.emplace(position, std::move(card));
         if (comma == std::string_view::npos)
             break;

@@ -1,6 +1,7 @@
 // SimCardRegisters.cpp: register decode of the simulated card.
 #include "platform/simcard/SimCardRegisters.h"
 
+#include "platform/simcard/CardState.h"
 #include "platform/simcard/SimCard.h"
 #include "platform/registers/MasterRegisters.h"
 
@@ -108,10 +109,13 @@ PlxStatus SimCardRegisters::ReadPort32(std::uint32_t bar, std::uint32_t offset, 
 PlxStatus SimCardRegisters::WritePort32(std::uint32_t bar, std::uint32_t offset, std::span<const std::uint32_t> words)
 {
     if (bar == master::kBar && offset % master::kBlockSize == master::kEmitterPort) {
-        if (SimMaster *sim = MasterAt(offset))
+        SimMaster *sim = MasterAt(offset);
+        if (sim != nullptr)
             sim->Emit(words);
         if (m_card.events != nullptr)
             m_card.events->EmitterFifoWritten();
+        if (sim != nullptr && (sim->Control() & DALVO_CTRL_HOLD) == 0)
+            FrameHandedOver();
         return PLX_STATUS_OK;
     }
     for (const std::uint32_t word : words)
@@ -170,9 +174,13 @@ void SimCardRegisters::WriteMaster(SimMaster &sim, std::uint32_t offset, std::ui
     case master::kEmitterPort:
         sim.Emit(std::span(&value, 1));
         return;
-    case master::kControl:
+    case master::kControl: {
+        const bool released = (sim.Control() & ~value & DALVO_CTRL_HOLD) != 0;
         sim.SetControl(value);
+        if (released)
+            FrameHandedOver();
         return;
+    }
     case master::kCommand:
         if ((value & master::kCommandReset) != 0)
             sim.Reset();
@@ -201,6 +209,12 @@ void SimCardRegisters::WriteMaster(SimMaster &sim, std::uint32_t offset, std::ui
         StoreWindowWord(sim.TdiBuffer(), offset - master::kTdiWindow, value);
     else if (InWindow(offset, master::kTmsWindow))
         StoreWindowWord(sim.TmsBuffer(), offset - master::kTmsWindow, value);
+}
+
+void SimCardRegisters::FrameHandedOver()
+{
+    if (m_card.stateLock >= 0)
+        (void)WriteCardState(m_card, false);
 }
 
 } // namespace bench

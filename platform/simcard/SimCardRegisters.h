@@ -35,6 +35,11 @@ private:
     bool BridgeRefuses() const;
     std::uint32_t ReadMaster(SimMaster &master, std::uint32_t offset);
     void WriteMaster(SimMaster &master, std::uint32_t offset, std::uint32_t value);
+    // A frame handed to a master (words written while HOLD is clear, or HOLD
+    // cleared): a card that keeps its state writes it now, so a process
+    // killed later (even by SIGKILL) leaves what the card would keep. A
+    // write that fails here is told by the save at the end.
+    void FrameHandedOver();
 
     SimCard &m_card;
 };

@@ -36,6 +36,7 @@ void SimMaster::Reset()
     m_lostReceived = 0;
     m_lostRefused = 0;
     m_run.active = false;
+    m_abort = Abort::None;
     m_freeAt = now;
     m_i2c.Idle();
     m_jtag.TestReset();
@@ -126,13 +127,29 @@ void SimMaster::Advance(std::int64_t now)
             return;
         if (m_run.hz == 0 && m_run.startAt <= now)
             RunInstantly();
-        while (m_run.next < m_decoded.cellCount && CellEnd(m_run.next) <= now) {
-            RunCell(m_run.next, CellEnd(m_run.next));
+        while (m_run.next < m_decoded.cellCount) {
+            // A cell passed over takes no bus time: it goes when the cell
+            // before it has.
+            if (m_abort == Abort::PassingOver) {
+                RunCell(m_run.next, CellEnd(m_run.next - 1));
+                ++m_run.passedOver;
+            } else if (CellEnd(m_run.next) <= now) {
+                RunCell(m_run.next, CellEnd(m_run.next));
+            } else {
+                break;
+            }
             ++m_run.next;
         }
         if (m_run.next < m_decoded.cellCount)
             return;
-        const std::int64_t end = m_decoded.cellCount > 0 ? CellEnd(m_decoded.cellCount - 1) : m_run.startAt;
+        std::int64_t end = m_decoded.cellCount > 0 ? CellEnd(m_decoded.cellCount - 1) : m_run.startAt;
+        if (m_abort == Abort::StopDue) {
+            // The NACK was the frame's last cell: the STOP goes at once,
+            // not when a next frame comes.
+            end = CellEnd(m_decoded.cellCount);
+            m_i2c.Stop(end);
+            m_abort = Abort::PassingOver;
+        }
         Finish();
         m_run.active = false;
         m_freeAt = end;
@@ -143,7 +160,7 @@ std::int64_t SimMaster::CellEnd(int cell) const
 {
     if (m_run.hz == 0)
         return m_run.startAt;
-    return m_run.startAt + (std::int64_t(cell) + 1) * kNanosecondsPerSecond / m_run.hz;
+    return m_run.startAt + (std::int64_t(cell) + 1 - m_run.passedOver) * kNanosecondsPerSecond / m_run.hz;
 }
 
 // Takes what the emitter FIFO holds, unless HOLD is set: in loopback word by
@@ -183,6 +200,9 @@ bool SimMaster::StartNext(std::int64_t at)
         // once its cells have run.
         m_emitter.Pop();
         m_emitter.Pop();
+        // Another kind of frame begins a transfer of its own.
+        if (m_decoded.kind != frame::Kind::I2cCells)
+            m_abort = Abort::None;
         m_run = Run{};
         m_run.active = true;
         m_run.startAt = at;
@@ -310,6 +330,10 @@ void SimMaster::RunJtagByteCell(int cell, std::uint8_t bits)
 void SimMaster::RunFreeCell(std::uint8_t bits, std::int64_t at)
 {
     const bool i2c = m_decoded.kind == frame::Kind::I2cCells;
+    if (i2c && m_abort != Abort::None) {
+        PassOverCell(bits, at);
+        return;
+    }
     if (bits == frame::kStart || bits == frame::kStop) {
         if (bits == frame::kStart)
             m_i2c.Start(at);
@@ -330,6 +354,30 @@ void SimMaster::RunFreeCell(std::uint8_t bits, std::int64_t at)
     m_run.group = i2c ? (m_run.group << 1 | sample) : (m_run.group | sample << m_run.samples);
     if (++m_run.samples == frame::kGroupSamples || (bits & frame::kEndGroup) != 0)
         CloseGroup();
+    if (i2c && level && (bits & frame::kStopOnNack) != 0)
+        m_abort = Abort::StopDue;
+}
+
+// A cell after a NACK that ends the transfer: the first one's period
+// carries the STOP; then nothing reaches the bus until the transfer's own
+// STOP. Samples still give their replies, marked passed over, reading 1 (a
+// released SDA), so a job's replies keep their count.
+void SimMaster::PassOverCell(std::uint8_t bits, std::int64_t at)
+{
+    if (m_abort == Abort::StopDue) {
+        m_i2c.Stop(at);
+        m_abort = Abort::PassingOver;
+    }
+    if (bits == frame::kStop) {
+        m_abort = Abort::None;
+        return;
+    }
+    if ((bits & frame::kCellTypeMask) != frame::kBit || (bits & frame::kSample) == 0)
+        return;
+    m_run.group = m_run.group << 1 | 1u;
+    m_run.groupPassedOver = true;
+    if (++m_run.samples == frame::kGroupSamples || (bits & frame::kEndGroup) != 0)
+        CloseGroup();
 }
 
 void SimMaster::CloseGroup()
@@ -337,9 +385,11 @@ void SimMaster::CloseGroup()
     if (m_run.samples == 0)
         return;
     const std::uint32_t tag = m_decoded.kind == frame::Kind::I2cCells ? DALVO_RX_I2C_CELLS_TAG : DALVO_RX_JTAG_CELLS_TAG;
-    Deliver(tag | std::uint32_t(m_run.samples) << DALVO_RX_SAMPLE_COUNT_SHIFT | m_run.group);
+    Deliver(tag | std::uint32_t(m_run.samples) << DALVO_RX_SAMPLE_COUNT_SHIFT | m_run.group |
+            (m_run.groupPassedOver ? frame::kPassedOver : 0));
     m_run.samples = 0;
     m_run.group = 0;
+    m_run.groupPassedOver = false;
 }
 
 // A read frame leaves the bytes it read in the I2C buffer; a cell frame

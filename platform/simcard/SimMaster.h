@@ -98,6 +98,8 @@ private:
         bool sampled = false;
         int samples = 0; // cell frames: the open group
         std::uint32_t group = 0;
+        bool groupPassedOver = false; // the open group holds samples passed over
+        int passedOver = 0;           // cells passed over after a NACK: they take no bus time
         std::array<std::uint8_t, DALVO_I2C_BUFFER_BYTES> read{};
         std::uint32_t readCount = 0;
     };
@@ -112,6 +114,7 @@ private:
     void RunI2cSlotCell(int cell, std::uint8_t bits, std::int64_t at);
     void RunJtagByteCell(int cell, std::uint8_t bits);
     void RunFreeCell(std::uint8_t bits, std::int64_t at);
+    void PassOverCell(std::uint8_t bits, std::int64_t at);
     void CloseGroup();
     void Finish();
     void Deliver(std::uint32_t word);
@@ -135,6 +138,11 @@ private:
     std::int64_t m_freeAt = 0;
     std::int64_t m_arrivedAt = 0;
     Run m_run;
+    // After a NACK on a cell marked stop-on-NACK: the STOP is due with the
+    // next cell, then the cells up to the transfer's STOP are passed over,
+    // in this frame and the I2C cell frames after it.
+    enum class Abort : std::uint8_t { None, StopDue, PassingOver };
+    Abort m_abort = Abort::None;
     // The frame being run, kept here so a frame costs no allocation.
     std::array<std::uint32_t, frame::kMaxWords> m_frameWords{};
     frame::Decoded m_decoded;

@@ -54,10 +54,11 @@ void SimMaster::Save(StateWriter &out, std::int64_t base) const
     SaveFifo(out, "emitter", m_emitter);
     SaveFifo(out, "receiver", m_receiver);
     out.Line("buffers").Bytes(m_i2cBuffer.View()).Bytes(m_tdiBuffer.View()).Bytes(m_tmsBuffer.View());
-    out.Line("engine").Number(m_freeAt - base).Number(m_arrivedAt - base).Number(m_run.active);
+    out.Line("engine").Number(m_freeAt - base).Number(m_arrivedAt - base).Number(m_run.active).Number(int(m_abort));
     if (m_run.active) {
         out.Line("run").Number(m_run.startAt - base).Number(m_run.hz).Number(m_run.next).Number(m_run.bufferFrame);
         out.Hex(m_run.levels).Number(m_run.sampled).Number(m_run.samples).Hex(m_run.group);
+        out.Number(m_run.groupPassedOver).Number(m_run.passedOver);
         out.Bytes(std::span(m_run.read.data(), m_run.readCount));
         out.Line("frame").Number(m_run.length);
         for (int i = 0; i < m_run.length; ++i)
@@ -90,6 +91,10 @@ bool SimMaster::Load(StateReader &in, std::int64_t base)
         !in.Line("engine") || !in.Number(freeAt, -kFarTime, kFarTime) || !in.Number(arrivedAt, -kFarTime, kFarTime) ||
         !in.Bool(m_run.active))
         return false;
+    int abort = 0;
+    if (!in.Number(abort, 0, int(Abort::PassingOver)))
+        return false;
+    m_abort = Abort(abort);
     m_freeAt = base + freeAt;
     m_arrivedAt = base + arrivedAt;
     if (m_run.active) {
@@ -98,7 +103,8 @@ bool SimMaster::Load(StateReader &in, std::int64_t base)
         if (!in.Line("run") || !in.Number(startAt, -kFarTime, kFarTime) || !in.Number(m_run.hz, 0, master::kMaxTckClock) ||
             !in.Number(m_run.next, 0, frame::kMaxCells) || !in.Bool(m_run.bufferFrame) || !in.Hex(m_run.levels) ||
             !in.Bool(m_run.sampled) || !in.Number(m_run.samples, 0, frame::kGroupSamples - 1) ||
-            !in.Hex(m_run.group) || !in.Bytes(read, m_run.read.size(), false) || !in.Line("frame") ||
+            !in.Hex(m_run.group) || !in.Bool(m_run.groupPassedOver) || !in.Number(m_run.passedOver, 0, frame::kMaxCells) ||
+            !in.Bytes(read, m_run.read.size(), false) || !in.Line("frame") ||
             !in.Number(m_run.length, frame::kHeaderWords, frame::kMaxWords))
             return false;
         m_run.startAt = base + startAt;
@@ -110,7 +116,7 @@ bool SimMaster::Load(StateReader &in, std::int64_t base)
         // The payload words whose cells have not all run are still in the
         // emitter FIFO, at its front.
         const int done = m_run.next / frame::kCellsPerWord;
-        if (m_run.next > m_decoded.cellCount || m_emitter.Level() < m_run.length - frame::kHeaderWords - done ||
+        if (m_run.next > m_decoded.cellCount || m_run.passedOver > m_run.next || m_emitter.Level() < m_run.length - frame::kHeaderWords - done ||
             m_run.group >> m_run.samples != 0 || m_run.levels >> 9 != 0)
             return in.Fail("the frame running does not agree with the engine");
         std::copy(read.begin(), read.end(), m_run.read.begin());

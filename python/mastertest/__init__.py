@@ -80,3 +80,43 @@ class Status(int):
 
 
 _mastertest._use_status_type(Status)
+
+
+# pybind11 makes each method a built-in function bound to a capsule, which
+# reads "<bound method PyCapsule.status of ...>" in a traceback or a pytest
+# failure. Each public method and function of the extension is given a thin
+# Python function in its place, named as it is reached: "Master.status",
+# "frames.i2c". The docstring (with pybind11's signature line) stays.
+def _named(builtin, qualname, module):
+    def function(*args, **kwargs):
+        return builtin(*args, **kwargs)
+
+    function.__name__ = builtin.__name__
+    function.__qualname__ = qualname
+    function.__module__ = module
+    function.__doc__ = builtin.__doc__
+    function.__wrapped__ = builtin
+    return function
+
+
+def _name_methods(cls):
+    for name, member in list(vars(cls).items()):
+        if name.startswith("_"):
+            continue
+        if isinstance(member, staticmethod):
+            setattr(cls, name, staticmethod(_named(member.__func__, f"{cls.__name__}.{name}", __name__)))
+        elif type(member).__name__ == "instancemethod":
+            setattr(cls, name, _named(member.__func__, f"{cls.__name__}.{name}", __name__))
+
+
+def _name_functions(module, names, qualified):
+    for name in names:
+        setattr(module, name, _named(getattr(module, name), name, qualified))
+
+
+for _class in (Bench, Card, Master, LoopResult, I2cMessage, JtagDevice):
+    _name_methods(_class)
+_name_functions(frames, [name for name in dir(frames) if not name.startswith("_")], __name__ + ".frames")
+decode = _named(decode, "decode", __name__)
+decode_read = _named(decode_read, "decode_read", __name__)
+del _class

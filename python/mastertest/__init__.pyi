@@ -109,7 +109,9 @@ class Master:
     def tdi_buffer_frame(self, data: Iterable[int]) -> list[int]: ...
     def tms_buffer_frame(self, data: Iterable[int]) -> list[int]: ...
     def bus_clock(self, bus: str, hz: int | None = None) -> int: ...
-    def i2c_scan(self, *, vcd: _Path | None = None) -> list[int]: ...
+    def i2c_scan(
+        self, *, vcd: _Path | None = None, first: int = 0x08, last: int = 0x77, probe: str = "auto"
+    ) -> list[int]: ...
     def i2c_transfer(self, *messages: _Message | Iterable[_Message], vcd: _Path | None = None) -> list[bytes]: ...
     def eeprom_read(
         self,
@@ -118,6 +120,8 @@ class Master:
         *,
         progress: Callable[[int, int], object] | None = None,
         vcd: _Path | None = None,
+        offset: int = 0,
+        size: int | None = None,
     ) -> bytes: ...
     def eeprom_write(
         self,
@@ -127,6 +131,7 @@ class Master:
         *,
         progress: Callable[[int, int], object] | None = None,
         vcd: _Path | None = None,
+        offset: int = 0,
     ) -> None: ...
     def eeprom_verify(
         self,
@@ -136,7 +141,38 @@ class Master:
         *,
         progress: Callable[[int, int], object] | None = None,
         vcd: _Path | None = None,
+        offset: int = 0,
     ) -> int | None: ...
+    def i2c_get(
+        self,
+        addr: int,
+        reg: int | None = None,
+        mode: str | None = None,
+        length: int = 32,
+        *,
+        all: bool = False,
+        vcd: _Path | None = None,
+    ) -> int | bytes: ...
+    def i2c_set(
+        self,
+        addr: int,
+        reg: int,
+        value: int | _Bytes | None = None,
+        mode: str | None = None,
+        *,
+        all: bool = False,
+        vcd: _Path | None = None,
+    ) -> None: ...
+    def i2c_dump(
+        self,
+        addr: int,
+        mode: str = "b",
+        *,
+        first: int = 0x00,
+        last: int = 0xFF,
+        all: bool = False,
+        vcd: _Path | None = None,
+    ) -> list[int | None]: ...
     def jtag_scan(self, *, vcd: _Path | None = None) -> list[JtagDevice]: ...
 
 class Card:

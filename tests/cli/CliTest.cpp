@@ -187,7 +187,7 @@ TEST_F(Cli, CommandsPrintWhatTheConsoleShows)
          "DA040002\n00010101\n43434343\n41414341\nwords 0-3: JTAG TMS, 1 byte: TMS 2F=11110100, TDI 1; length "
          "patch 0x10100\n"},
         {{"--json", "status", "-d"},
-         "{\"command\":\"status\",\"status\":\"00\",\"flags\":[],\"receiverLevel\":0,\"emitterLevel\":0,"
+         "{\"command\":\"status\",\"status\":\"00\",\"value\":0,\"flags\":[],\"receiverLevel\":0,\"emitterLevel\":0,"
          "\"decoded\":\"00: no flag, receiver 0 words, emitter 0 words\"}\n"},
         {{"i2c", "A0", "00", "--json"},
          "{\"command\":\"i2c\",\"bytes\":[\"A0\",\"00\"],\"words\":[\"DA010005\",\"00000102\",\"41404180\","
@@ -336,7 +336,9 @@ TEST_F(Cli, ACardNotThereIsExitStatusThreeAndListShowsTheCardNamed)
     } rows[] = {
         {{"-s", "01:03", "status"}, absent},
         {{"list", "-s", "1:3"}, absent},
-        {{"run", script}, script + ":2: " + absent},
+        // Line 1 takes the last card found, and says so once.
+        {{"run", script}, "2 cards found: using 01:02.0, the last found (as the console selects); -s BB:SS picks "
+                          "another (mastertest-cli list shows them)\nmastertest-cli: " + script + ":2: " + absent},
     };
     for (const auto &row : rows) {
         const auto result = RunTool(row.args, bench);
@@ -366,18 +368,17 @@ TEST_F(Cli, RunEndsWithASummaryAndTakesItsScriptFromStandardInput)
     EXPECT_EQ(missed.err, "mastertest-cli: standard input:3: expect status: 101, expected 00 (101: ACK, receiver 1 "
                           "words, emitter 0 words)\n");
 
-    // In JSON a missed expectation carries what it expected, what was read
-    // and its line; the error and the summary follow it.
+    // In JSON a missed expectation is one object: what it expected, what
+    // was read, its line, its error and exit status; the summary follows it.
     const std::string script = File("missed.txt", "i2c A0 --send\nexpect status 0\n");
     const auto json = RunTool({"--json", "run", script});
     EXPECT_EQ(json.exit, 1);
     const auto lines = LinesOf(json.out);
-    ASSERT_EQ(lines.size(), 4u) << json.out;
+    ASSERT_EQ(lines.size(), 3u) << json.out;
     EXPECT_EQ(lines[1], "{\"command\":\"expect status\",\"line\":2,\"expected\":\"00\",\"held\":false,"
-                        "\"status\":\"101\"}");
-    EXPECT_EQ(lines[2], "{\"error\":\"" + script + ":2: expect status: 101, expected 00 (101: ACK, receiver 1 "
-                        "words, emitter 0 words)\",\"exit\":1,\"line\":2}");
-    EXPECT_EQ(lines[3], "{\"command\":\"run\",\"held\":0,\"missed\":1,\"stoppedAt\":2}");
+                        "\"status\":\"101\",\"value\":257,\"error\":\"" + script + ":2: expect status: 101, expected 00 "
+                        "(101: ACK, receiver 1 words, emitter 0 words)\",\"exit\":1}");
+    EXPECT_EQ(lines[2], "{\"command\":\"run\",\"held\":0,\"missed\":1,\"stoppedAt\":2}");
     const auto read = RunTool({"--json", "run", File("read.txt", "expect read 1C0000A0 empty\n")});
     EXPECT_EQ(read.out.rfind("{\"command\":\"expect read\",\"line\":1,\"expected\":"
                                               "[\"1C0000A0\"],\"expectedEmpty\":true,\"held\":false,\"words\":"
@@ -404,7 +405,7 @@ TEST_F(Cli, WithJsonEveryErrorIsAlsoAJsonObjectOnStandardOutput)
         {{"--json", "-s", "01:03", "status"}, 3, R"j({"error":"-s 01:03.0: no card there (found: 00:0a.0)","exit":3})j"},
         {{"--json", "expect", "status", "401"},
          1,
-         R"j({"error":"expect status: 00, expected 401 (00: no flag, receiver 0 words, emitter 0 words)","exit":1})j"},
+         R"j({"command":"expect status","expected":"401","held":false,"status":"00","value":0,"error":"expect status: 00, expected 401 (00: no flag, receiver 0 words, emitter 0 words)","exit":1})j"},
         {{"--json", "run", missing}, 2, R"j({"error":"run: )j" + missing + R"j(: No such file or directory","exit":2})j"},
         {{"--json", "run", bad},
          2,
@@ -512,7 +513,8 @@ TEST_F(Cli, TheBusJobsPrintAsTheToolsEngineersKnow)
     EXPECT_EQ(grid[5], "40: -- -- -- -- -- -- -- -- 48 -- -- -- -- -- -- -- ");
     EXPECT_EQ(grid[6], "50: 50 -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- ");
     EXPECT_EQ(RunTool({"i2c-scan", "-m", "2", "--json"}, kJobBench).out,
-              "{\"command\":\"i2c-scan\",\"addresses\":[\"0x48\",\"0x50\"]}\n");
+              "{\"command\":\"i2c-scan\",\"addresses\":[\"0x48\",\"0x50\"],\"addressValues\":[72,80],\"first\":8,"
+              "\"last\":119}\n");
 
     const auto written = RunTool({"i2c-transfer", "-m", "2", "w4@0x50", "0x00", "0x10", "0x12", "0x34"}, kJobBench);
     EXPECT_EQ(written.exit, 0) << written.err;
@@ -626,7 +628,7 @@ TEST(BusJobSignals, ABusJobStopsAtAFrameBoundaryOnCtrlC)
          500});
     fs::remove(image);
     EXPECT_EQ(result.exit, 130) << result.err;
-    EXPECT_EQ(result.err, "mastertest-cli: eeprom read: stopped before its next frame by a signal\n");
+    EXPECT_EQ(result.err, "mastertest-cli: eeprom read: the job was stopped\n");
 }
 
 } // namespace

@@ -137,6 +137,36 @@ TEST(CommandLine, TakesEveryFormOfAnOptionAsGetoptLongDoes)
     }
 }
 
+TEST(CommandLine, JtagServerTakesItsProtocolPortAndIdleBound)
+{
+    const struct {
+        std::vector<std::string> words;
+        std::string gives; // "PORT xvc|bitbang IDLE" or the error
+    } rows[] = {
+        {{"jtag-server"}, "3335 bitbang 0"},
+        {{"jtag-server", "--xvc"}, "2542 xvc 0"},
+        {{"jtag-server", "--port", "0", "--xvc"}, "0 xvc 0"},
+        {{"jtag-server", "--xvc", "--port=4444", "--idle", "600"}, "4444 xvc 600"},
+        {{"jtag-server", "--idle", "86400"}, "3335 bitbang 86400"},
+        {{"jtag-server", "--xvc", "--unix", "s.sock"}, "2542 xvc 0"},
+        {{"jtag-server", "--idle", "0"}, "error: --idle takes a decimal count from 1 to 86400, not \"0\""},
+        {{"jtag-server", "--idle", "86401"}, "error: --idle takes a decimal count from 1 to 86400, not \"86401\""},
+        {{"jtag-server", "--idle"}, "error: --idle takes a number of seconds from 1 to 86400"},
+        {{"jtag-server", "--xvc=1"}, "error: option \"--xvc=1\" takes no value"},
+        {{"status", "--xvc"}, "error: status takes no --port, --unix, --listen, --xvc or --idle"},
+        {{"jtag-scan", "--idle", "5"}, "error: jtag-scan takes no --port, --unix, --listen, --xvc or --idle"},
+    };
+    for (const auto &row : rows) {
+        const CommandLine parsed = Parse(row.words);
+        const std::string gives =
+            parsed.action == CommandLine::Action::Error
+                ? "error: " + parsed.error
+                : std::to_string(parsed.command.port) + (parsed.command.xvc ? " xvc " : " bitbang ") +
+                      std::to_string(parsed.command.idleSeconds);
+        EXPECT_EQ(gives, row.gives) << testing::PrintToString(row.words);
+    }
+}
+
 TEST(CommandLine, JsonIsKnownEvenWhenTheLineIsRefused)
 {
     // The error of a refused line is JSON too when --json stands anywhere.
@@ -211,7 +241,7 @@ TEST(CommandLine, ManPageTagsItsCommandsOptionsAndExitStatuses)
     const std::string page = ReadAll(MASTERTEST_CLI_MAN_PAGE);
     ASSERT_FALSE(page.empty()) << MASTERTEST_CLI_MAN_PAGE;
     for (const char *tag : {".TP\n\\fB-m\\fP \\fIN\\fP\nThe master", ".TP\n\\fB-s\\fP \\fIPOSITION\\fP\nThe card",
-                            ".TP\n\\fB--json\\fP\nThe output as JSON Lines", ".TP\n\\fBrun\\fP \\fISCRIPT\\fP|\\fB-\\fP [\\fB--junit\\fP \\fIFILE\\fP]\n",
+                            ".TP\n\\fB--json\\fP\nThe output as JSON Lines", ".TP\n\\fBrun\\fP \\fISCRIPT\\fP|\\fB-\\fP [\\fB--keep-going\\fP] [\\fB--junit\\fP \\fIFILE\\fP]\n",
                             ".TP\n\\fBi2c-scan\\fP [", ".TP\n\\fBjtag-scan\\fP [", ".TP\n\\fBeeprom\\fP \\fBread\\fP|",
                             ".TP\n\\fB--junit\\fP \\fIFILE\\fP\nA JUnit", ".TP\n\\fB--clock\\fP \\fIHZ\\fP\nSets",
                             ".TP\n\\fBexpect status\\fP \\fIWORD\\fP\n", ".TP\n\\fB4\\fP\nstandard output",

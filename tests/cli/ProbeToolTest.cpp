@@ -3,6 +3,7 @@
 // probe and selftest on the simulated bench pass every step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,12 +32,83 @@ std::vector<std::string> VerdictsOf(const std::string &out, const std::string &v
     return steps;
 }
 
-// The tool as an operator's own account runs it: without root, in no group.
+namespace fs = std::filesystem;
+
+// The tool and the libraries it loads from the build tree (and the trap
+// library LD_PRELOAD names, in the trapped run), copied to a folder every
+// user can reach, at the same places relative to each other, so that their
+// $ORIGIN run paths still hold: a checkout that other users cannot enter
+// (a clone in /root) holds the build tree too.
+class ReachableCopy {
+public:
+    ReachableCopy()
+    {
+        std::string pattern = (fs::temp_directory_path() / "mastertest-reachable-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            return;
+        m_root = pattern;
+        fs::permissions(m_root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+        m_tool = Copy(MASTERTEST_CLI_PATH);
+        std::string libraries = MASTERTEST_CLI_LIBRARIES;
+        for (std::size_t at = 0; at <= libraries.size();) {
+            const std::size_t end = std::min(libraries.find(':', at), libraries.size());
+            Copy(libraries.substr(at, end - at));
+            at = end + 1;
+        }
+        if (const char *preload = std::getenv("LD_PRELOAD"); preload != nullptr && *preload != '\0')
+            m_preload = Copy(preload);
+    }
+    ~ReachableCopy()
+    {
+        std::error_code ignored;
+        if (!m_root.empty())
+            fs::remove_all(m_root, ignored);
+    }
+    ReachableCopy(const ReachableCopy &) = delete;
+    ReachableCopy &operator=(const ReachableCopy &) = delete;
+
+    const std::string &Tool() const { return m_tool; }
+    // "LD_PRELOAD=COPY" for the trapped run, or nothing.
+    std::vector<std::string> Environment() const
+    {
+        return m_preload.empty() ? std::vector<std::string>{} : std::vector<std::string>{"LD_PRELOAD=" + m_preload};
+    }
+
+private:
+    // A file of the build tree, to the same place under the copy's root
+    // (made readable and its folders reachable by every user).
+    std::string Copy(const std::string &file)
+    {
+        const fs::path relative = fs::relative(fs::path(file), MASTERTEST_BUILD_DIR);
+        const fs::path to = m_root / relative;
+        fs::create_directories(to.parent_path());
+        for (fs::path folder = to.parent_path(); folder != m_root && folder.has_relative_path(); folder = folder.parent_path())
+            fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+        fs::copy_file(file, to, fs::copy_options::overwrite_existing);
+        fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+        return to.string();
+    }
+
+    fs::path m_root;
+    std::string m_tool;
+    std::string m_preload;
+};
+
+// The tool as an operator's own account runs it: without root, in no group,
+// from a copy that account can reach wherever the build tree lies.
 ToolResult RunUnprivileged(const std::vector<std::string> &args, const std::string &bench)
 {
-    std::vector<std::string> command = {"--reuid=65534", "--regid=65534", "--clear-groups", MASTERTEST_CLI_PATH};
+    const ReachableCopy copy;
+    if (copy.Tool().empty())
+        return {};
+    std::vector<std::string> command = {"--reuid=65534", "--regid=65534", "--clear-groups", copy.Tool()};
     command.insert(command.end(), args.begin(), args.end());
-    return testsupport::RunProgram("/usr/bin/setpriv", {command, {"MASTERTEST_BENCH=" + bench}});
+    std::vector<std::string> env = copy.Environment();
+    env.push_back("MASTERTEST_BENCH=" + bench);
+    return testsupport::RunProgram("/usr/bin/setpriv", {command, env});
 }
 
 constexpr const char *kGoodCard = "0000:01:03.0 10b5:9030 command=0002 bar0=0x80 bar2=0x2000";

@@ -4,6 +4,7 @@
 // verified, the chain's TAPs, a NACK named, and the refusals.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "ops/Eeprom.h"
@@ -35,6 +36,59 @@ TEST_P(BusJobs, TheScanFindsTheLm75AndTheEeprom)
     const ops::I2cScanResult result = ops::ScanI2c(Start2());
     ASSERT_EQ(result.error, "");
     EXPECT_EQ(result.present, (std::vector<std::uint8_t>{0x48, 0x50}));
+}
+
+TEST_P(BusJobs, TheScanProbesAsI2cdetectChoosesOrAsAsked)
+{
+    const ops::BusMaster started = Start2();
+    const struct {
+        ops::I2cProbe probe;
+        std::size_t replies; // an acknowledge an address, and a byte where it reads
+    } cases[] = {
+        {ops::I2cProbe::Auto, 112 + 24},
+        {ops::I2cProbe::QuickWrite, 112},
+        {ops::I2cProbe::ReceiveByte, 224},
+    };
+    for (const auto &c : cases) {
+        ops::BusTrace trace;
+        ops::BusMaster master = started;
+        master.trace = &trace;
+        const ops::I2cScanResult result = ops::ScanI2c(master, {0x08, 0x77, c.probe});
+        ASSERT_EQ(result.error, "");
+        EXPECT_EQ(result.present, (std::vector<std::uint8_t>{0x48, 0x50}));
+        EXPECT_EQ(trace.received.size(), c.replies);
+    }
+    const ops::I2cScanResult few = ops::ScanI2c(started, {0x49, 0x50, ops::I2cProbe::Auto});
+    EXPECT_EQ(few.present, (std::vector<std::uint8_t>{0x50}));
+}
+
+TEST_P(BusJobs, ARangeOfTheMemoryIsWrittenAndReadInItsPages)
+{
+    ops::Eeprom eeprom{Start2(), ops::FindEepromType("24c256"), 0x50, {}};
+    const std::vector<std::uint8_t> bytes{1, 2, 3, 4, 5, 6};
+    ASSERT_EQ(ops::WriteEeprom(eeprom, bytes, 62), ""); // across the page boundary at 64
+    std::vector<std::uint8_t> memory;
+    ASSERT_EQ(ops::ReadEeprom(eeprom, memory, 60, 10), "");
+    EXPECT_EQ(memory, (std::vector<std::uint8_t>{0xFF, 0xFF, 1, 2, 3, 4, 5, 6, 0xFF, 0xFF}));
+    EXPECT_NE(ops::ReadEeprom(eeprom, memory, 32760, 9), "");
+    EXPECT_NE(ops::WriteEeprom(eeprom, bytes, 32765), "");
+}
+
+TEST(EepromGeometry, ABaseWithBlockBitsSetIsRefused)
+{
+    const struct {
+        const char *type;
+        std::uint32_t address;
+        bool fits;
+    } cases[] = {
+        {"24c02", 0x57, true}, {"24c04", 0x50, true}, {"24c04", 0x51, false}, {"24c08", 0x54, true},
+        {"24c08", 0x56, false}, {"24c16", 0x50, true}, {"24c16", 0x53, false}, {"24c16", 0x70, true},
+        {"24c16", 0x78, false}, {"24c256", 0x57, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ops::EepromAddressFault(*ops::FindEepromType(c.type), c.address).empty(), c.fits)
+            << c.type << " at " << c.address;
+    EXPECT_EQ(ops::EepromBlocks(*ops::FindEepromType("24c16")), 8u);
 }
 
 TEST_P(BusJobs, TheChainScanListsThreeTapsNearestTdoFirst)
@@ -166,3 +220,21 @@ TEST_F(OpsBench, TheTraceOfAJobDrawsItsWaveform)
 }
 
 } // namespace
+
+// A host that stalls during an acknowledge poll (preempted, or writing a
+// kept state) past the write cycle's limit: the poll sent before the limit
+// does not fail the write, the next one finds the EEPROM done.
+TEST_F(OpsBench, AnEepromWriteOutlivesAHostThatStallsDuringAPoll)
+{
+    Start(std::string(kBench) + "+timed");
+    ops::Eeprom eeprom{ops::BusMaster{Master(0, 2)}, ops::FindEepromType("24c256"), 0x50, {}};
+    // The first write is the page, the second the first poll.
+    bench::AfterEmitterWrite(2, [] { std::this_thread::sleep_for(2 * ops::kWriteCycleLimit); });
+    const std::vector<std::uint8_t> image{1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(ops::WriteEeprom(eeprom, image), "");
+    const std::vector<std::string> words{"w2@0x50", "0", "0", "r8"};
+    std::vector<ops::I2cMessage> messages;
+    ASSERT_EQ(ops::ParseI2cMessages(words, messages), "");
+    ASSERT_EQ(ops::TransferI2c(eeprom.master, messages).error, "");
+    EXPECT_EQ(messages[1].data, image);
+}

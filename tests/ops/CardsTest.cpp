@@ -145,21 +145,7 @@ TEST_F(OpsBench, TheConsolesStepsTellEachOpenThenResetMaster1AfterTheInit)
 
 // A user holding a bench of its own scans and opens that bench's cards; the
 // default bench sees none of those calls.
-class BenchAccess final : public ops::PciAccess {
-public:
-    explicit BenchAccess(bench::Bench &bench) : m_bench(bench) {}
-    std::uint32_t ConfigRead(std::uint32_t bus, std::uint32_t slot, std::uint32_t offset, PlxStatus *status) override
-    {
-        return m_bench.ConfigRead(bus, slot, offset, status);
-    }
-    PlxStatus Open(DeviceLocation *location, PlxDeviceHandle *handle) override
-    {
-        return m_bench.Open(location, handle);
-    }
-
-private:
-    bench::Bench &m_bench;
-};
+using BenchAccess = ops::PciAccessOf<bench::Bench>;
 
 TEST_F(OpsBench, AScanThroughAnotherBenchsAccessFindsItsCardsAlone)
 {

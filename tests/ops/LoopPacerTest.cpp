@@ -1,7 +1,8 @@
 // LoopPacerTest.cpp: the loop's pacing without Qt: no gap between the ends
 // of two writes is below ms, whatever the loop did in between, a pause
 // after a reset lasts ms to the write, a late pause is never followed by
-// one that catches up, the wake margin keeps its bounds, a signal does not
+// one that catches up, the wake margin keeps its bounds, pauses that end
+// late all the same stop the wait on the clock for a while, a signal does not
 // cut a pause short, the wake leaves room for the warm-up, and the run's
 // timer slack is put back.
 #include <gtest/gtest.h>
@@ -80,14 +81,15 @@ TEST(LoopPacerTest, APauseAfterAResetLastsMsToTheWritesStart)
 }
 
 // The margin before the deadline stays within its bounds, whatever the
-// wakes were: at most an eighth of the pause, 100 us to 1 ms.
+// wakes were: at most an eighth of the pause, 100 to 300 us, far below a
+// scheduler slice.
 TEST(LoopPacerTest, TheWakeMarginStaysWithinItsBound)
 {
     LoopPacer pacer;
     const struct {
         std::uint32_t ms;
         long boundNs;
-    } cases[] = {{1, 125'000}, {2, 250'000}, {10, 1'000'000}, {100, 1'000'000}};
+    } cases[] = {{1, 125'000}, {2, 250'000}, {10, 300'000}, {100, 300'000}, {20, 300'000}};
     for (const auto &c : cases) {
         EXPECT_EQ(pacer.MarginNs(c.ms), c.boundNs) << c.ms << " ms, before any wake";
         pacer.Start();
@@ -111,13 +113,84 @@ TEST(LoopPacerTest, TheWakeMarginCoversTheWarmUp)
         pacer.Start();
         pacer.Pause(10, [&] {
             ++warmUps;
-            Work(microseconds(400));
+            Work(microseconds(150));
         });
         EXPECT_GE(Clock::now() - start, milliseconds(10)) << "loop " << loop;
     }
     EXPECT_GE(warmUps, 1) << "a wake past the deadline leaves no time for it";
-    EXPECT_GE(pacer.MarginNs(10), 400'000);
-    EXPECT_LE(pacer.MarginNs(10), 1'000'000);
+    EXPECT_GE(pacer.MarginNs(10), 150'000);
+    EXPECT_LE(pacer.MarginNs(10), 300'000);
+}
+
+// Pauses that end late although they wait on the clock (here a warm-up
+// longer than any margin, as a preempted wait is) stop the wait: the pacer
+// sleeps to the deadline, without a warm-up, for 16 pauses, then tries the
+// clock again; a try that fails at once makes the next sleeping run twice
+// as long. Every pause still lasts ms.
+TEST(LoopPacerTest, PausesThatEndLateStopTheWaitOnTheClockForAWhile)
+{
+    LoopPacer pacer;
+    int warmUps = 0;
+    const auto pause = [&] {
+        const Clock::time_point start = Clock::now();
+        pacer.Start();
+        pacer.Pause(2, [&] {
+            ++warmUps;
+            Work(microseconds(800)); // past the deadline: at most 250 us of margin
+        });
+        return Clock::now() - start;
+    };
+    // Pauses: late ones until the wait stops, the sleeping run, the try.
+    const struct {
+        int pauses;
+        int warmUps;
+        bool waitsAfter;
+    } steps[] = {{4, 4, false}, {16, 0, true}, {4, 4, false}, {31, 0, false}, {1, 0, true}};
+    for (const auto &step : steps) {
+        warmUps = 0;
+        for (int i = 0; i < step.pauses; ++i)
+            EXPECT_GE(pause(), milliseconds(2));
+        // A wake already past the deadline (a busy machine) has no time
+        // for the warm-up: a sleeping run has none at all.
+        if (step.warmUps == 0)
+            EXPECT_EQ(warmUps, 0) << step.pauses << " pauses";
+        else
+            EXPECT_LE(warmUps, step.warmUps) << step.pauses << " pauses";
+        EXPECT_EQ(pacer.WaitsOnTheClock(), step.waitsAfter) << step.pauses << " pauses";
+    }
+}
+
+// The writes after plain sleeps run cold and slow, those after the wait on
+// the clock warm and fast: when the wait comes back, the early end must not
+// be taken from the slow writes, or the gap to a fast one falls below ms.
+TEST(LoopPacerTest, NoGapFallsBelowMsWhenTheWaitOnTheClockComesBack)
+{
+    LoopPacer pacer;
+    // Pauses that end late, with no write after them: the pacer sleeps
+    // plainly from here on, for a while.
+    for (int loop = 0; loop < 4; ++loop) {
+        pacer.Start();
+        pacer.Pause(2, [] { Work(microseconds(800)); });
+    }
+    ASSERT_FALSE(pacer.WaitsOnTheClock());
+    bool warmed = false;
+    int fastWrites = 0;
+    Clock::time_point previous{};
+    Clock::duration shortest = Clock::duration::max();
+    pacer.Start();
+    for (int loop = 0; loop < 30; ++loop) {
+        pacer.Pause(2, [&] { warmed = true; });
+        Work(warmed ? microseconds(5) : microseconds(400));
+        fastWrites += warmed ? 1 : 0;
+        warmed = false;
+        const Clock::time_point end = Clock::now();
+        pacer.WriteEnded();
+        if (loop > 0)
+            shortest = std::min(shortest, end - previous);
+        previous = end;
+    }
+    EXPECT_GT(fastWrites, 4) << "the wait on the clock never came back";
+    EXPECT_GE(shortest, milliseconds(2));
 }
 
 TEST(LoopPacerTest, APauseEndsNoEarlierThanMsAfterThePreviousWrite)

@@ -54,6 +54,27 @@ TEST(Waveform, DrawsTheConsolesFramesTooWithTheirReadBack)
     EXPECT_EQ(MarkTexts(ops::WaveformOf(words, {}))[2], "ACK?");
 }
 
+// A write to 0x50 whose address is refused, as the master runs it: S, the
+// address, NACK, then STOP at once; the data bytes are passed over.
+std::vector<std::uint32_t> RefusedWrite()
+{
+    frame::CellFrames cells(frame::CellKind::I2c);
+    cells.I2cStart();
+    cells.I2cWriteByte(0xA0);
+    cells.I2cWriteByte(0x00);
+    cells.I2cWriteByte(0x01);
+    cells.I2cStop();
+    return cells.Take().at(0);
+}
+const std::vector<std::uint32_t> kRefusedReplies = {0x1E010001, 0x1E210001, 0x1E210001};
+
+TEST(Waveform, ARefusedByteEndsTheTransferWithStopAtOnce)
+{
+    const ops::Waveform wave = ops::WaveformOf(RefusedWrite(), kRefusedReplies);
+    EXPECT_EQ(MarkTexts(wave), (std::vector<std::string>{"S", "50 W", "NACK", "P"}));
+    EXPECT_EQ(wave.quarters, (1 + 9 + 1) * 4);
+}
+
 TEST(Waveform, SkipsWordsThatStartNoFrame)
 {
     std::vector<std::uint32_t> words = {0x00000000, 0x12345678};
@@ -128,6 +149,16 @@ TEST(SigrokDecodes, OurI2cVcdToTheEventsOurWaveformMarks)
         if (line != "Write" && line != "Read") // the R/W bit's own note, beside the address
             decoded.push_back(line);
     EXPECT_EQ(decoded, expected);
+}
+
+TEST(SigrokDecodes, ARefusedAddressAsI2ctransfersBusShowsIt)
+{
+    std::string decoded;
+    for (const std::string &line :
+         Sigrok(ops::VcdText(ops::WaveformOf(RefusedWrite(), kRefusedReplies)), "i2c",
+                "start:stop:ack:nack:address-write:data-write"))
+        decoded += (decoded.empty() ? "" : "|") + line;
+    EXPECT_EQ(decoded, "Start|Write|Address write: 50|NACK|Stop");
 }
 
 TEST(SigrokDecodes, OurJtagVcdToTheTapStatesAndTheIdcodeOurWaveformShows)

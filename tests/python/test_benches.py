@@ -3,6 +3,7 @@
 # in one process are independent, every refused call raises DeviceError
 # with its call and status names, and the FIFO write loop stops as told.
 import threading
+import time
 import _thread
 
 import pytest
@@ -99,8 +100,6 @@ def refused_calls():
     return [
         ("empty frame", lambda: mastertest.Bench("").cards[0].master(1).write([]),
          "VizuvaduridEmitterFIFOWrite", "INVALID_ARG"),
-        ("frame of 257 words", lambda: mastertest.Bench("").cards[0].master(1).write([0] * 257),
-         "VizuvaduridEmitterFIFOWrite", "INVALID_ARG"),
         ("card whose open failed", lambda: mastertest.Bench("sim:0/0a!open").cards[0].master(1),
          "PlxPciDeviceOpen", "OPEN_FAILED"),
         ("status of a closed bench", lambda: closed_master().status(), "VizuvaduridStatusRead", "NOT_INITIALISED"),
@@ -115,6 +114,62 @@ def test_a_refused_call_raises_device_error_with_its_names(what, call, name, sta
         call()
     assert (refused.value.call, refused.value.name) == (name, status)
     assert str(refused.value).startswith(f"{name}: 0x{refused.value.status:X} {status} (")
+
+
+@pytest.mark.parametrize("count", [257, 1000])
+def test_a_frame_longer_than_a_write_takes_is_a_value_error_before_any_call(count):
+    # On a closed bench any device call raises DeviceError: the ValueError
+    # comes first.
+    bench = mastertest.Bench("")
+    master = bench.cards[0].master(1)
+    bench.close()
+    with pytest.raises(ValueError, match=f"write: {count} words, more than the 256 a write takes"):
+        master.write([0] * count)
+
+
+def test_methods_and_functions_read_by_their_names():
+    master = mastertest.Bench("").cards[0].master(1)
+    for shown, name in [
+        (repr(master.status), "<bound method Master.status of <mastertest.Master 1 of card 00:0a.0>>"),
+        (repr(master.card.reset), "<bound method Card.reset of <mastertest.Card 00:0a.0>>"),
+        (repr(mastertest.I2cMessage.write), "<function I2cMessage.write at "),
+        (repr(frames.i2c), "<function i2c at "),
+        (repr(mastertest.decode), "<function decode at "),
+    ]:
+        assert shown.startswith(name), shown
+    assert frames.i2c.__module__ == "mastertest.frames"
+    assert mastertest.Master.write.__doc__.startswith("write(self: mastertest.Master, words: Iterable)")
+
+
+def test_a_busy_thread_does_not_keep_the_device_lock_from_another():
+    # One thread runs 5 ms loops back to back, taking the lock again as soon
+    # as it lets it go; another reads the status 20 times meanwhile. Each
+    # read waits for one loop, two at most, not for as many as the busy
+    # thread can make (a plain mutex let a thread that took it back before a
+    # waiting one woke make 79,007 passes while another made 54).
+    master = mastertest.Bench("").cards[0].master(1)
+    frame = frames.i2c([0xA0])
+    passes = [0]
+    stop = threading.Event()
+
+    def busy():
+        while not stop.is_set():
+            master.write_loop(frame, loops=5, ms_per_loop=1)
+            master.reset()
+            passes[0] += 1
+
+    thread = threading.Thread(target=busy)
+    thread.start()
+    try:
+        time.sleep(0.05)
+        seen = []
+        for _ in range(20):
+            master.status()
+            seen.append(passes[0])
+    finally:
+        stop.set()
+        thread.join()
+    assert seen[-1] - seen[0] < 40, seen
 
 
 def test_the_fifth_card_found_is_listed_but_not_opened():

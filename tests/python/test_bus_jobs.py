@@ -5,6 +5,10 @@
 # the refusals, a job's failure on the bus, a long job's progress, Ctrl+C
 # and GIL, and the bus clocks read and set.
 import _thread
+import os
+import signal
+import threading
+import time
 
 import pytest
 
@@ -50,7 +54,8 @@ def test_the_chain_scan_equals_the_tools(master, bench_value, tool_on):
     status, scan = tool_on(bench_value, "-m", "2", "jtag-scan")
     assert status == 0
     assert [{"tap": tap.tap, "irLength": tap.irlen}
-            | ({} if tap.idcode is None else {"idcode": f"0x{tap.idcode:08X}", "bank": tap.bank, "code": tap.code,
+            | ({} if tap.idcode is None else {"idcode": f"0x{tap.idcode:08X}", "idcodeValue": tap.idcode,
+                                              "bank": tap.bank, "code": tap.code,
                                               "part": tap.part, "version": tap.version})
             for tap in taps] == scan["chain"]
 
@@ -130,7 +135,7 @@ def test_the_reads_equal_the_tools(master, bench_value, tool_on, messages):
     reads = master.i2c_transfer(*messages)
     status, transfer = tool_on(bench_value, "-m", "2", "i2c-transfer", *" ".join(messages).split())
     assert status == 0
-    assert [" ".join(f"0x{byte:02x}" for byte in read) for read in reads] == transfer["reads"]
+    assert [list(read) for read in reads] == transfer["reads"]
 
 
 def test_messages_as_objects_do_what_their_text_does(master):
@@ -254,6 +259,29 @@ def test_ctrl_c_stops_a_long_job(instant):
     assert steps[-1] < 32768
 
 
+def test_ctrl_c_stops_a_long_transfer_at_a_frame_boundary():
+    # A read of 20000 bytes at 100 kHz takes some 1.8 s of bus time. SIGINT
+    # 0.2 s in stops it at the next frame: the transfer ends long before its
+    # bus time, and the next transfer finds the FIFOs empty.
+    with mastertest.Bench(BENCH + "+timed") as bench:
+        master = bench.cards[0].master(2)
+        signalled = []
+
+        def interrupt():
+            signalled.append(time.monotonic())
+            os.kill(os.getpid(), signal.SIGINT)
+
+        timer = threading.Timer(0.2, interrupt)
+        timer.start()
+        with pytest.raises(KeyboardInterrupt):
+            master.i2c_transfer("w2@0x50 0x00 0x00", "r20000")
+        stopped = time.monotonic()
+        timer.join()
+        assert stopped - signalled[0] < 0.5, "the transfer ran on after Ctrl+C"
+        assert master.status().receiver_level == 0
+        assert master.i2c_transfer("w1@0x48 0x00", "r2") == [b"\x19\x00"]
+
+
 def test_other_threads_run_while_a_job_runs():
     # A 24c256 read in bus time takes about 3 s. With the GIL released the
     # thread counts tens of millions meanwhile; held, it would get one switch
@@ -275,3 +303,35 @@ def test_the_bus_clocks_are_read_and_set_as_the_tool_sets_them(instant):
         instant.bus_clock("spi")
     with pytest.raises(ValueError, match="hz is -1, outside 0 to 4294967295"):
         instant.bus_clock("i2c", -1)
+
+
+def test_registers_are_read_written_and_dumped_as_the_tool_does(tool_on):
+    # An instant bench: on a timed one the EEPROM's write cycle refuses the
+    # read right after a write, as a real one does.
+    with mastertest.Bench("sim:0/0a") as bench:
+        master = bench.cards[0].master(1)
+        master.i2c_set(0x50, 0x10, 0x42)
+        assert master.i2c_get(0x50, 0x10) == 0x42
+        master.i2c_set(0x50, 0x20, 0x3412, "w")
+        assert master.i2c_get(0x50, 0x20, "w") == 0x3412
+        master.i2c_set(0x50, 0x30, b"AB", "i")
+        assert master.i2c_get(0x50, 0x30, "i", 3) == b"AB\xff"
+        assert master.i2c_dump(0x50, first=0x10, last=0x12) == [0x42, 0xFF, 0xFF]
+        assert master.i2c_dump(0x49, first=0, last=1) == [None, None]
+        with pytest.raises(mastertest.NackError):
+            master.i2c_get(0x49, 0)
+        with pytest.raises(ValueError, match="mode b writes one value"):
+            master.i2c_set(0x50, 0, b"\x01\x02", "b")
+        with pytest.raises(ValueError, match="PEC is not offered"):
+            master.i2c_get(0x50, 0, "bp")
+    status, dump = tool_on("sim:0/0a", "i2c-dump", "0x49", "-r", "0-1")
+    assert status == 0 and dump["bytes"] == [None, None]
+
+
+def test_a_range_of_the_eeprom_and_a_base_with_block_bits(instant):
+    instant.eeprom_write(b"\x01\x02\x03", "24c256", offset=62)
+    assert instant.eeprom_read("24c256", offset=60, size=6) == b"\xff\xff\x01\x02\x03\xff"
+    assert instant.eeprom_verify(b"\x01\x02\x04", "24c256", offset=62) == 64
+    with pytest.raises(ValueError, match="block 1 of the one at 0x50"):
+        instant.eeprom_read("24c16", 0x51)
+    assert instant.i2c_scan(first=0x48, last=0x4F, probe="read") == [0x48]

@@ -50,8 +50,11 @@ def test_a_wrong_expectation_fails_with_what_the_bench_gave(tmp_path):
     assert done.returncode == 1, done.stdout + done.stderr
     assert "1 failed, 1 passed" in done.stdout
     assert "assert 2 == 3" in done.stdout
-    # The status as the decoder reads it stands beside the number.
+    # The status as the decoder reads it stands beside the number, and the
+    # method by its name.
     assert "201: ACK, receiver 2 words, emitter 0 words" in done.stdout
+    assert "<bound method Master.status of <mastertest.Master 1 of card 00:0a.0>>" in done.stdout
+    assert "PyCapsule" not in done.stdout
     (failure,) = root.iter("failure")
     assert "assert 2 == 3" in failure.get("message")
 

@@ -22,8 +22,8 @@ TEST(CellFrames, WorkedExamplesWordForWord)
     i2c.I2cReadByte(true);
     i2c.I2cReadByte(false);
     i2c.I2cStop();
-    EXPECT_EQ(i2c.Take(), (std::vector<Words>{{0xDA05000C, 0x00600005, 0x41404180, 0x40404040, 0x40405D40, 0x40404040,
-                                               0x805D4040, 0x40414041, 0x41404040, 0x4D4D4D5D, 0x4D4D4D4D, 0x4D4D405D,
+    EXPECT_EQ(i2c.Take(), (std::vector<Words>{{0xDA05000C, 0x00600005, 0x41404180, 0x40404040, 0x40407D40, 0x40404040,
+                                               0x807D4040, 0x40414041, 0x41404040, 0x4D4D4D7D, 0x4D4D4D4D, 0x4D4D405D,
                                                0x4D4D4D4D, 0xC0415D4D}}));
     EXPECT_EQ(i2c.ReplySamples(), (std::vector<int>{1, 1, 1, 8, 8}));
 

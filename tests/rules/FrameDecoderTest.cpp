@@ -266,6 +266,9 @@ TEST(FrameDecoder, CellFramesReadAsTheirEventsOrSayWhereTheyStop)
               "words 0-12: JTAG cells, 42 cells, 3 replies: TMS 11111010 00000000 00000000 00000000 00000000 1-, "
               "TDI 11111111 11111111 11111111 11111111 11111111 1-, TDO? 00000000 01111111 11111111 11111111 "
               "11111111 11");
+    // The builder's acknowledges marked stop on NACK (7D) read as the same slots.
+    EXPECT_EQ(OneLine({0xDA050003, 0x00160001, 0x41404180, 0x40404040, 0x00C07D40}),
+              "words 0-4: I2C cells, 11 cells, 1 reply: S A0 W ack? P");
     // A transfer cut across frames: the bits with no whole slot show as cells.
     EXPECT_EQ(OneLine({0xDA050001, 0x00080000, 0x41404180}), "words 0-2: I2C cells, 4 cells, 0 replies: S [41 40 41]");
     const struct {
@@ -274,6 +277,7 @@ TEST(FrameDecoder, CellFramesReadAsTheirEventsOrSayWhereTheyStop)
         const char *error;
     } rows[] = {
         {"E without S", {0xDA050001, 0x00040000, 0x00005180}, "51: E without S"},
+        {"K without S", {0xDA050001, 0x00040000, 0x00006180}, "61: K without S"},
         {"TMS on I2C", {0xDA050001, 0x00040000, 0x00004280}, "42 is no I2C bit"},
         {"START on JTAG", {0xDA060001, 0x00040000, 0x00008041}, "80: START and STOP belong to I2C"},
         {"release on JTAG", {0xDA060001, 0x00040000, 0x0000484C}, "4C is no JTAG bit"},
@@ -288,7 +292,11 @@ TEST(FrameDecoder, CellFramesReadAsTheirEventsOrSayWhereTheyStop)
     }
     const std::vector<std::string> replies{"1E010000 SDA 1 sample 0", "1E080012 SDA 8 samples 12",
                                            "7E10ABCD TDO 16 samples ABCD", "7E050011 TDO 5 samples 11",
-                                           "1E020004 not a read-back word (loopback?)"};
-    EXPECT_EQ(decoder::DescribeReadBack(Words{0x1E010000, 0x1E080012, 0x7E10ABCD, 0x7E050011, 0x1E020004}), replies);
+                                           "1E020004 not a read-back word (loopback?)",
+                                           "1E2800FF SDA 8 samples FF (passed over: the transfer had ended at a NACK)",
+                                           "7E210001 not a read-back word (loopback?)"};
+    EXPECT_EQ(decoder::DescribeReadBack(
+                  Words{0x1E010000, 0x1E080012, 0x7E10ABCD, 0x7E050011, 0x1E020004, 0x1E2800FF, 0x7E210001}),
+              replies);
     EXPECT_EQ(decoder::DescribeStatus(0x421), "421: ACK BUSY, receiver 4 words, emitter 0 words");
 }

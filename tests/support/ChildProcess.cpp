@@ -57,7 +57,7 @@ ToolResult RunProgram(const std::string &program, const ChildRun &run)
     }
     if (run.interruptAfterMs > 0) {
         usleep(static_cast<useconds_t>(run.interruptAfterMs) * 1000);
-        kill(child, SIGINT);
+        kill(child, run.interruptSignal);
     }
     int status = 0;
     waitpid(child, &status, 0);

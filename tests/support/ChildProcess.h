@@ -3,6 +3,7 @@
 // changes and standard input, and what it printed and how it ended.
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,8 @@ struct ChildRun {
     std::string dir; // the current folder when empty
     // Above 0: the child gets a SIGINT (Ctrl+C) that many ms after it starts.
     int interruptAfterMs = 0;
+    // The signal sent then.
+    int interruptSignal = SIGINT;
 };
 
 ToolResult RunProgram(const std::string &program, const ChildRun &run);

@@ -256,7 +256,8 @@ ChildEnd SessionTracedPast(const std::string &path, rlim_t sizeLimit)
         for (int i = 0; i < 20; ++i)
             if (PlxPciConfigRegisterRead(0, 0x0A, 0, &status) != 0x903010B5)
                 ::_exit(3);
-        ::_exit(0);
+        // exit, not _exit: the trace's thread writes what is left first.
+        std::exit(0);
     }
     ::close(fds[1]);
     ChildEnd end;

@@ -130,3 +130,25 @@ TEST_F(BusTime, AResetStopsTheFrameRunningAndTheDefaultCardIsInstant)
 }
 
 } // namespace
+
+namespace {
+
+// After a refused address the master sends STOP in the next period and the
+// rest of the transfer takes no bus time: S, the address slot, P.
+TEST_F(BusTime, ARefusedAddressEndsTheTransferAtOnce)
+{
+    Open("sim:0/0a+timed");
+    frame::CellFrames cells(frame::CellKind::I2c);
+    simcardtest::I2cWrite(cells, 0x51, {0x00, 0x01}); // 1 + 27 + 1 cells, nobody at 0x51
+    for (const auto &words : cells.Take())
+        Emit(words);
+    bench::AdvanceBusTime(11 * 10'000 - 1); // START, 9 cells of the address, the STOP
+    EXPECT_TRUE(Look().busy);
+    bench::AdvanceBusTime(1);
+    const Seen seen = Look();
+    EXPECT_FALSE(seen.busy);
+    EXPECT_EQ(seen.emitter, 0u);
+    EXPECT_EQ(seen.receiver, 3u);
+}
+
+} // namespace

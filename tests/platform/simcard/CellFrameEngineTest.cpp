@@ -71,3 +71,64 @@ TEST_F(CellFrameEngine, AMalformedCellFrameNeverReachesTheBus)
 }
 
 } // namespace
+
+namespace {
+
+// Stop on NACK: a refused byte ends the transfer with STOP at once; the
+// cells up to the transfer's STOP are passed over (their samples read 1,
+// marked), in the frames after it too, and the next transfer runs.
+class StopOnNack : public CellFrameEngine {};
+
+TEST_F(StopOnNack, ARefusedByteEndsTheTransferAndTheNextOneRuns)
+{
+    Open("sim:0/0a");
+    struct Case {
+        const char *name;
+        std::uint8_t address;                 // 0x51: nobody there
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::uint32_t> replies;   // then the EEPROM's own write at 0x50
+    };
+    const Case cases[] = {
+        {"address refused", 0x51, {0x20, 0x55}, {0x1E010001, 0x1E210001, 0x1E210001}},
+        {"address refused alone", 0x51, {}, {0x1E010001}},
+    };
+    for (const Case &c : cases) {
+        frame::CellFrames cells(frame::CellKind::I2c);
+        simcardtest::I2cWrite(cells, c.address, c.bytes);
+        simcardtest::I2cWrite(cells, 0x50, {0x20, 0x66});
+        for (const auto &words : cells.Take())
+            Emit(words);
+        std::vector<std::uint32_t> want = c.replies;
+        want.insert(want.end(), {0x1E010000, 0x1E010000, 0x1E010000});
+        EXPECT_EQ(Drain(), want) << c.name;
+        EXPECT_EQ((*bench::EepromContent(0, 0x0A))[0x20], 0x66) << c.name << ": the next transfer ran";
+    }
+}
+
+TEST_F(StopOnNack, PassingOverGoesOnInTheNextFrameUntilTheTransfersStop)
+{
+    Open("sim:0/0a");
+    frame::CellFrames first(frame::CellKind::I2c);
+    simcardtest::I2cWrite(first, 0x51, {0x30}, false); // refused, no STOP yet
+    for (const auto &words : first.Take())
+        Emit(words);
+    EXPECT_EQ(Drain(), (std::vector<std::uint32_t>{0x1E010001, 0x1E210001}));
+    frame::CellFrames second(frame::CellKind::I2c);
+    second.I2cWriteByte(0x77); // still the refused transfer: passed over
+    second.I2cStop();
+    simcardtest::I2cWrite(second, 0x50, {0x30, 0x99});
+    for (const auto &words : second.Take())
+        Emit(words);
+    EXPECT_EQ(Drain(), (std::vector<std::uint32_t>{0x1E210001, 0x1E010000, 0x1E010000, 0x1E010000}));
+    EXPECT_EQ((*bench::EepromContent(0, 0x0A))[0x30], 0x99);
+}
+
+TEST_F(StopOnNack, AMarkWithoutSampleIsMalformed)
+{
+    Open("sim:0/0a");
+    // START, then one bit cell with K but no S: dropped whole.
+    Emit({0xDA050001, 0x00040000, 0x00006080});
+    EXPECT_NE(Read(reg::kStatus) & DALVO_STATUS_BUS_ERROR, 0u);
+}
+
+} // namespace
