@@ -381,7 +381,8 @@ int RunBusJob(const Command &command, const ops::MasterRef &target, std::string_
         return status;
     const JobSignals signals;
     const std::function<bool()> stopAsked = [] { return s_jobSignal != 0; };
-    const ops::BusMaster master{target, command.vcd.empty() ? nullptr : &trace, trace.clockHz, &stopAsked};
+    ops::BusMaster master{target, command.vcd.empty() ? nullptr : &trace, trace.clockHz};
+    master.stopAsked = &stopAsked;
     int status = kExitUsage;
     switch (command.verb) {
     case Verb::I2cScan: status = I2cScan(command, master, where); break;

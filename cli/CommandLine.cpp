@@ -158,17 +158,19 @@ constexpr VerbInfo kVerbs[] = {
      "Checks the bring-up of the card (-s: any position, also one the scan does\n"
      "not look at) step by step and prints each step with pass, warn or fail, what\n"
      "was found and, for a step that did not pass, the fix: address, IDs and\n"
-     "subsystem IDs; a bound kernel driver; the kernel's lockdown; the BARs in\n"
-     "`resource`; the rights on resource0 and resource2; the Command register; the\n"
-     "open; each BAR reached; the bridge's LAS0RR, LAS0BA, LAS0BRD, INTCSR and\n"
-     "CNTRL; each master's STATUS (RECEIVER and LOST are never read: their reads\n"
-     "take what they read). Exit status 1 when a step fails.\n"},
+     "subsystem IDs; a bound kernel driver and driver_override; the kernel's\n"
+     "lockdown; the BARs in `resource`; the rights on resource0 and resource2; the\n"
+     "Command register; runtime power management; who holds the card; each BAR\n"
+     "reached; the bridge's LAS0RR, LAS0BA, LAS0BRD, INTCSR and CNTRL; each\n"
+     "master's STATUS and CONTROL (RECEIVER and LOST are never read: their reads\n"
+     "take what they read). It opens and writes nothing, and says what an open\n"
+     "would change. Exit status 1 when a step fails.\n"},
     {Verb::Selftest, "selftest", "", 0, "reset the card and check each master's loopback",
-     "Resets the card, then on each master sets loopback, writes a known frame,\n"
-     "reads it back whole and clears the control register again; then sends an I2C\n"
-     "address frame to the EEPROM (A0) on master 1 (warn where nothing answers) and\n"
-     "resets the card again. Prints the steps as probe does; exit status 1 when a\n"
-     "step fails.\n"},
+     "Says on stderr what it does to the card, then resets the card, then on each\n"
+     "master sets loopback, writes a known frame, reads it back whole and clears\n"
+     "the control register again; then sends an I2C address frame to the EEPROM\n"
+     "(A0) on master 1 (warn where nothing answers) and resets the card again.\n"
+     "Prints the steps as probe does; exit status 1 when a step fails.\n"},
     {Verb::I2cScan, "i2c-scan", "[-y] [-a] [-q|-r] [FIRST [LAST]] [--vcd FILE] [--clock HZ] [-m N]",
      kMaster | kVcd | kClock | kYes | kAll | kScanProbe, "what answers on the I2C bus, as i2cdetect shows it",
      "Probes the 7-bit addresses 0x08 to 0x77 (or FIRST to LAST) as i2cdetect's\n"

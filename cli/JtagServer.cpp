@@ -291,9 +291,9 @@ struct ClientLimits {
 
 class Server {
 public:
-    Server(const ops::MasterRef &master, JtagProtocol &protocol, Listener &listener, StopSignals &signals,
+    Server(JtagProtocol &protocol, const ops::MasterRef &master, Listener &listener, StopSignals &signals,
            const ClientLimits &limits)
-        : m_master(master), m_protocol(protocol), m_listener(listener), m_signals(signals), m_limits(limits)
+        : m_protocol(protocol), m_master(master), m_listener(listener), m_signals(signals), m_limits(limits)
     {
     }
 
@@ -534,8 +534,8 @@ private:
     static constexpr std::chrono::seconds kRequestStall{5};
     static constexpr std::chrono::milliseconds kCloseDrain{1000};
 
-    ops::MasterRef m_master;
     JtagProtocol &m_protocol;
+    ops::MasterRef m_master;
     Listener &m_listener;
     StopSignals &m_signals;
     ClientLimits m_limits;
@@ -579,7 +579,7 @@ int ServeJtag(const Command &command, const ops::MasterRef &master, const std::s
          "), one client at a time; Ctrl+C ends");
     ClientLimits limits;
     limits.idle = std::chrono::seconds(command.idleSeconds);
-    auto server = std::make_unique<Server>(master, *protocol, listener, signals, limits);
+    auto server = std::make_unique<Server>(*protocol, master, listener, signals, limits);
     if (!server->Run())
         return kExitDevice;
     Note("stopped");

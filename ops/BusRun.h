@@ -5,7 +5,6 @@
 #pragma once
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -45,7 +44,7 @@ struct BusMaster {
 };
 
 constexpr std::chrono::milliseconds kStopPoll{20};
-constexpr const char *kJobStopped = "stopped before its next frame by a signal";
+constexpr const char *kJobStopped = "the job was stopped";
 
 // The bus clocks a master starts with (docs/registers.md).
 constexpr std::uint32_t kI2cClockHz = 100000;

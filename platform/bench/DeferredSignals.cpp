@@ -50,9 +50,10 @@ void Deliver(std::uint64_t signals, bool inHandler)
         const std::uint64_t bit = std::uint64_t(1) << signal;
         if ((signals & bit) == 0)
             continue;
-        // The signal ends the process or stops it: what the trace was
-        // handed is written first, as the trace's own handler would.
-        DrainTracesBeforeSignal();
+        // A trace whose own handler stood aside for this one (it takes only
+        // signals at their default action) keeps every line all the same.
+        if (signal != SIGTSTP && signal != SIGTTIN && signal != SIGTTOU)
+            TraceWriter::DrainBeforeSignal();
         struct sigaction standard {};
         standard.sa_handler = SIG_DFL;
         sigemptyset(&standard.sa_mask);

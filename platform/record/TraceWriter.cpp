@@ -70,10 +70,19 @@ struct TraceWriters {
     }
 
     // Only what a signal handler may do: atomic reads and a short sleep,
-    // up to two seconds for the whole trace.
-    static void DrainForSignal()
+    // up to two seconds for the whole trace, then the default action.
+    static void DrainOnSignal(int signal)
     {
         const int saved = errno;
+        DrainWithinASignal();
+        errno = saved;
+        // The handler was reset as it ran: the signal, pending until it
+        // returns, then ends the process as it would have.
+        raise(signal);
+    }
+
+    static void DrainWithinASignal()
+    {
         TraceWriter *writers[kSlots];
         std::uint32_t until[kSlots] = {};
         for (int i = 0; i < kSlots; ++i) {
@@ -91,15 +100,6 @@ struct TraceWriters {
             const timespec pause{0, 100'000};
             nanosleep(&pause, nullptr);
         }
-        errno = saved;
-    }
-
-    static void DrainOnSignal(int signal)
-    {
-        DrainForSignal();
-        // The handler was reset as it ran: the signal, pending until it
-        // returns, then ends the process as it would have.
-        raise(signal);
     }
 
     static void ForkedChild()
@@ -110,7 +110,7 @@ struct TraceWriters {
     }
 };
 
-void DrainTracesBeforeSignal() { TraceWriters::DrainForSignal(); }
+void TraceWriter::DrainBeforeSignal() { TraceWriters::DrainWithinASignal(); }
 
 TraceSignalHandler TracesSignalHandler() { return &TraceWriters::DrainOnSignal; }
 

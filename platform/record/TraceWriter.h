@@ -17,14 +17,10 @@
 
 namespace bench {
 
-// For whoever else takes the signals that end the process (a held frame's
-// window, DeferredSignals.h): waits, as a signal handler may, up to two
-// seconds for every trace to write what was handed over, before the signal
-// takes its default action.
-void DrainTracesBeforeSignal();
-// The handler the trace gives such a signal where the program left it at
-// its default action; another that takes the signal over in its place
-// drains the traces itself.
+// The handler the trace gives a signal that ends the process, where the
+// program left it at its default action; another that takes the signal
+// over in its place (a held frame's window, DeferredSignals.h) drains the
+// traces itself (TraceWriter::DrainBeforeSignal).
 using TraceSignalHandler = void (*)(int);
 TraceSignalHandler TracesSignalHandler();
 
@@ -52,6 +48,10 @@ public:
     // Waits until everything handed over so far is written (or the trace
     // stopped).
     void Drain();
+    // For a signal handler that is about to give a signal its default
+    // action (one that ends the process): waits, as a handler may, until
+    // every open trace has written what it held, two seconds at most.
+    static void DrainBeforeSignal();
 
 private:
     struct Header {

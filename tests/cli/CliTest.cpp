@@ -628,7 +628,7 @@ TEST(BusJobSignals, ABusJobStopsAtAFrameBoundaryOnCtrlC)
          500});
     fs::remove(image);
     EXPECT_EQ(result.exit, 130) << result.err;
-    EXPECT_EQ(result.err, "mastertest-cli: eeprom read: stopped before its next frame by a signal\n");
+    EXPECT_EQ(result.err, "mastertest-cli: eeprom read: the job was stopped\n");
 }
 
 } // namespace

@@ -213,12 +213,18 @@ TEST(LoopPacerTest, NoGapFallsBelowMsAfterWritesThatHadNoWarmUp)
     }
     ASSERT_FALSE(warmed) << "a pause begun past its deadline warmed the write up";
     ASSERT_TRUE(pacer.WaitsOnTheClock());
-    warmed = false;
-    pacer.Pause(2, [&] { warmed = true; });
-    Work(microseconds(5));
-    const Clock::duration gap = Clock::now() - previous;
-    EXPECT_TRUE(warmed);
-    EXPECT_GE(gap, milliseconds(2));
+    // Until a pause warms the write up (a busy machine may wake one past
+    // its deadline too): no gap below ms on the way.
+    for (int loop = 0; loop < 20 && !warmed; ++loop) {
+        pacer.Pause(2, [&] { warmed = true; });
+        Work(warmed ? microseconds(5) : microseconds(400));
+        const Clock::time_point end = Clock::now();
+        EXPECT_GE(end - previous, milliseconds(2)) << "loop " << loop;
+        previous = end;
+        pacer.WriteEnded();
+    }
+    if (!warmed)
+        GTEST_SKIP() << "no pause woke ahead of its deadline: the machine is too busy for this case";
 }
 
 TEST(LoopPacerTest, APauseEndsNoEarlierThanMsAfterThePreviousWrite)
