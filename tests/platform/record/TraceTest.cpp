@@ -23,17 +23,11 @@
 #include "devices/Dalvo.h"
 #include "devices/PlxApi.h"
 #include "platform/bench/Bench.h"
+#include "tests/platform/record/TraceFile.h"
 
 namespace {
 
-std::vector<std::string> Lines(const std::string &path)
-{
-    std::ifstream file(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);)
-        lines.push_back(line);
-    return lines;
-}
+using recordtest::Lines;
 
 // A short session, in a fresh process so the libraries read the
 // environment when they are first used.
