@@ -14,7 +14,6 @@
 // ms/loop; the exit status is 1 when one is missed.
 #include <sys/prctl.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

@@ -40,7 +40,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <tuple>
 #include <map>
 #include <string_view>
 #include <string>

@@ -6,14 +6,10 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <csignal>
-
 #include <filesystem>
 #include <fstream>
 #include <regex>
