@@ -26,13 +26,6 @@ namespace cli {
 
 namespace {
 
-std::string Hex2(unsigned value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02x", value);
-    return text;
-}
-
 // The signal that asked a job to stop (SIGINT, SIGTERM), or 0.
 volatile std::sig_atomic_t s_jobSignal = 0;
 

@@ -7,9 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/eventfd.h>
-#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -28,6 +26,7 @@
 #include "cli/Json.h"
 #include "cli/Output.h"
 #include "cli/JtagProtocols.h"
+#include "cli/StopSignals.h"
 
 namespace cli {
 
@@ -199,40 +198,6 @@ private:
     std::string m_name;
     int m_port = 0;
     bool m_local = true;
-};
-
-// SIGINT and SIGTERM, taken as a readable descriptor while the server
-// runs, so that every wait of the server sees them.
-class StopSignals {
-public:
-    StopSignals()
-    {
-        sigemptyset(&m_set);
-        sigaddset(&m_set, SIGINT);
-        sigaddset(&m_set, SIGTERM);
-        sigprocmask(SIG_BLOCK, &m_set, &m_before);
-        m_fd.Reset(signalfd(-1, &m_set, SFD_CLOEXEC | SFD_NONBLOCK));
-    }
-    StopSignals(const StopSignals &) = delete;
-    StopSignals &operator=(const StopSignals &) = delete;
-    ~StopSignals()
-    {
-        m_fd.Reset();
-        sigprocmask(SIG_SETMASK, &m_before, nullptr);
-    }
-    bool Ok() const { return m_fd.Get() >= 0; }
-    int Fd() const { return m_fd.Get(); }
-    // The signal taken, or 0.
-    int Take()
-    {
-        signalfd_siginfo info{};
-        return read(m_fd.Get(), &info, sizeof info) == ssize_t(sizeof info) ? int(info.ssi_signo) : 0;
-    }
-
-private:
-    sigset_t m_set{};
-    sigset_t m_before{};
-    Descriptor m_fd;
 };
 
 // Accepts and closes every other client at once while one is served,

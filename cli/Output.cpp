@@ -126,6 +126,13 @@ std::string Hex(std::uint32_t value, int digits)
     return text;
 }
 
+std::string Hex2(unsigned value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02x", value);
+    return text;
+}
+
 std::vector<std::string> HexWords(const std::uint32_t *words, int count)
 {
     std::vector<std::string> texts;

@@ -76,6 +76,8 @@ int DeviceFailure(std::string_view where, const char *call, PlxStatus status);
 
 // Upper-case hexadecimal with at least `digits` digits.
 std::string Hex(std::uint32_t value, int digits);
+// "0x5a": a chip address or a byte as the I2C tools print it.
+std::string Hex2(unsigned value);
 std::vector<std::string> HexWords(const std::uint32_t *words, int count);
 void PrintLines(const std::vector<std::string> &lines);
 void PrintJson(const JsonObject &object);

@@ -13,13 +13,6 @@ namespace cli {
 
 namespace {
 
-std::string Hex2(unsigned value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02x", value);
-    return text;
-}
-
 // The fields every register command's object starts with.
 JsonObject ChipObject(const Command &command)
 {

@@ -2,7 +2,6 @@
 // put back where they were taken, and the marks an engineer reads.
 #include "ops/Waveform.h"
 
-#include <array>
 #include <cstdio>
 
 #include "devices/DalvoFrame.h"

@@ -3,7 +3,6 @@
 // ops/ (MasterAccess.h, Frames.h, FifoLoop.h) on a master, each raising
 // DeviceError when its device call fails.
 #include <array>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>

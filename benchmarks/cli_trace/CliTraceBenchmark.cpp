@@ -12,15 +12,8 @@
 // tool built here: median at most ms/loop + 20 us (or, on a machine that
 // wakes a sleeper later than that, the bare sleep's), no period below
 // ms/loop; the exit status is 1 when one is missed.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
-#include <time.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,84 +22,31 @@
 #include <vector>
 
 #include "benchmarks/support/BenchmarkFigures.h"
+#include "benchmarks/support/Periods.h"
+#include "benchmarks/support/SpawnTool.h"
 #include "devices/Dalvo.h"
-
-extern char **environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Figures {
+struct Figures : PeriodFigures {
     std::size_t writes = 0;
-    double medianMs = 0, p99Ms = 0, shortestMs = 0, longestMs = 0;
 };
-
-double Percentile(std::vector<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    return values[std::size_t(fraction * double(values.size() - 1) + 0.5)];
-}
 
 Figures FromPeriods(const std::vector<double> &periods, std::size_t writes)
 {
-    Figures figures;
-    figures.writes = writes;
-    if (periods.empty())
-        return figures;
-    figures.medianMs = Percentile(periods, 0.5);
-    figures.p99Ms = Percentile(periods, 0.99);
-    figures.shortestMs = *std::min_element(periods.begin(), periods.end());
-    figures.longestMs = *std::max_element(periods.begin(), periods.end());
-    return figures;
+    return {FiguresOfPeriods(periods), writes};
 }
 
 // The periods between the FIFO writes of a trace file.
 Figures FromTrace(const fs::path &trace)
 {
-    std::ifstream file(trace);
-    std::vector<long long> writes;
-    for (std::string line; std::getline(file, line);)
-        if (line.find(" VizuvaduridEmitterFIFOWrite(") != std::string::npos)
-            writes.push_back(std::stoll(line.substr(0, line.find(' '))));
-    std::vector<double> periods;
-    for (std::size_t i = 1; i < writes.size(); ++i)
-        periods.push_back(double(writes[i] - writes[i - 1]) / 1000.0);
-    return FromPeriods(periods, writes.size());
+    const std::vector<long long> writes = TraceWriteTimes(trace);
+    return FromPeriods(PeriodsMs(writes), writes.size());
 }
 
-// Runs the tool with MASTERTEST_TRACE=trace (when given) and its standard
-// output into `out`; returns its exit status, -1 when it did not exit.
-int Spawn(const std::vector<std::string> &args, const std::string &trace, const fs::path &out)
-{
-    std::vector<char *> argv;
-    for (const std::string &arg : args)
-        argv.push_back(const_cast<char *>(arg.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    if (!trace.empty())
-        env.push_back("MASTERTEST_TRACE=" + trace);
-    for (char **entry = environ; *entry != nullptr; ++entry)
-        if (std::string(*entry).rfind("MASTERTEST_", 0) != 0)
-            env.emplace_back(*entry);
-    std::vector<char *> envp;
-    for (std::string &entry : env)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Bare absolute sleeps until `stop`, at most `loops`.
+// `loops` bare sleeps, each to the absolute deadline `ms` after the last wake.
 Figures BareSleeps(int ms, int loops)
 {
     prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0);
@@ -114,14 +54,8 @@ Figures BareSleeps(int ms, int loops)
     timespec wake{};
     clock_gettime(CLOCK_MONOTONIC, &wake);
     for (int loop = 0; loop < loops; ++loop) {
-        timespec deadline = wake;
-        deadline.tv_nsec += ms * 1'000'000L;
-        deadline.tv_sec += deadline.tv_nsec / 1'000'000'000L;
-        deadline.tv_nsec %= 1'000'000'000L;
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-        }
         const timespec previous = wake;
-        clock_gettime(CLOCK_MONOTONIC, &wake);
+        SleepPastWake(wake, ms);
         periods.push_back(double(wake.tv_sec - previous.tv_sec) * 1e3 + double(wake.tv_nsec - previous.tv_nsec) / 1e6);
     }
     return FromPeriods(periods, periods.size() + 1);
@@ -176,9 +110,9 @@ int main(int argc, char **argv)
             fs::remove(trace);
             Figures sleep;
             std::thread sleeper([&, ms = ms, loops = loops] { sleep = BareSleeps(ms, loops); });
-            const int exit = Spawn({tools[t], "write", frame.string(), "--loops", std::to_string(loops), "--ms",
-                                    std::to_string(ms)},
-                                   trace.string(), folder / "out.txt");
+            const int exit = SpawnTool({tools[t], "write", frame.string(), "--loops", std::to_string(loops), "--ms",
+                                        std::to_string(ms)},
+                                       trace.string(), folder / "out.txt");
             sleeper.join();
             const Figures tool = FromTrace(trace);
             Print(t == 0 ? "mastertest-cli write" : tools[t], tool);

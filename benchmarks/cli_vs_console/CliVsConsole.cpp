@@ -8,13 +8,8 @@
 // median, 99th percentile and shortest period between two FIFO writes, the
 // span of the writes against 999 x 1 ms, and the wall time of the run (for
 // the tool, of the whole process). Prints the load average before and after.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <QApplication>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,11 +21,11 @@
 
 #include "app/MasterTestApp.h"
 #include "benchmarks/support/BenchmarkFigures.h"
+#include "benchmarks/support/Periods.h"
+#include "benchmarks/support/SpawnTool.h"
 #include "dialog/ControlIds.h"
 #include "dialog/MasterTestDlg.h"
 #include "platform/dialogs/WinApp.h"
-
-extern char **environ;
 
 namespace {
 
@@ -46,59 +41,21 @@ struct Figures {
     double medianMs = 0, p99Ms = 0, shortestMs = 0, spanS = 0, wallS = 0;
 };
 
-double Percentile(std::vector<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(fraction * double(values.size() - 1) + 0.5)];
-}
-
 // The times of the FIFO writes a trace file holds.
 Figures FromTrace(const char *what, const fs::path &trace, double wallS)
 {
     Figures figures{what};
-    std::ifstream file(trace);
-    std::vector<long long> writes;
-    for (std::string line; std::getline(file, line);)
-        if (line.find(" VizuvaduridEmitterFIFOWrite(") != std::string::npos)
-            writes.push_back(std::stoll(line.substr(0, line.find(' '))));
+    const std::vector<long long> writes = TraceWriteTimes(trace);
     figures.writes = writes.size();
     figures.wallS = wallS;
     if (writes.size() < 2)
         return figures;
-    std::vector<double> periods;
-    for (std::size_t i = 1; i < writes.size(); ++i)
-        periods.push_back(double(writes[i] - writes[i - 1]) / 1000.0);
-    figures.medianMs = Percentile(periods, 0.5);
-    figures.p99Ms = Percentile(periods, 0.99);
-    figures.shortestMs = *std::min_element(periods.begin(), periods.end());
+    const PeriodFigures periods = FiguresOfPeriods(PeriodsMs(writes));
+    figures.medianMs = periods.medianMs;
+    figures.p99Ms = periods.p99Ms;
+    figures.shortestMs = periods.shortestMs;
     figures.spanS = double(writes.back() - writes.front()) / 1e6;
     return figures;
-}
-
-int Spawn(const std::vector<std::string> &args, const std::string &trace, const fs::path &out)
-{
-    std::vector<char *> argv;
-    for (const std::string &arg : args)
-        argv.push_back(const_cast<char *>(arg.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> env{"MASTERTEST_TRACE=" + trace};
-    for (char **entry = environ; *entry != nullptr; ++entry)
-        if (std::string(*entry).rfind("MASTERTEST_", 0) != 0)
-            env.emplace_back(*entry);
-    std::vector<char *> envp;
-    for (std::string &entry : env)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = 0;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        return -1;
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void Settle()
@@ -143,14 +100,14 @@ int main(int argc, char **argv)
 
     // The tool: the frame the console's start-up builds, then the run.
     const std::string cli = MASTERTEST_CLI_PATH;
-    if (Spawn({cli, "i2c", "A0", "00", "12", "34"}, (folder / "frame-trace").string(), folder / "frame.txt") != 0) {
+    if (SpawnTool({cli, "i2c", "A0", "00", "12", "34"}, (folder / "frame-trace").string(), folder / "frame.txt") != 0) {
         std::fputs("mastertest-cli i2c failed\n", stderr);
         return 2;
     }
     const Clock::time_point start = Clock::now();
-    const int exit = Spawn({cli, "write", (folder / "frame.txt").string(), "--loops", std::to_string(kLoops), "--ms",
-                            std::to_string(kMsPerLoop)},
-                           (folder / "cli-trace").string(), folder / "cli-out.txt");
+    const int exit = SpawnTool({cli, "write", (folder / "frame.txt").string(), "--loops", std::to_string(kLoops),
+                                "--ms", std::to_string(kMsPerLoop)},
+                               (folder / "cli-trace").string(), folder / "cli-out.txt");
     const double cliWall = std::chrono::duration<double>(Clock::now() - start).count();
     if (exit != 0) {
         std::fprintf(stderr, "mastertest-cli write ended with %d\n", exit);

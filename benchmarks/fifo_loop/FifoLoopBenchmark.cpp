@@ -34,14 +34,12 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <tuple>
 #include <map>
 #include <string_view>
 #include <string>
@@ -54,6 +52,7 @@
 #include "benchmarks/fifo_loop/AllocationCount.h"
 #include "benchmarks/fifo_loop/WriteStamps.h"
 #include "benchmarks/support/BenchmarkFigures.h"
+#include "benchmarks/support/Periods.h"
 #include "board/Boards.h"
 #include "devices/Dalvo.h"
 #include "dialog/ControlIds.h"
@@ -66,12 +65,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Periods {
-    double medianMs = 0;
-    double p99Ms = 0;
-    double shortestMs = 0;
-    double longestMs = 0; // the longest gap between two writes
-};
+using Periods = PeriodFigures;
 
 struct RunFigures {
     int loops = 0;
@@ -119,22 +113,12 @@ public:
     }
 };
 
-double Percentile(std::vector<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-    return values[index];
-}
-
 Periods PeriodsBetween(const std::vector<Clock::time_point> &stamps)
 {
     std::vector<double> periodsMs;
     for (std::size_t i = 1; i < stamps.size(); ++i)
         periodsMs.push_back(std::chrono::duration<double, std::milli>(stamps[i] - stamps[i - 1]).count());
-    if (periodsMs.empty())
-        return {};
-    const auto [shortest, longest] = std::minmax_element(periodsMs.begin(), periodsMs.end());
-    return {Percentile(periodsMs, 0.5), Percentile(periodsMs, 0.99), *shortest, *longest};
+    return FiguresOfPeriods(periodsMs);
 }
 
 // An operator's window has been up a while when a run starts: its first
@@ -313,13 +297,7 @@ void BM_SleepAlone(benchmark::State &state)
         timespec wake{};
         clock_gettime(CLOCK_MONOTONIC, &wake);
         for (Clock::time_point &stamp : stamps) {
-            timespec deadline = wake;
-            deadline.tv_nsec += msPerLoop * 1'000'000L;
-            deadline.tv_sec += deadline.tv_nsec / 1'000'000'000L;
-            deadline.tv_nsec %= 1'000'000'000L;
-            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-            }
-            clock_gettime(CLOCK_MONOTONIC, &wake);
+            SleepPastWake(wake, msPerLoop);
             stamp = Clock::time_point(std::chrono::seconds(wake.tv_sec) + std::chrono::nanoseconds(wake.tv_nsec));
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());

@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -31,6 +30,7 @@
 #include <vector>
 
 #include "benchmarks/support/BenchmarkFigures.h"
+#include "benchmarks/support/Periods.h"
 #include "devices/Dalvo.h"
 #include "ops/Cards.h"
 #include "ops/FifoLoop.h"
@@ -42,17 +42,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kOverGoalMs = 0.020;
 
-struct Figures {
-    double medianMs = 0, p99Ms = 0, shortestMs = 0, longestMs = 0;
+struct Figures : PeriodFigures {
     double cpuMs = 0;
     long involuntary = 0;
 };
-
-double Percentile(std::vector<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    return values[std::size_t(fraction * double(values.size() - 1) + 0.5)];
-}
 
 // The periods between the stamps, and the thread's use of the CPU since
 // `before`.
@@ -67,12 +60,7 @@ Figures FiguresOf(const std::vector<Clock::time_point> &stamps, const rusage &be
     std::vector<double> periods;
     for (std::size_t i = 1; i < stamps.size(); ++i)
         periods.push_back(std::chrono::duration<double, std::milli>(stamps[i] - stamps[i - 1]).count());
-    if (periods.empty())
-        return figures;
-    figures.medianMs = Percentile(periods, 0.5);
-    figures.p99Ms = Percentile(periods, 0.99);
-    figures.shortestMs = *std::min_element(periods.begin(), periods.end());
-    figures.longestMs = *std::max_element(periods.begin(), periods.end());
+    static_cast<PeriodFigures &>(figures) = FiguresOfPeriods(periods);
     return figures;
 }
 
@@ -125,13 +113,7 @@ Figures BareSleeps(int ms, int loops)
     clock_gettime(CLOCK_MONOTONIC, &wake);
     stamps.push_back(Clock::now());
     for (int loop = 0; loop < loops; ++loop) {
-        timespec deadline = wake;
-        deadline.tv_nsec += ms * 1'000'000L;
-        deadline.tv_sec += deadline.tv_nsec / 1'000'000'000L;
-        deadline.tv_nsec %= 1'000'000'000L;
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-        }
-        clock_gettime(CLOCK_MONOTONIC, &wake);
+        SleepPastWake(wake, ms);
         stamps.push_back(Clock::now());
     }
     prctl(PR_SET_TIMERSLACK, previousSlack, 0, 0, 0);

@@ -5,15 +5,14 @@
 // protocol's own limit. Listens on 127.0.0.1 at a free port (printed:
 // "listening on 127.0.0.1:PORT"), serves one client to the end of its
 // stream, then prints on stderr how many shifts and bits it answered.
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "benchmarks/support/LoopbackListener.h"
 
 namespace {
 
@@ -47,25 +46,10 @@ std::uint32_t Le32(const unsigned char *bytes)
 
 int main()
 {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        std::perror("xvc_sink: listen");
+    const LoopbackListener listener("xvc_sink");
+    const int client = listener.Client();
+    if (client < 0)
         return 2;
-    }
-    std::printf("listening on 127.0.0.1:%u\n", unsigned(ntohs(address.sin_port)));
-    std::fflush(stdout);
-    const int client = accept(listener, nullptr, nullptr);
-    if (client < 0) {
-        std::perror("xvc_sink: accept");
-        return 2;
-    }
-    const int one = 1;
-    setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     static unsigned char vectors[2 * kMaxVectorBytes];
     static const unsigned char zeros[kMaxVectorBytes] = {};
     unsigned long long shifts = 0, bits = 0;
@@ -104,7 +88,5 @@ int main()
         }
     }
     std::fprintf(stderr, "xvc_sink: %llu shifts, %llu bits answered\n", shifts, bits);
-    close(client);
-    close(listener);
     return status;
 }

@@ -606,8 +606,9 @@ TEST_F(BusLogWindowTest, DuringARunItTakesInCallsOnlyInPausesWithRoom)
         Click(ids::kFifoWrite);
         ASSERT_EQ(Text(ids::kResetBoard), "Cycle completed   (Reset button)") << c.msPerLoop;
         EXPECT_EQ(newest != before, c.takesIn) << c.msPerLoop << ": " << before << " / " << newest;
-        if (!c.takesIn && count != countBefore)
+        if (!c.takesIn && count != countBefore) {
             EXPECT_NE(count.find("; the list follows when the loop's pauses leave room"), std::string::npos) << count;
+        }
         Refresh(window); // every call, once the run is over
         EXPECT_EQ(summary->text().toStdString(), log_->Summary());
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/ToolFolder.h"
 #include "tests/cli/ToolRun.h"
 
 namespace {
@@ -37,21 +38,12 @@ testsupport::ToolResult RunInShell(const std::string &shell, const std::vector<s
     return testsupport::RunProgram("/bin/sh", {words, env, {}, {}, {}, 0});
 }
 
-class Cli : public testing::Test {
+class Cli : public testsupport::ToolFolder {
 protected:
     void SetUp() override
     {
-        char folder[] = "/tmp/mastertest-cli-test-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        dir_ = folder;
-        trace_ = (dir_ / "trace").string();
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string File(const std::string &name, const std::string &text)
-    {
-        std::ofstream(dir_ / name, std::ios::binary) << text;
-        return (dir_ / name).string();
+        ToolFolder::SetUp();
+        trace_ = Path("trace");
     }
     // The functions the tool called, in order, from its trace.
     std::vector<std::string> Calls() const
@@ -71,7 +63,6 @@ protected:
     }
     std::vector<std::string> Traced() const { return {"MASTERTEST_TRACE=" + trace_}; }
 
-    fs::path dir_;
     std::string trace_;
 };
 

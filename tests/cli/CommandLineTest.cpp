@@ -1,10 +1,13 @@
 // CommandLineTest.cpp: the words of a command as the shell or a script
 // line gives them: every form of an option taken as getopt_long takes it,
 // the card positions lspci writes, -m, and what is refused; and the exit
-// statuses told in the same words by --help, the manual and the README.
+// statuses told in the same words by --help, the manual and the README,
+// which names every command and option --help lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -232,6 +235,41 @@ TEST(CommandLine, HelpManualAndReadmeTellTheSameExitStatuses)
         EXPECT_NE(manual.find(told), std::string::npos) << told;
         EXPECT_NE(readme.find(told), std::string::npos) << told;
     }
+}
+
+// Every command and option --help lists has its entry in the manual, so a
+// command added to the table without its words in the manual fails here.
+TEST(CommandLine, ManualNamesEveryCommandAndOptionTheHelpLists)
+{
+    const std::string manual = ReadAll(std::string(MASTERTEST_SOURCE_DIR) + "/docs/mastertest-cli.md");
+    ASSERT_FALSE(manual.empty());
+    // A command's name is its leading lower-case words ("expect read", not
+    // "eeprom read|write"); its options follow a space, '[' or '|'.
+    const std::regex verbName("^[a-z][a-z0-9-]*(?: [a-z][a-z0-9-]*)*(?= |$)");
+    const std::regex option("(?:^|[ [|])(--?[a-zA-Z][a-z-]*)");
+    std::istringstream help(cli::HelpText(std::nullopt));
+    std::vector<std::string> named;
+    bool listed = false;
+    for (std::string line; std::getline(help, line);) {
+        if (line.rfind("Commands:", 0) == 0 || line.rfind("Options", 0) == 0)
+            listed = true;
+        if (line.rfind("Environment:", 0) == 0)
+            break;
+        // A line of the lists starts two spaces in; its usage ends where two
+        // spaces part it from what it does.
+        if (!listed || line.rfind("  ", 0) != 0 || line[2] == ' ')
+            continue;
+        const std::string usage = line.substr(2, line.find("  ", 2) - 2);
+        std::smatch verb;
+        if (usage[0] != '-' && std::regex_search(usage, verb, verbName))
+            named.push_back(verb.str());
+        for (std::sregex_iterator it(usage.begin(), usage.end(), option), end; it != end; ++it)
+            named.push_back((*it)[1].str());
+    }
+    for (const char *expected : {"i2c-get", "expect read", "eeprom", "--xvc", "--keep-going", "-q", "-r", "--wait", "-V"})
+        EXPECT_NE(std::find(named.begin(), named.end(), expected), named.end()) << "the help's " << expected;
+    for (const std::string &name : named)
+        EXPECT_NE(manual.find("**" + name + "**"), std::string::npos) << name;
 }
 
 // The manual page gives options, commands and exit statuses as tagged

@@ -117,7 +117,11 @@ protected:
         case Verb::I2cTransfer:
         case Verb::Eeprom:
         case Verb::JtagScan:
-        case Verb::JtagServer: FAIL() << "no console button for " << cli::VerbName(command.verb);
+        case Verb::JtagServer:
+        case Verb::I2cGet:
+        case Verb::I2cSet:
+        case Verb::I2cDump:
+        case Verb::I2cDev: FAIL() << "no console button for " << cli::VerbName(command.verb);
         }
         if (command.send)
             FifoWrite(1, false);

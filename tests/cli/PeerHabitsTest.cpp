@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/ToolFolder.h"
 #include "tests/cli/ToolRun.h"
 
 namespace {
@@ -26,21 +27,8 @@ using testsupport::RunTool;
 // 0x50 on master 1.
 const std::string kBench = "MASTERTEST_BENCH=sim:0/0a+m2:i2c=50:24c256+m2:i2c=48:lm75";
 
-class PeerHabits : public testing::Test {
+class PeerHabits : public testsupport::ToolFolder {
 protected:
-    void SetUp() override
-    {
-        char folder[] = "/tmp/mastertest-peers-test-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        dir_ = folder;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const std::string &name) const { return (dir_ / name).string(); }
-    std::string File(const std::string &name, const std::string &text) const
-    {
-        std::ofstream(dir_ / name, std::ios::binary) << text;
-        return Path(name);
-    }
     // The bench with its card kept in a state file, so runs share its memory.
     std::vector<std::string> Kept() const { return {kBench + "+state=" + Path("card.state")}; }
     std::string Traced() const { return "MASTERTEST_TRACE=" + Path("trace"); }
@@ -50,8 +38,6 @@ protected:
         const std::string text{std::istreambuf_iterator<char>(file), {}};
         return text.find("VizuvaduridEmitterFIFOWrite") != std::string::npos;
     }
-
-    fs::path dir_;
 };
 
 TEST_F(PeerHabits, AFailedTransferPrintsNoneOfItsReadsAndAnEmptyReadPrintsNothing)

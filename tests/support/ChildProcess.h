@@ -5,7 +5,6 @@
 
 #include <csignal>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace testsupport {

@@ -59,6 +59,37 @@ wait_for_writes() {
     return 1
 }
 
+# cli_in_background NAME ARG...: `cli ARG...` started in the background,
+# its output in /tmp/NAME.out and /tmp/NAME.err; the moment it ended is
+# noted in /tmp/NAME.ended as soon as it ends, before the check sees it
+# gone. BACKGROUND is its PID.
+cli_in_background() {
+    local name=$1
+    shift
+    (
+        cli "$@" > "/tmp/$name.out" 2> "/tmp/$name.err"
+        rc=$?
+        echo "$EPOCHREALTIME" > "/tmp/$name.ended"
+        exit $rc
+    ) &
+    BACKGROUND=$!
+}
+
+# wait_while_running PID TICKS: waits while PID runs, at most TICKS of 10 ms.
+wait_while_running() {
+    local waited=0
+    while kill -0 "$1" 2>/dev/null && [ $waited -lt "$2" ]; do sleep 0.01; waited=$((waited + 1)); done
+}
+
+# ms_between A B: milliseconds between two of bash's $EPOCHREALTIME
+# readings (no process started to read the time, so the emulated CPU's
+# cost of a fork is not measured).
+ms_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%d", (b - a) * 1000 }'; }
+
+# ms_until_ended NAME SINCE: milliseconds from SINCE to the end that
+# cli_in_background NAME noted (to now when it noted none).
+ms_until_ended() { ms_between "$2" "$(cat "/tmp/$1.ended" 2>/dev/null || echo "$EPOCHREALTIME")"; }
+
 # modprobe_guest MODULE [PARAMETER=VALUE...]: loads MODULE of the guest's
 # own kernel, with what it depends on first (modules.dep of the unpacked
 # kernel package); the parameters go to MODULE. Loaded modules are skipped.

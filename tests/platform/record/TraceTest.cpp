@@ -6,14 +6,10 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <csignal>
-
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -23,17 +19,11 @@
 #include "devices/Dalvo.h"
 #include "devices/PlxApi.h"
 #include "platform/bench/Bench.h"
+#include "tests/platform/record/TraceFile.h"
 
 namespace {
 
-std::vector<std::string> Lines(const std::string &path)
-{
-    std::ifstream file(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);)
-        lines.push_back(line);
-    return lines;
-}
+using recordtest::Lines;
 
 // A short session, in a fresh process so the libraries read the
 // environment when they are first used.

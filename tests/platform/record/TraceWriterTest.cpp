@@ -19,6 +19,7 @@
 #include "devices/Dalvo.h"
 #include "devices/PlxApi.h"
 #include "platform/bench/Bench.h"
+#include "tests/platform/record/TraceFile.h"
 
 namespace {
 
@@ -31,14 +32,7 @@ std::string TestFile(const char *name)
         .string();
 }
 
-std::vector<std::string> Lines(const std::string &path)
-{
-    std::ifstream file(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);)
-        lines.push_back(line);
-    return lines;
-}
+using recordtest::Lines;
 
 // The lines without their times; each time must be a number, the times in
 // order.

@@ -9,25 +9,18 @@ guest_check() {
     modprobe_guest uio_pci_generic || { fail "uio_pci_generic could not be loaded"; return; }
     printf '1C0001A0\n000000FF\n' > /tmp/bound.frame
     export MASTERTEST_TRACE=/tmp/bound.trace
-    (
-        cli -s "$CARD_AT" write /tmp/bound.frame --loops 1500 --ms 4 > /tmp/bound.out 2> /tmp/bound.err
-        rc=$?
-        echo "$EPOCHREALTIME" > /tmp/bound.ended
-        exit $rc
-    ) &
-    local loop=$!
+    cli_in_background bound -s "$CARD_AT" write /tmp/bound.frame --loops 1500 --ms 4
+    local loop=$BACKGROUND
     wait_for_writes "$MASTERTEST_TRACE" 50 || { fail "the loop did not start: $(cat /tmp/bound.err)"; return; }
     kill -0 "$loop" 2>/dev/null || { fail "the loop ended before the driver bound: $(cat /tmp/bound.err)"; return; }
     echo uio_pci_generic > "$CARD_DIR/driver_override"
     echo "$CARD_FN" > /sys/bus/pci/drivers_probe
     local bound=$EPOCHREALTIME
     echo "driver link: $(readlink "$CARD_DIR/driver")"
-    local waited=0
-    while kill -0 "$loop" 2>/dev/null && [ $waited -lt 300 ]; do sleep 0.01; waited=$((waited + 1)); done
+    wait_while_running "$loop" 300
     wait "$loop"
     local rc=$? took
-    took=$(awk -v a="$bound" -v b="$(cat /tmp/bound.ended 2>/dev/null || echo "$EPOCHREALTIME")" \
-               'BEGIN { printf "%d", (b - a) * 1000 }')
+    took=$(ms_until_ended bound "$bound")
     echo "loop's stdout: $(cat /tmp/bound.out)"
     echo "loop's stderr: $(cat /tmp/bound.err)"
     echo "the loop ended $took ms after the driver bound"

@@ -7,21 +7,11 @@ source "$(dirname "$0")/../lib.sh" "$@"
 card 2
 trace=/tmp/removal.trace
 
-# Milliseconds between two of bash's $EPOCHREALTIME readings (no process
-# started, so the emulated CPU's cost of a fork is not measured).
-ms_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%d", (b - a) * 1000 }'; }
-
 guest_check() {
     export MASTERTEST_TRACE=$trace MASTERTEST_TRACE_REGISTERS=1
     printf '1C0001A0\n000000FF\n' > /tmp/removal.frame
-    # The subshell notes when the tool ended, as soon as it ended.
-    (
-        cli -s "$CARD_AT" write /tmp/removal.frame --loops 1500 --ms 4 > /tmp/removal.out 2> /tmp/removal.err
-        rc=$?
-        echo "$EPOCHREALTIME" > /tmp/removal.ended
-        exit $rc
-    ) &
-    local loop=$!
+    cli_in_background removal -s "$CARD_AT" write /tmp/removal.frame --loops 1500 --ms 4
+    local loop=$BACKGROUND
     wait_for_writes "$trace" 150 || { fail "the loop did not start: $(cat /tmp/removal.err)"; return; }
     kill -0 "$loop" 2>/dev/null || { fail "the loop ended before the removal: $(cat /tmp/removal.err)"; return; }
     echo "# removal begins" >> "$trace"
@@ -33,15 +23,14 @@ guest_check() {
     # through the host's share and looked at again from the host.
     printf '\0\0\0\0' | dd of="$CARD_BAR2" bs=4 seek=0 count=1 conv=notrunc status=none
     echo "# port cleared" >> "$trace"
-    local waited=0
-    while kill -0 "$loop" 2>/dev/null && [ $waited -lt 500 ]; do sleep 0.01; waited=$((waited + 1)); done
+    wait_while_running "$loop" 500
     if kill -0 "$loop" 2>/dev/null; then
         fail "the loop still ran 5 s after the removal"
         kill -KILL "$loop" 2>/dev/null
     fi
     wait "$loop"
     local rc=$? took
-    took=$(ms_between "$removed" "$(cat /tmp/removal.ended 2>/dev/null || echo "$EPOCHREALTIME")")
+    took=$(ms_until_ended removal "$removed")
     local err
     err=$(cat /tmp/removal.err)
     echo "loop's stdout: $(cat /tmp/removal.out)"
