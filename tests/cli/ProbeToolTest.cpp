@@ -108,7 +108,7 @@ ToolResult RunUnprivileged(const std::vector<std::string> &args, const std::stri
     command.insert(command.end(), args.begin(), args.end());
     std::vector<std::string> env = copy.Environment();
     env.push_back("MASTERTEST_BENCH=" + bench);
-    return testsupport::RunProgram("/usr/bin/setpriv", {command, env});
+    return testsupport::RunProgram("/usr/bin/setpriv", {command, env, {}, {}, {}});
 }
 
 constexpr const char *kGoodCard = "0000:01:03.0 10b5:9030 command=0002 bar0=0x80 bar2=0x2000";
