@@ -125,7 +125,7 @@ PlxStatus PlxPciBoardReset(PlxDeviceHandle handle)
     // Before every reset the card is looked for afresh: a reset of a card
     // that went, or that a driver took, would cut whatever now sits there.
     bench::Card *found = Runtime::CardOf(handle);
-    const PlxStatus present = found != nullptr ? PlxStatus(found->CheckPresence(true)) : PLX_STATUS_OK;
+    const PlxStatus present = found != nullptr ? found->CheckPresence(true) : PlxStatus(PLX_STATUS_OK);
     const PlxStatus result = present != PLX_STATUS_OK ? present : BoardReset(handle);
     // The reset leaves every master's CONTROL at its reset value; after a
     // failed one it is read again before the next held frame.
