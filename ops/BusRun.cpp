@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "ops/LoopPacer.h"
 
@@ -85,13 +86,18 @@ std::int64_t MonotonicNs()
 }
 
 // Waits `wait` from now, to the microsecond: the bus runs the cells queued
-// meanwhile, and the job looks at the master again when they are done.
-void WaitForBus(std::chrono::nanoseconds wait)
+// meanwhile, and the job looks at the master again when they are done. The
+// first wait that sleeps lowers the timer slack for the rest of the run
+// (`slack`), so that its sleeps end on time rather than up to 50 us late; a
+// run that never sleeps (a short one, an instant bus) makes no call for it.
+void WaitForBus(std::chrono::nanoseconds wait, std::optional<FineTimerSlack> &slack)
 {
     if (wait.count() < kWaitAtLeastNs)
         return;
     const std::int64_t end = MonotonicNs() + std::min<std::chrono::nanoseconds>(wait, kLongestWait).count();
     if (wait.count() > kSpinAtMostNs) {
+        if (!slack)
+            slack.emplace();
         const std::int64_t wake = end - kWakeMarginNs;
         const timespec at{time_t(wake / 1'000'000'000), long(wake % 1'000'000'000)};
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
@@ -105,8 +111,7 @@ std::string RunFrames(const BusMaster &master, std::chrono::nanoseconds stallLim
                       const std::vector<std::vector<std::uint32_t>> &frames, std::vector<std::uint32_t> &replies)
 {
     MasterDescriptor *descriptor = master.target.master;
-    // The waits below end on time rather than up to 50 us late.
-    const FineTimerSlack slack;
+    std::optional<FineTimerSlack> slack;
     std::uint32_t status = 0;
     PlxStatus result = VizuvaduridStatusRead(descriptor, &status);
     if (result != PLX_STATUS_OK)
@@ -209,7 +214,7 @@ std::string RunFrames(const BusMaster &master, std::chrono::nanoseconds stallLim
             if (beyond > 0)
                 cells = std::min(cells, std::uint64_t(beyond) * frame::kCellsPerWord);
         }
-        WaitForBus(BusTime(std::max<std::uint64_t>(cells, frame::kCellsPerWord), master.clockHz));
+        WaitForBus(BusTime(std::max<std::uint64_t>(cells, frame::kCellsPerWord), master.clockHz), slack);
     }
 }
 

@@ -46,23 +46,34 @@ std::vector<int> SplitCapture(const std::vector<bool> &capture, std::size_t devi
     return lengths;
 }
 
+// The cells that measure the chain, the same for every chain: made once,
+// so that a scan's first frames go out without a thousand cells to make.
+// Instruction registers: zeros in, then ones: the zeros come out after
+// the capture pattern, and the ones push them out after irTotal clocks.
+// Ones stay in every IR: BYPASS on every TAP once Update-IR passes.
+// Then the BYPASS registers, one bit a TAP, measured the same way.
+const frame::CellFrames &ChainLengthCells()
+{
+    static const frame::CellFrames made = [] {
+        frame::CellFrames cells(frame::CellKind::Jtag);
+        Clocks(cells, {1, 1, 1, 1, 1, 0, 1, 1, 0, 0}); // Test-Logic-Reset, Run-Test/Idle, ... Shift-IR
+        Shift(cells, kMaxChainBits, false, false);
+        Shift(cells, kMaxChainBits, true, true);    // Exit1-IR
+        Clocks(cells, {1, 1, 0, 0});                // Update-IR, Select-DR-Scan, Capture-DR, Shift-DR
+        Shift(cells, kMaxChainBits, false, false);
+        Shift(cells, kMaxChainBits, true, true);    // Exit1-DR
+        Clocks(cells, {1, 1, 1, 1, 1, 1});          // Update-DR, ... Test-Logic-Reset
+        return cells;
+    }();
+    return made;
+}
+
 } // namespace
 
 JtagScanResult ScanJtag(const BusMaster &master)
 {
     JtagScanResult result;
-    // Instruction registers: zeros in, then ones: the zeros come out after
-    // the capture pattern, and the ones push them out after irTotal clocks.
-    // Ones stay in every IR: BYPASS on every TAP once Update-IR passes.
-    // Then the BYPASS registers, one bit a TAP, measured the same way.
-    frame::CellFrames cells(frame::CellKind::Jtag);
-    Clocks(cells, {1, 1, 1, 1, 1, 0, 1, 1, 0, 0}); // Test-Logic-Reset, Run-Test/Idle, ... Shift-IR
-    Shift(cells, kMaxChainBits, false, false);
-    Shift(cells, kMaxChainBits, true, true);    // Exit1-IR
-    Clocks(cells, {1, 1, 0, 0});                // Update-IR, Select-DR-Scan, Capture-DR, Shift-DR
-    Shift(cells, kMaxChainBits, false, false);
-    Shift(cells, kMaxChainBits, true, true);    // Exit1-DR
-    Clocks(cells, {1, 1, 1, 1, 1, 1});          // Update-DR, ... Test-Logic-Reset
+    frame::CellFrames cells = ChainLengthCells();
     std::vector<bool> samples;
     result.error = RunCells(master, cells, samples);
     if (!result.error.empty())

@@ -149,19 +149,41 @@ public:
     static std::string_view Samples(CellKind kind, std::span<const std::uint32_t> replies, std::vector<bool> &out)
     {
         const std::uint32_t tag = kind == CellKind::I2c ? DALVO_RX_I2C_CELLS_TAG : DALVO_RX_JTAG_CELLS_TAG;
-        for (std::uint32_t word : replies) {
-            const int n = int((word >> DALVO_RX_SAMPLE_COUNT_SHIFT) & DALVO_RX_SAMPLE_COUNT_MASK);
-            if ((word & DALVO_RX_TAG_MASK) != tag)
-                return "a reply word without the cell frame's tag";
-            if (n < 1 || n > kGroupSamples || (word & 0x00E00000 & ~kPassedOver) != 0 || (word & DALVO_RX_SAMPLES_MASK) >> n != 0)
-                return "a reply word with a wrong sample count";
-            for (int i = 0; i < n; ++i)
-                out.push_back(((word >> (kind == CellKind::I2c ? n - 1 - i : i)) & 1) != 0);
+        // The words are checked first and the samples of those before a
+        // bad one put in at once (a thousand samples pushed one at a time
+        // cost more than the rest of a short job's host work).
+        std::string_view fault;
+        std::size_t good = 0;
+        std::size_t total = 0;
+        for (; good < replies.size(); ++good) {
+            const std::uint32_t word = replies[good];
+            const int n = SampleCount(word);
+            if ((word & DALVO_RX_TAG_MASK) != tag) {
+                fault = "a reply word without the cell frame's tag";
+                break;
+            }
+            if (n < 1 || n > kGroupSamples || (word & 0x00E00000 & ~kPassedOver) != 0 || (word & DALVO_RX_SAMPLES_MASK) >> n != 0) {
+                fault = "a reply word with a wrong sample count";
+                break;
+            }
+            total += std::size_t(n);
         }
-        return {};
+        std::size_t at = out.size();
+        out.resize(at + total);
+        for (const std::uint32_t word : replies.first(good)) {
+            const int n = SampleCount(word);
+            for (int i = 0; i < n; ++i)
+                out[at++] = ((word >> (kind == CellKind::I2c ? n - 1 - i : i)) & 1) != 0;
+        }
+        return fault;
     }
 
 private:
+    static int SampleCount(std::uint32_t word)
+    {
+        return int((word >> DALVO_RX_SAMPLE_COUNT_SHIFT) & DALVO_RX_SAMPLE_COUNT_MASK);
+    }
+
     // A sample group as the master keeps it.
     struct Group {
         int samples = 0;
