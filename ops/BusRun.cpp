@@ -247,7 +247,11 @@ std::chrono::nanoseconds StallLimit(std::uint32_t clockHz)
     return 2 * BusTime(kLongestFrameCells, clockHz) + kHostMargin;
 }
 
-std::string RunCells(const BusMaster &master, frame::CellFrames &cells, std::vector<bool> &samples)
+namespace {
+
+// The frames of `cells` run, their replies in `replies`, each holding the
+// samples its frame took.
+std::string RunReplies(const BusMaster &master, frame::CellFrames &cells, std::vector<std::uint32_t> &replies)
 {
     if (master.target.master == nullptr)
         return "no master";
@@ -255,14 +259,34 @@ std::string RunCells(const BusMaster &master, frame::CellFrames &cells, std::vec
     if (std::string error = KnowClock(clocked, cells.Kind()); !error.empty())
         return error;
     const auto frames = cells.Take();
-    const std::vector<int> wanted = cells.ReplySamples();
-    std::vector<std::uint32_t> replies;
+    const std::vector<int> &wanted = cells.ReplySamples();
     std::string error = RunFrames(clocked, StallLimit(clocked.clockHz), frames, replies);
     if (!error.empty())
         return error;
     for (std::size_t i = 0; i < replies.size(); ++i)
         if (i >= wanted.size() || int((replies[i] >> DALVO_RX_SAMPLE_COUNT_SHIFT) & DALVO_RX_SAMPLE_COUNT_MASK) != wanted[i])
             return "reply word " + std::to_string(i + 1) + " does not hold the samples its frame took";
+    return {};
+}
+
+} // namespace
+
+std::string RunCellReplies(const BusMaster &master, frame::CellFrames &cells, std::vector<std::uint32_t> &replies,
+                           std::size_t &samples)
+{
+    replies.clear();
+    samples = 0;
+    if (std::string error = RunReplies(master, cells, replies); !error.empty())
+        return error;
+    std::size_t good = 0;
+    return std::string(frame::CellFrames::CheckReplies(cells.Kind(), replies, good, samples));
+}
+
+std::string RunCells(const BusMaster &master, frame::CellFrames &cells, std::vector<bool> &samples)
+{
+    std::vector<std::uint32_t> replies;
+    if (std::string error = RunReplies(master, cells, replies); !error.empty())
+        return error;
     return std::string(frame::CellFrames::Samples(cells.Kind(), replies, samples));
 }
 

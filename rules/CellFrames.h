@@ -148,26 +148,12 @@ public:
     // word.
     static std::string_view Samples(CellKind kind, std::span<const std::uint32_t> replies, std::vector<bool> &out)
     {
-        const std::uint32_t tag = kind == CellKind::I2c ? DALVO_RX_I2C_CELLS_TAG : DALVO_RX_JTAG_CELLS_TAG;
         // The words are checked first and the samples of those before a
         // bad one put in at once (a thousand samples pushed one at a time
         // cost more than the rest of a short job's host work).
-        std::string_view fault;
         std::size_t good = 0;
         std::size_t total = 0;
-        for (; good < replies.size(); ++good) {
-            const std::uint32_t word = replies[good];
-            const int n = SampleCount(word);
-            if ((word & DALVO_RX_TAG_MASK) != tag) {
-                fault = "a reply word without the cell frame's tag";
-                break;
-            }
-            if (n < 1 || n > kGroupSamples || (word & 0x00E00000 & ~kPassedOver) != 0 || (word & DALVO_RX_SAMPLES_MASK) >> n != 0) {
-                fault = "a reply word with a wrong sample count";
-                break;
-            }
-            total += std::size_t(n);
-        }
+        const std::string_view fault = CheckReplies(kind, replies, good, total);
         std::size_t at = out.size();
         out.resize(at + total);
         for (const std::uint32_t word : replies.first(good)) {
@@ -177,13 +163,32 @@ public:
         }
         return fault;
     }
-
-private:
+    // Checks reply words as Samples reads them: `good` words before the
+    // first that is wrong (all when "" is returned), holding `samples`
+    // samples.
+    static std::string_view CheckReplies(CellKind kind, std::span<const std::uint32_t> replies, std::size_t &good,
+                                         std::size_t &samples)
+    {
+        const std::uint32_t tag = kind == CellKind::I2c ? DALVO_RX_I2C_CELLS_TAG : DALVO_RX_JTAG_CELLS_TAG;
+        samples = 0;
+        for (good = 0; good < replies.size(); ++good) {
+            const std::uint32_t word = replies[good];
+            const int n = SampleCount(word);
+            if ((word & DALVO_RX_TAG_MASK) != tag)
+                return "a reply word without the cell frame's tag";
+            if (n < 1 || n > kGroupSamples || (word & 0x00E00000 & ~kPassedOver) != 0 || (word & DALVO_RX_SAMPLES_MASK) >> n != 0)
+                return "a reply word with a wrong sample count";
+            samples += std::size_t(n);
+        }
+        return {};
+    }
+    // The samples a reply word holds.
     static int SampleCount(std::uint32_t word)
     {
         return int((word >> DALVO_RX_SAMPLE_COUNT_SHIFT) & DALVO_RX_SAMPLE_COUNT_MASK);
     }
 
+private:
     // A sample group as the master keeps it.
     struct Group {
         int samples = 0;
