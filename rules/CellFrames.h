@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -154,12 +155,16 @@ public:
         std::size_t good = 0;
         std::size_t total = 0;
         const std::string_view fault = CheckReplies(kind, replies, good, total);
+        // Only the high samples are set: the rest read low from the resize.
         std::size_t at = out.size();
         out.resize(at + total);
         for (const std::uint32_t word : replies.first(good)) {
             const int n = SampleCount(word);
-            for (int i = 0; i < n; ++i)
-                out[at++] = ((word >> (kind == CellKind::I2c ? n - 1 - i : i)) & 1) != 0;
+            for (std::uint32_t high = word & ((1u << n) - 1); high != 0; high &= high - 1) {
+                const int bit = std::countr_zero(high);
+                out[at + std::size_t(kind == CellKind::I2c ? n - 1 - bit : bit)] = true;
+            }
+            at += std::size_t(n);
         }
         return fault;
     }
