@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "ops/LoopPacer.h"
 
@@ -85,13 +86,18 @@ std::int64_t MonotonicNs()
 }
 
 // Waits `wait` from now, to the microsecond: the bus runs the cells queued
-// meanwhile, and the job looks at the master again when they are done.
-void WaitForBus(std::chrono::nanoseconds wait)
+// meanwhile, and the job looks at the master again when they are done. The
+// first wait that sleeps lowers the timer slack for the rest of the run
+// (`slack`), so that its sleeps end on time rather than up to 50 us late; a
+// run that never sleeps (a short one, an instant bus) makes no call for it.
+void WaitForBus(std::chrono::nanoseconds wait, std::optional<FineTimerSlack> &slack)
 {
     if (wait.count() < kWaitAtLeastNs)
         return;
     const std::int64_t end = MonotonicNs() + std::min<std::chrono::nanoseconds>(wait, kLongestWait).count();
     if (wait.count() > kSpinAtMostNs) {
+        if (!slack)
+            slack.emplace();
         const std::int64_t wake = end - kWakeMarginNs;
         const timespec at{time_t(wake / 1'000'000'000), long(wake % 1'000'000'000)};
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
@@ -105,8 +111,7 @@ std::string RunFrames(const BusMaster &master, std::chrono::nanoseconds stallLim
                       const std::vector<std::vector<std::uint32_t>> &frames, std::vector<std::uint32_t> &replies)
 {
     MasterDescriptor *descriptor = master.target.master;
-    // The waits below end on time rather than up to 50 us late.
-    const FineTimerSlack slack;
+    std::optional<FineTimerSlack> slack;
     std::uint32_t status = 0;
     PlxStatus result = VizuvaduridStatusRead(descriptor, &status);
     if (result != PLX_STATUS_OK)
@@ -209,7 +214,7 @@ std::string RunFrames(const BusMaster &master, std::chrono::nanoseconds stallLim
             if (beyond > 0)
                 cells = std::min(cells, std::uint64_t(beyond) * frame::kCellsPerWord);
         }
-        WaitForBus(BusTime(std::max<std::uint64_t>(cells, frame::kCellsPerWord), master.clockHz));
+        WaitForBus(BusTime(std::max<std::uint64_t>(cells, frame::kCellsPerWord), master.clockHz), slack);
     }
 }
 
@@ -242,7 +247,11 @@ std::chrono::nanoseconds StallLimit(std::uint32_t clockHz)
     return 2 * BusTime(kLongestFrameCells, clockHz) + kHostMargin;
 }
 
-std::string RunCells(const BusMaster &master, frame::CellFrames &cells, std::vector<bool> &samples)
+namespace {
+
+// The frames of `cells` run, their replies in `replies`, each holding the
+// samples its frame took.
+std::string RunReplies(const BusMaster &master, frame::CellFrames &cells, std::vector<std::uint32_t> &replies)
 {
     if (master.target.master == nullptr)
         return "no master";
@@ -250,14 +259,34 @@ std::string RunCells(const BusMaster &master, frame::CellFrames &cells, std::vec
     if (std::string error = KnowClock(clocked, cells.Kind()); !error.empty())
         return error;
     const auto frames = cells.Take();
-    const std::vector<int> wanted = cells.ReplySamples();
-    std::vector<std::uint32_t> replies;
+    const std::vector<int> &wanted = cells.ReplySamples();
     std::string error = RunFrames(clocked, StallLimit(clocked.clockHz), frames, replies);
     if (!error.empty())
         return error;
     for (std::size_t i = 0; i < replies.size(); ++i)
         if (i >= wanted.size() || int((replies[i] >> DALVO_RX_SAMPLE_COUNT_SHIFT) & DALVO_RX_SAMPLE_COUNT_MASK) != wanted[i])
             return "reply word " + std::to_string(i + 1) + " does not hold the samples its frame took";
+    return {};
+}
+
+} // namespace
+
+std::string RunCellReplies(const BusMaster &master, frame::CellFrames &cells, std::vector<std::uint32_t> &replies,
+                           std::size_t &samples)
+{
+    replies.clear();
+    samples = 0;
+    if (std::string error = RunReplies(master, cells, replies); !error.empty())
+        return error;
+    std::size_t good = 0;
+    return std::string(frame::CellFrames::CheckReplies(cells.Kind(), replies, good, samples));
+}
+
+std::string RunCells(const BusMaster &master, frame::CellFrames &cells, std::vector<bool> &samples)
+{
+    std::vector<std::uint32_t> replies;
+    if (std::string error = RunReplies(master, cells, replies); !error.empty())
+        return error;
     return std::string(frame::CellFrames::Samples(cells.Kind(), replies, samples));
 }
 

@@ -74,6 +74,12 @@ std::chrono::nanoseconds StallLimit(std::uint32_t clockHz);
 // the job, a bus that stalls, replies that do not match the frames.
 std::string RunCells(const BusMaster &master, frame::CellFrames &cells, std::vector<bool> &samples);
 
+// As RunCells, for a caller that reads the samples out of the reply words
+// itself: the replies, checked as RunCells checks them, into `replies`
+// (emptied first), and their samples' count into `samples`.
+std::string RunCellReplies(const BusMaster &master, frame::CellFrames &cells, std::vector<std::uint32_t> &replies,
+                           std::size_t &samples);
+
 // Eight samples, most significant first, as a byte.
 std::uint8_t ByteOfSamples(const std::vector<bool> &samples, std::size_t at);
 

@@ -20,9 +20,35 @@ void Shift(frame::CellFrames &cells, int bits, bool tdi, bool exit)
         cells.JtagClock(exit && i + 1 == bits, tdi, true);
 }
 
+// The TDO samples of a run, a bit each, taken from the reply words a word
+// at a time (a JTAG reply holds its first sample in bit 0).
+class Levels {
+public:
+    explicit Levels(const std::vector<std::uint32_t> &replies)
+    {
+        for (const std::uint32_t word : replies) {
+            const int n = frame::CellFrames::SampleCount(word);
+            const std::uint64_t bits = word & ((1u << n) - 1);
+            const std::size_t at = m_size % 64;
+            if (at == 0)
+                m_words.push_back(0);
+            m_words.back() |= bits << at;
+            if (at + std::size_t(n) > 64)
+                m_words.push_back(bits >> (64 - at));
+            m_size += std::size_t(n);
+        }
+    }
+    std::size_t size() const { return m_size; }
+    bool operator[](std::size_t i) const { return (m_words[i / 64] >> (i % 64) & 1) != 0; }
+
+private:
+    std::vector<std::uint64_t> m_words;
+    std::size_t m_size = 0;
+};
+
 // Zeros before the first one in samples[from, from + count): how far a
 // register of ones pushes the zeros shifted in before them.
-std::optional<int> ZerosBeforeOne(const std::vector<bool> &samples, std::size_t from, int count)
+std::optional<int> ZerosBeforeOne(const Levels &samples, std::size_t from, int count)
 {
     for (int i = 0; i < count; ++i)
         if (from + std::size_t(i) < samples.size() && samples[from + std::size_t(i)])
@@ -46,27 +72,40 @@ std::vector<int> SplitCapture(const std::vector<bool> &capture, std::size_t devi
     return lengths;
 }
 
+// The cells that measure the chain, the same for every chain: made once,
+// so that a scan's first frames go out without a thousand cells to make.
+// Instruction registers: zeros in, then ones: the zeros come out after
+// the capture pattern, and the ones push them out after irTotal clocks.
+// Ones stay in every IR: BYPASS on every TAP once Update-IR passes.
+// Then the BYPASS registers, one bit a TAP, measured the same way.
+const frame::CellFrames &ChainLengthCells()
+{
+    static const frame::CellFrames made = [] {
+        frame::CellFrames cells(frame::CellKind::Jtag);
+        Clocks(cells, {1, 1, 1, 1, 1, 0, 1, 1, 0, 0}); // Test-Logic-Reset, Run-Test/Idle, ... Shift-IR
+        Shift(cells, kMaxChainBits, false, false);
+        Shift(cells, kMaxChainBits, true, true);    // Exit1-IR
+        Clocks(cells, {1, 1, 0, 0});                // Update-IR, Select-DR-Scan, Capture-DR, Shift-DR
+        Shift(cells, kMaxChainBits, false, false);
+        Shift(cells, kMaxChainBits, true, true);    // Exit1-DR
+        Clocks(cells, {1, 1, 1, 1, 1, 1});          // Update-DR, ... Test-Logic-Reset
+        return cells;
+    }();
+    return made;
+}
+
 } // namespace
 
 JtagScanResult ScanJtag(const BusMaster &master)
 {
     JtagScanResult result;
-    // Instruction registers: zeros in, then ones: the zeros come out after
-    // the capture pattern, and the ones push them out after irTotal clocks.
-    // Ones stay in every IR: BYPASS on every TAP once Update-IR passes.
-    // Then the BYPASS registers, one bit a TAP, measured the same way.
-    frame::CellFrames cells(frame::CellKind::Jtag);
-    Clocks(cells, {1, 1, 1, 1, 1, 0, 1, 1, 0, 0}); // Test-Logic-Reset, Run-Test/Idle, ... Shift-IR
-    Shift(cells, kMaxChainBits, false, false);
-    Shift(cells, kMaxChainBits, true, true);    // Exit1-IR
-    Clocks(cells, {1, 1, 0, 0});                // Update-IR, Select-DR-Scan, Capture-DR, Shift-DR
-    Shift(cells, kMaxChainBits, false, false);
-    Shift(cells, kMaxChainBits, true, true);    // Exit1-DR
-    Clocks(cells, {1, 1, 1, 1, 1, 1});          // Update-DR, ... Test-Logic-Reset
-    std::vector<bool> samples;
-    result.error = RunCells(master, cells, samples);
+    frame::CellFrames cells = ChainLengthCells();
+    std::vector<std::uint32_t> replies;
+    std::size_t count = 0;
+    result.error = RunCellReplies(master, cells, replies, count);
     if (!result.error.empty())
         return result;
+    const Levels samples(replies);
     const auto irTotal = ZerosBeforeOne(samples, kMaxChainBits, kMaxChainBits);
     const auto chain = ZerosBeforeOne(samples, 3 * std::size_t(kMaxChainBits), kMaxChainBits);
     if (!irTotal || !chain) {
@@ -77,7 +116,8 @@ JtagScanResult ScanJtag(const BusMaster &master)
     if (*chain == 0)
         return result; // TDO follows TDI at once: no TAP on the port
     result.irTotal = *irTotal;
-    result.irCapture.assign(samples.begin(), samples.begin() + *irTotal);
+    for (int i = 0; i < *irTotal; ++i)
+        result.irCapture.push_back(samples[std::size_t(i)]);
     const std::vector<int> lengths = SplitCapture(result.irCapture, std::size_t(*chain));
 
     // IDCODEs: after a reset each TAP's DR is its IDCODE (first bit 1) or
@@ -86,10 +126,10 @@ JtagScanResult ScanJtag(const BusMaster &master)
     Clocks(idcodes, {1, 1, 1, 1, 1, 0, 1, 0, 0}); // Test-Logic-Reset, ... Shift-DR
     Shift(idcodes, 32 * *chain, true, true);
     Clocks(idcodes, {1, 1, 1, 1, 1, 1});
-    std::vector<bool> bits;
-    result.error = RunCells(master, idcodes, bits);
+    result.error = RunCellReplies(master, idcodes, replies, count);
     if (!result.error.empty())
         return result;
+    const Levels bits(replies);
     std::size_t at = 0;
     for (int d = 0; d < *chain; ++d) {
         JtagDevice device;

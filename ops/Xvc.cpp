@@ -181,27 +181,39 @@ bool Xvc::RunShifts(std::string &replies)
     std::uint64_t bits = 0;
     for (const std::uint32_t shift : m_queued)
         bits += shift;
-    m_samples.clear();
-    const std::string error = bits == 0 ? std::string() : RunCells(m_master, m_cells, m_samples);
+    std::size_t samples = 0;
+    const std::string error = bits == 0 ? std::string() : RunCellReplies(m_master, m_cells, m_replies, samples);
     const std::size_t shifts = m_queued.size();
     m_cells = frame::CellFrames(frame::CellKind::Jtag);
     m_queued.swap(m_shifted);
     m_queued.clear();
     if (!error.empty())
         return Fail(error);
-    if (m_samples.size() != bits)
-        return Fail("the bus gave " + std::to_string(m_samples.size()) + " samples for " + std::to_string(bits) +
-                    " clocks");
-    auto sample = m_samples.cbegin();
-    for (const std::uint32_t shift : m_shifted) {
-        for (std::uint32_t bit = 0; bit < shift; bit += 8) {
-            std::uint32_t byte = 0;
-            const std::uint32_t count = std::min<std::uint32_t>(8, shift - bit);
-            for (std::uint32_t i = 0; i < count; ++i, ++sample)
-                byte |= std::uint32_t(*sample) << i;
-            replies += char(byte);
+    if (samples != bits)
+        return Fail("the bus gave " + std::to_string(samples) + " samples for " + std::to_string(bits) + " clocks");
+    // The TDO bytes straight from the reply words (a JTAG word holds its
+    // samples first in bit 0): each shift's bytes begin with its first clock.
+    std::size_t word = 0;
+    int used = 0; // samples of m_replies[word] taken
+    const auto take = [&](int count) {
+        std::uint32_t value = 0;
+        for (int got = 0; got < count;) {
+            const std::uint32_t reply = m_replies[word];
+            const int held = frame::CellFrames::SampleCount(reply);
+            const int step = std::min(count - got, held - used);
+            value |= ((reply >> used) & ((1u << step) - 1)) << got;
+            got += step;
+            used += step;
+            if (used == held) {
+                ++word;
+                used = 0;
+            }
         }
-    }
+        return value;
+    };
+    for (const std::uint32_t shift : m_shifted)
+        for (std::uint32_t bit = 0; bit < shift; bit += 8)
+            replies += char(take(int(std::min<std::uint32_t>(8, shift - bit))));
     m_counts.shifts += shifts;
     m_counts.bits += bits;
     m_counts.runs += bits != 0 ? 1 : 0;

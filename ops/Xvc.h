@@ -92,7 +92,7 @@ private:
     frame::CellFrames m_cells{frame::CellKind::Jtag};
     std::vector<std::uint32_t> m_queued;
     std::vector<std::uint32_t> m_shifted; // those of the run being answered
-    std::vector<bool> m_samples;
+    std::vector<std::uint32_t> m_replies; // of the run, kept to spare an allocation a run
     XvcCounts m_counts;
     std::string m_error;
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -148,17 +149,48 @@ public:
     // word.
     static std::string_view Samples(CellKind kind, std::span<const std::uint32_t> replies, std::vector<bool> &out)
     {
+        // The words are checked first and the samples of those before a
+        // bad one put in at once (a thousand samples pushed one at a time
+        // cost more than the rest of a short job's host work).
+        std::size_t good = 0;
+        std::size_t total = 0;
+        const std::string_view fault = CheckReplies(kind, replies, good, total);
+        // Only the high samples are set: the rest read low from the resize.
+        std::size_t at = out.size();
+        out.resize(at + total);
+        for (const std::uint32_t word : replies.first(good)) {
+            const int n = SampleCount(word);
+            for (std::uint32_t high = word & ((1u << n) - 1); high != 0; high &= high - 1) {
+                const int bit = std::countr_zero(high);
+                out[at + std::size_t(kind == CellKind::I2c ? n - 1 - bit : bit)] = true;
+            }
+            at += std::size_t(n);
+        }
+        return fault;
+    }
+    // Checks reply words as Samples reads them: `good` words before the
+    // first that is wrong (all when "" is returned), holding `samples`
+    // samples.
+    static std::string_view CheckReplies(CellKind kind, std::span<const std::uint32_t> replies, std::size_t &good,
+                                         std::size_t &samples)
+    {
         const std::uint32_t tag = kind == CellKind::I2c ? DALVO_RX_I2C_CELLS_TAG : DALVO_RX_JTAG_CELLS_TAG;
-        for (std::uint32_t word : replies) {
-            const int n = int((word >> DALVO_RX_SAMPLE_COUNT_SHIFT) & DALVO_RX_SAMPLE_COUNT_MASK);
+        samples = 0;
+        for (good = 0; good < replies.size(); ++good) {
+            const std::uint32_t word = replies[good];
+            const int n = SampleCount(word);
             if ((word & DALVO_RX_TAG_MASK) != tag)
                 return "a reply word without the cell frame's tag";
             if (n < 1 || n > kGroupSamples || (word & 0x00E00000 & ~kPassedOver) != 0 || (word & DALVO_RX_SAMPLES_MASK) >> n != 0)
                 return "a reply word with a wrong sample count";
-            for (int i = 0; i < n; ++i)
-                out.push_back(((word >> (kind == CellKind::I2c ? n - 1 - i : i)) & 1) != 0);
+            samples += std::size_t(n);
         }
         return {};
+    }
+    // The samples a reply word holds.
+    static int SampleCount(std::uint32_t word)
+    {
+        return int((word >> DALVO_RX_SAMPLE_COUNT_SHIFT) & DALVO_RX_SAMPLE_COUNT_MASK);
     }
 
 private:

@@ -5,6 +5,12 @@ namespace bench::frame {
 
 namespace {
 
+// The type bits of a word's four cells, and their value when all four are
+// clock cells.
+constexpr std::uint32_t kFourCellTypes = 0x01010101u * kCellTypeMask;
+constexpr std::uint32_t kFourBits = 0x01010101u * kBit;
+static_assert(kCellsPerWord == 4);
+
 bool IsKnownKind(std::uint32_t kind) { return kind >= DALVO_FRAME_I2C_WRITE && kind <= DALVO_FRAME_JTAG_CELLS; }
 
 bool IsCellFrame(Kind kind) { return kind == Kind::I2cCells || kind == Kind::JtagCells; }
@@ -101,21 +107,34 @@ std::string_view Decode(std::span<const std::uint32_t> words, Decoded &out)
         return "frame ends before its payload";
     out.kind = Kind((words[0] >> DALVO_FRAME_KIND_SHIFT) & DALVO_FRAME_KIND_MASK);
     out.count = int(words[1] & kCountMask);
-    const int cells = (length - kHeaderWords) * kCellsPerWord;
-    out.cellCount = 0;
+    // Counted in a local: a count kept in `out` would be stored and read
+    // again after every cell, since the cells' bytes may alias it.
+    int count = 0;
     bool padding = false;
-    for (int i = 0; i < cells; ++i) {
-        const auto cell = std::uint8_t(words[kHeaderWords + i / kCellsPerWord] >> (8 * (i % kCellsPerWord)));
-        if (cell == kPad) {
-            padding = true;
+    for (int w = kHeaderWords; w < length; ++w) {
+        const std::uint32_t word = words[std::size_t(w)];
+        // Most words hold four clock cells: each is known and none pads.
+        if (!padding && (word & kFourCellTypes) == kFourBits) {
+            for (int b = 0; b < kCellsPerWord; ++b)
+                out.cells[std::size_t(count + b)] = std::uint8_t(word >> (8 * b));
+            count += kCellsPerWord;
             continue;
         }
-        if (padding)
-            return "frame has a cell after its padding";
-        if ((cell & kCellTypeMask) != kBit && (cell & ~kCellTypeMask) != 0)
-            return "frame holds an unknown cell";
-        out.cells[out.cellCount++] = cell;
+        for (int b = 0; b < kCellsPerWord; ++b) {
+            const auto cell = std::uint8_t(word >> (8 * b));
+            if (cell == kPad) {
+                padding = true;
+                continue;
+            }
+            out.cellCount = count;
+            if (padding)
+                return "frame has a cell after its padding";
+            if ((cell & kCellTypeMask) != kBit && (cell & ~kCellTypeMask) != 0)
+                return "frame holds an unknown cell";
+            out.cells[std::size_t(count++)] = cell;
+        }
     }
+    out.cellCount = count;
     if ((out.cellCount + kCellsPerWord - 1) / kCellsPerWord != length - kHeaderWords)
         return "frame has a payload word of padding only";
     if (IsCellFrame(out.kind))

@@ -59,13 +59,13 @@ void SimMaster::Emit(std::span<const std::uint32_t> words)
 
 std::uint32_t SimMaster::TakeReceived()
 {
-    Advance(m_time.Now());
+    CatchUp();
     return m_receiver.Empty() ? 0 : m_receiver.Pop();
 }
 
 std::uint32_t SimMaster::Status()
 {
-    Advance(m_time.Now());
+    CatchUp();
     return m_flags | (m_run.active ? DALVO_STATUS_BUSY : 0) |
            (std::uint32_t(m_receiver.Level()) << DALVO_STATUS_RX_LEVEL_SHIFT) |
            (std::uint32_t(m_emitter.Level()) << DALVO_STATUS_TX_LEVEL_SHIFT);
@@ -73,7 +73,7 @@ std::uint32_t SimMaster::Status()
 
 std::uint32_t SimMaster::TakeLost()
 {
-    Advance(m_time.Now());
+    CatchUp();
     const std::uint32_t lost = m_lostReceived << master::kLostReceivedShift | m_lostRefused << master::kLostRefusedShift;
     m_lostReceived = 0;
     m_lostRefused = 0;
@@ -118,6 +118,14 @@ void SimMaster::Deliver(std::uint32_t word)
     }
 }
 
+// An engine with no frame running and none waiting has nothing to bring up
+// to date: the clock is read only when it has.
+void SimMaster::CatchUp()
+{
+    if (m_run.active || !m_emitter.Empty())
+        Advance(m_time.Now());
+}
+
 // Runs every cell whose clock ended by `now`, then the frames after it,
 // each starting when the engine fell free and its words were there.
 void SimMaster::Advance(std::int64_t now)
@@ -127,6 +135,8 @@ void SimMaster::Advance(std::int64_t now)
             return;
         if (m_run.hz == 0 && m_run.startAt <= now)
             RunInstantly();
+        else if (m_run.hz != 0 && m_decoded.kind == frame::Kind::JtagCells)
+            RunJtagCells(CellsDueBy(now));
         while (m_run.next < m_decoded.cellCount) {
             // A cell passed over takes no bus time: it goes when the cell
             // before it has.
@@ -154,6 +164,19 @@ void SimMaster::Advance(std::int64_t now)
         m_run.active = false;
         m_freeAt = end;
     }
+}
+
+// The cells of the frame running that have surely ended by `now`: at
+// most the one cell on the boundary short, which the exact check after it
+// takes. Found by one multiplication, not a division per cell.
+int SimMaster::CellsDueBy(std::int64_t now) const
+{
+    if (now <= m_run.startAt)
+        return m_run.next;
+    const auto periods = static_cast<std::int64_t>(static_cast<__int128>(now - m_run.startAt) * m_run.hz /
+                                                   kNanosecondsPerSecond);
+    const std::int64_t cells = periods + m_run.passedOver;
+    return int(std::clamp<std::int64_t>(cells, m_run.next, m_decoded.cellCount));
 }
 
 std::int64_t SimMaster::CellEnd(int cell) const
@@ -225,6 +248,10 @@ bool SimMaster::StartNext(std::int64_t at)
 {
     const int first = m_run.next;
     const int count = m_decoded.cellCount;
+    if (m_decoded.kind == frame::Kind::JtagCells) {
+        RunJtagCells(count);
+        return;
+    }
     if (m_decoded.kind == frame::Kind::JtagTdi || m_decoded.kind == frame::Kind::JtagTms) {
         for (int cell = first; cell < count; ++cell)
             RunJtagByteCell(cell, m_decoded.cells[std::size_t(cell)]);
@@ -236,6 +263,28 @@ bool SimMaster::StartNext(std::int64_t at)
     const int leaving = count > first ? (count - 1) / frame::kCellsPerWord - first / frame::kCellsPerWord + 1 : 0;
     for (int word = 0; word < leaving && !m_emitter.Empty(); ++word)
         m_emitter.Pop();
+}
+
+// The cells of a JTAG cell frame up to `end`, each payload word leaving the
+// emitter FIFO once its cells have run: the cells' code in one loop, the
+// kind looked at once (a JTAG cell frame takes no START, STOP or NACK).
+[[gnu::flatten]] void SimMaster::RunJtagCells(int end)
+{
+    const int count = m_decoded.cellCount;
+    for (int cell = m_run.next; cell < end; ++cell) {
+        const std::uint8_t bits = m_decoded.cells[std::size_t(cell)];
+        const bool level = (bits & frame::kNoClock) != 0
+                               ? m_jtag.Tdo()
+                               : m_jtag.Clock((bits & frame::kTms) != 0, (bits & frame::kData) != 0);
+        if ((bits & frame::kSample) != 0) {
+            m_run.group |= (level ? 1u : 0u) << m_run.samples;
+            if (++m_run.samples == frame::kGroupSamples || (bits & frame::kEndGroup) != 0)
+                CloseGroup();
+        }
+        if ((cell % frame::kCellsPerWord == frame::kCellsPerWord - 1 || cell + 1 == count) && !m_emitter.Empty())
+            m_emitter.Pop();
+    }
+    m_run.next = std::max(m_run.next, end);
 }
 
 void SimMaster::RunCell(int cell, std::int64_t at)

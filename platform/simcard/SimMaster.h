@@ -104,10 +104,13 @@ private:
         std::uint32_t readCount = 0;
     };
 
+    void CatchUp();
     void Advance(std::int64_t now);
     bool StartNext(std::int64_t at);
     std::int64_t CellEnd(int cell) const;
+    int CellsDueBy(std::int64_t now) const;
     void RunInstantly();
+    void RunJtagCells(int end);
     // A cell, then the payload word it ends leaves the emitter FIFO.
     void RunCell(int cell, std::int64_t at);
     void RunCellBits(int cell, std::int64_t at);
