@@ -71,7 +71,6 @@ public:
 private:
     enum class State { Command, Period, BitCount, Vectors };
 
-    bool TakeCommand(char byte, std::string &replies);
     bool SetClock(std::uint32_t periodNs, std::string &replies);
     bool BeginShift(std::uint32_t bits);
     void QueueShift();
