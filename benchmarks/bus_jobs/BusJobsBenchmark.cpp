@@ -42,11 +42,17 @@ constexpr double kWriteCycleSeconds = 0.005; // the simulated 24c256's (docs/ben
 // Cells of the jobs, as the frames clock them (docs/frames.md: one cell a
 // clock period; an I2C byte slot is 9 cells).
 constexpr std::uint64_t kSlot = 9;
+// The scan of the bench below: quick writes everywhere but 0x30-0x37 and
+// 0x50-0x5F, which take a byte read; a read probe nobody acknowledges ends
+// with STOP right after its address, its read slot passed over (no bus
+// time), so only the one at 0x50 (the 24c256) clocks its read.
 constexpr std::uint64_t ScanCells()
 {
-    const std::uint64_t reads = 8 + 16; // 0x30-0x37, 0x50-0x5F
+    const std::uint64_t reads = 8 + 16;
+    const std::uint64_t answeredReads = 1;
     const std::uint64_t writes = (0x77 - 0x08 + 1) - reads;
-    return writes * (1 + kSlot + 1) + reads * (1 + 2 * kSlot + 1);
+    return writes * (1 + kSlot + 1) + answeredReads * (1 + 2 * kSlot + 1) +
+           (reads - answeredReads) * (1 + kSlot + 1);
 }
 constexpr std::uint64_t kPages = 32768 / 64;
 constexpr std::uint64_t WriteCells()
