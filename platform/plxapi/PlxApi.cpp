@@ -6,43 +6,20 @@
 #include "devices/PlxApi.h"
 
 #include <chrono>
-#include <csignal>
 #include <thread>
 
 #include "platform/registers/BridgeRegisters.h"
 #include "platform/registers/MasterRegisters.h"
 #include "platform/record/CallLine.h"
 #include "platform/bench/Runtime.h"
+#include "platform/card/SignalsHeld.h"
 #include "platform/card/Status.h"
 
 using bench::CallLine;
 using bench::Runtime;
+using bench::SignalsHeld;
 
 namespace {
-
-// Every signal that can be held is held while the bridge holds the local
-// bus in reset: a handler that ran there, or a stop, would stretch the hold,
-// and a process ended there would leave the card in reset. The signals of
-// a fault made by the access itself are left open: held, the kernel would
-// end the process on them instead of running their handlers (SIGBUS is how
-// a card that went away during the reset is told, MappingGuard.h).
-class SignalsHeld {
-public:
-    SignalsHeld()
-    {
-        sigset_t all;
-        sigfillset(&all);
-        for (const int fault : {SIGBUS, SIGSEGV, SIGILL, SIGFPE, SIGTRAP})
-            sigdelset(&all, fault);
-        pthread_sigmask(SIG_BLOCK, &all, &m_before);
-    }
-    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
-    SignalsHeld(const SignalsHeld &) = delete;
-    SignalsHeld &operator=(const SignalsHeld &) = delete;
-
-private:
-    sigset_t m_before;
-};
 
 // The bridge's software reset: CNTRL with bit 30 set, held, then cleared,
 // every other bit as it was. Each write is read back, so that it has reached
@@ -57,7 +34,12 @@ PlxStatus BoardReset(PlxDeviceHandle handle)
     if (cntrl == regs::kAllOnes)
         return PLX_STATUS_CARD_GONE;
     std::uint32_t readBack = 0;
-    const SignalsHeld held;
+    // Every signal that can be held is held while the bridge holds the
+    // local bus in reset: a handler that ran there, or a stop, would stretch
+    // the hold, and a process ended there would leave the card in reset. The
+    // faults an access itself raises stay open (SIGBUS tells a card that went
+    // away during the reset, MappingGuard.h).
+    const SignalsHeld held(SignalsHeld::AllButFaults());
     status = PlxBarWrite32(handle, bridge::kBar, bridge::kCntrl, cntrl | bridge::kCntrlSoftwareReset);
     if (status == PLX_STATUS_OK)
         status = PlxBarRead32(handle, bridge::kBar, bridge::kCntrl, &readBack);

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/card/Notice.h"
+#include "platform/card/SignalsHeld.h"
 #include "platform/simcard/StateText.h"
 
 namespace bench {
@@ -75,25 +75,6 @@ std::string Holder(int lock)
     return "PID " + std::to_string(pid) + " (" + name + ")";
 }
 
-// SIGINT and SIGTERM wait while the file is replaced, so that neither leaves
-// a temporary behind.
-class SignalsHeld {
-public:
-    SignalsHeld()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        sigaddset(&held, SIGINT);
-        sigaddset(&held, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &held, &m_before);
-    }
-    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
-    SignalsHeld(const SignalsHeld &) = delete;
-    SignalsHeld &operator=(const SignalsHeld &) = delete;
-
-private:
-    sigset_t m_before;
-};
 
 } // namespace
 
@@ -241,7 +222,9 @@ std::string WriteCardState(SimCard &card, bool durable)
 {
     const std::string &path = card.statePath;
     const std::string text = SealStateText(CardStateText(card));
-    const SignalsHeld held;
+    // SIGINT and SIGTERM wait while the file is replaced, so that neither
+    // leaves a temporary behind.
+    const SignalsHeld held(SignalsHeld::Only({SIGINT, SIGTERM}));
     // One temporary name is enough: the lock keeps every other process off.
     // It is exchanged with FILE rather than renamed over it: as atomic, and
     // about ten times cheaper on ext4, which starts writing a file renamed
