@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "cli/CaughtSignals.h"
 #include "cli/Output.h"
 #include "cli/RegisterCommands.h"
 #include "ops/Eeprom.h"
@@ -25,36 +26,6 @@
 namespace cli {
 
 namespace {
-
-// The signal that asked a job to stop (SIGINT, SIGTERM), or 0.
-volatile std::sig_atomic_t s_jobSignal = 0;
-
-void OnJobSignal(int signal) { s_jobSignal = signal; }
-
-// SIGINT and SIGTERM stop the job at its next frame boundary while it runs.
-class JobSignals {
-public:
-    JobSignals()
-    {
-        s_jobSignal = 0;
-        struct sigaction action {};
-        action.sa_handler = &OnJobSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_interrupt);
-        sigaction(SIGTERM, &action, &m_terminate);
-    }
-    ~JobSignals()
-    {
-        sigaction(SIGINT, &m_interrupt, nullptr);
-        sigaction(SIGTERM, &m_terminate, nullptr);
-    }
-    JobSignals(const JobSignals &) = delete;
-    JobSignals &operator=(const JobSignals &) = delete;
-
-private:
-    struct sigaction m_interrupt {};
-    struct sigaction m_terminate {};
-};
 
 int BusFailure(std::string_view where, std::string_view job, const std::string &error)
 {
@@ -372,8 +343,9 @@ int RunBusJob(const Command &command, const ops::MasterRef &target, std::string_
     const frame::CellKind bus = command.verb == Verb::JtagScan ? frame::CellKind::Jtag : frame::CellKind::I2c;
     if (const int status = BusClock(command, target, bus, where, trace.clockHz); status != kExitDone)
         return status;
-    const JobSignals signals;
-    const std::function<bool()> stopAsked = [] { return s_jobSignal != 0; };
+    // SIGINT and SIGTERM stop the job at its next frame boundary.
+    const CaughtSignals signals({SIGINT, SIGTERM});
+    const std::function<bool()> stopAsked = [] { return CaughtSignals::Caught() != 0; };
     ops::BusMaster master{target, command.vcd.empty() ? nullptr : &trace, trace.clockHz};
     master.stopAsked = &stopAsked;
     int status = kExitUsage;
@@ -391,8 +363,8 @@ int RunBusJob(const Command &command, const ops::MasterRef &target, std::string_
     const int written = WriteVcd(command, trace.sent, trace.received, trace.clockHz, where);
     // A job a signal stopped (its message said so) ends as the signal asks:
     // 130 for SIGINT, 143 for SIGTERM.
-    if (s_jobSignal != 0 && status != kExitDone)
-        return 128 + s_jobSignal;
+    if (CaughtSignals::Caught() != 0 && status != kExitDone)
+        return 128 + CaughtSignals::Caught();
     return status != kExitDone ? status : written;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "cli/CaughtSignals.h"
 #include "cli/Output.h"
 #include "cli/Session.h"
 #include "ops/FifoLoop.h"
@@ -16,33 +17,6 @@
 namespace cli {
 
 namespace {
-
-// Ctrl+C during a write loop: the loop sees it at its next check, as the
-// console's loop sees Stop.
-volatile std::sig_atomic_t s_interrupted = 0;
-
-void OnInterrupt(int)
-{
-    s_interrupted = 1;
-}
-
-class InterruptCatch {
-public:
-    InterruptCatch()
-    {
-        s_interrupted = 0;
-        struct sigaction action {};
-        action.sa_handler = &OnInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_previous);
-    }
-    ~InterruptCatch() { sigaction(SIGINT, &m_previous, nullptr); }
-    InterruptCatch(const InterruptCatch &) = delete;
-    InterruptCatch &operator=(const InterruptCatch &) = delete;
-
-private:
-    struct sigaction m_previous {};
-};
 
 // "loop 17 of 1000" on a terminal, redrawn at most ten times a second so
 // that a fast loop does not pay for the terminal.
@@ -92,7 +66,7 @@ public:
     {
     }
     void ShowLoop(std::uint32_t loop) override { m_progress.Show(loop); }
-    bool StopRequested() override { return s_interrupted != 0; }
+    bool StopRequested() override { return CaughtSignals::Caught() != 0; }
 
 private:
     Progress &m_progress;
@@ -147,7 +121,9 @@ int Session::Write(const Command &command, const Target &target, std::string_vie
 
     // The console's loop: reset (when asked), the loop shown, the stop
     // check, the pause to ms/loop after the previous write, the write.
-    const InterruptCatch interrupt;
+    // Ctrl+C: the loop sees it at its next check, as the console's loop sees
+    // Stop.
+    const CaughtSignals interrupt({SIGINT});
     Progress progress(command.loops);
     ToolLoop loop(command, target.master, {frame.words.data(), frame.count}, progress);
     std::uint32_t loopIndex = 0;
