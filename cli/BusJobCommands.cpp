@@ -27,12 +27,6 @@ namespace cli {
 
 namespace {
 
-int BusFailure(std::string_view where, std::string_view job, const std::string &error)
-{
-    PrintError(where, std::string(job) + ": " + error);
-    return kExitDevice;
-}
-
 int I2cScan(const Command &command, const ops::BusMaster &master, std::string_view where)
 {
     ops::I2cScanRange range;
@@ -42,8 +36,8 @@ int I2cScan(const Command &command, const ops::BusMaster &master, std::string_vi
                   : command.scanProbe == 'r' ? ops::I2cProbe::ReceiveByte
                                              : ops::I2cProbe::Auto;
     const ops::I2cScanResult result = ops::ScanI2c(master, range);
-    if (!result.error.empty())
-        return BusFailure(where, "i2c-scan", result.error);
+    if (result.error)
+        return PrintFailure(where, "i2c-scan", result.error);
     if (command.json) {
         std::vector<std::string> addresses;
         for (std::uint8_t address : result.present)
@@ -77,8 +71,8 @@ int I2cTransfer(const Command &command, const ops::BusMaster &master, std::strin
         return kExitUsage;
     }
     const ops::I2cTransferResult result = ops::TransferI2c(master, messages);
-    if (!result.error.empty())
-        return BusFailure(where, "i2c-transfer", result.error);
+    if (result.error)
+        return PrintFailure(where, "i2c-transfer", result.error);
     // A transfer that failed printed none of its reads, as i2ctransfer; a
     // zero-length read prints nothing.
     std::vector<std::string> lines;
@@ -215,16 +209,16 @@ int Eeprom(const Command &command, const ops::BusMaster &master, std::string_vie
     if (action == "write") {
         ProgressBar bar("writing");
         eeprom.progress = [&bar](std::uint32_t done, std::uint32_t total) { bar(done, total); };
-        if (std::string error = ops::WriteEeprom(eeprom, file, offset); !error.empty())
-            return BusFailure(where, "eeprom write", error);
+        if (ops::Failure error = ops::WriteEeprom(eeprom, file, offset))
+            return PrintFailure(where, "eeprom write", error);
     }
     std::vector<std::uint8_t> memory;
     if (action == "read" || !file.empty()) {
         ProgressBar bar(action == "read" ? "reading" : "verifying");
         eeprom.progress = [&bar](std::uint32_t done, std::uint32_t total) { bar(done, total); };
         const std::uint32_t count = action == "read" ? room : std::uint32_t(file.size());
-        if (std::string error = ops::ReadEeprom(eeprom, memory, offset, count); !error.empty())
-            return BusFailure(where, "eeprom " + action, error);
+        if (ops::Failure error = ops::ReadEeprom(eeprom, memory, offset, count))
+            return PrintFailure(where, "eeprom " + action, error);
     }
     if (toStdout) {
         if (const int status = WriteImageOut(memory); status != kExitDone)
@@ -273,8 +267,8 @@ int Eeprom(const Command &command, const ops::BusMaster &master, std::string_vie
 int JtagScan(const Command &command, const ops::BusMaster &master, std::string_view where)
 {
     const ops::JtagScanResult result = ops::ScanJtag(master);
-    if (!result.error.empty())
-        return BusFailure(where, "jtag-scan", result.error);
+    if (result.error)
+        return PrintFailure(where, "jtag-scan", result.error);
     std::vector<std::string> lines;
     std::vector<std::string> items;
     for (std::size_t d = 0; d < result.devices.size(); ++d) {
@@ -315,8 +309,8 @@ int JtagScan(const Command &command, const ops::BusMaster &master, std::string_v
 int BusClock(const Command &command, const ops::MasterRef &master, frame::CellKind bus, std::string_view where,
              std::uint32_t &clockHz)
 {
-    if (std::string error = ops::BusClock(master, bus, command.clockHz, clockHz); !error.empty())
-        return BusFailure(where, "--clock", error);
+    if (ops::Failure error = ops::BusClock(master, bus, command.clockHz, clockHz))
+        return PrintFailure(where, "--clock", error);
     if (command.clockHz && *command.clockHz != 0 && *command.clockHz != clockHz)
         PrintError(where, "--clock " + std::to_string(*command.clockHz) + ": the master holds its " +
                               (bus == frame::CellKind::I2c ? "I2C" : "TCK") + " clock to " + std::to_string(clockHz) +

@@ -21,6 +21,10 @@ int PrintChecklist(const Command &command, const std::string &position, const op
                 .Text("found", step.found);
             if (!step.fix.empty())
                 object.Text("fix", step.fix);
+            if (step.failure.Refused())
+                object.Text("call", step.failure.call)
+                    .Text("status", StatusName(step.failure.status))
+                    .Number("statusValue", step.failure.status);
             PrintJson(object);
             continue;
         }

@@ -46,7 +46,7 @@ public:
         return "SRST is not wired on the master's JTAG port: the system reset OpenOCD asked for did nothing "
                "(reset_config trst_only)";
     }
-    std::string Error() const override { return m_bitbang.Error(); }
+    std::string Error() const override { return m_bitbang.Error().text; }
     std::string CountsText() const override
     {
         const ops::RemoteBitbangCounts &counts = m_bitbang.Counts();
@@ -70,7 +70,7 @@ public:
         return m_xvc.Feed(bytes, replies).stop == ops::Xvc::Stop::None ? Outcome::Go : Outcome::Dropped;
     }
     std::string Unfinished() const override { return m_xvc.MidRequest() ? m_xvc.MidRequestText() : std::string(); }
-    std::string Error() const override { return m_xvc.Error(); }
+    std::string Error() const override { return m_xvc.Error().text; }
     std::string CountsText() const override
     {
         const ops::XvcCounts &counts = m_xvc.Counts();

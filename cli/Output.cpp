@@ -14,8 +14,10 @@ namespace cli {
 
 namespace {
 
-// The last error line of the command running, for its JSON error object.
+// The last error line of the command running, for its JSON error object,
+// and the device call whose refusal it tells (no call when none).
 std::string s_lastError;
+ops::Failure s_lastFailure;
 // The command's own object carried its error already.
 bool s_errorPrinted = false;
 // Why a write to standard output failed, once PrintText met it.
@@ -28,16 +30,27 @@ void PrintError(std::string_view where, std::string_view text)
     std::fprintf(stderr, "mastertest-cli: %.*s%.*s\n", int(where.size()), where.data(), int(text.size()),
                  text.data());
     s_lastError = std::string(where) + std::string(text);
+    s_lastFailure = {};
+}
+
+int PrintFailure(std::string_view where, std::string_view job, const ops::Failure &failure)
+{
+    PrintError(where, std::string(job) + ": " + failure.text);
+    if (failure.Refused())
+        s_lastFailure = failure;
+    return kExitDevice;
 }
 
 void KeepError(std::string_view text)
 {
     s_lastError = std::string(text);
+    s_lastFailure = {};
 }
 
 void ForgetError()
 {
     s_lastError.clear();
+    s_lastFailure = {};
     s_errorPrinted = false;
 }
 
@@ -46,9 +59,24 @@ const std::string &LastError()
     return s_lastError;
 }
 
+namespace {
+
+// The kept error line, and the refused call's fields when it tells one.
+void AddError(JsonObject &object)
+{
+    object.Text("error", s_lastError);
+    if (s_lastFailure.Refused())
+        object.Text("call", s_lastFailure.call)
+            .Text("status", StatusName(s_lastFailure.status))
+            .Number("statusValue", s_lastFailure.status);
+}
+
+} // namespace
+
 void PrintFailedJson(JsonObject object, int status)
 {
-    object.Text("error", s_lastError).Number("exit", status);
+    AddError(object);
+    object.Number("exit", status);
     PrintJson(object);
     s_errorPrinted = true;
 }
@@ -64,7 +92,11 @@ void PrintErrorObject(int status, int scriptLine)
         if (error.empty() && entry.status == status)
             error = entry.meaning;
     JsonObject object;
-    object.Text("error", error).Number("exit", status);
+    if (error == s_lastError)
+        AddError(object);
+    else
+        object.Text("error", error);
+    object.Number("exit", status);
     if (scriptLine > 0)
         object.Number("line", scriptLine);
     PrintJson(object);
@@ -172,6 +204,7 @@ JsonObject CommandObject(const Command &command)
 int DeviceFailure(std::string_view where, const char *call, PlxStatus status)
 {
     PrintError(where, std::string(call) + ": " + StatusName(status));
+    s_lastFailure = ops::Failure{call, status, s_lastError};
     return kExitDevice;
 }
 

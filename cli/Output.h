@@ -11,6 +11,7 @@
 #include "devices/PlxApi.h"
 #include "cli/CommandLine.h"
 #include "cli/Json.h"
+#include "ops/Failure.h"
 
 namespace cli {
 
@@ -49,13 +50,20 @@ void KeepError(std::string_view text);
 void ForgetError();
 // The kept error line, without the program's name ("" when none).
 const std::string &LastError();
+// "mastertest-cli: <where><job>: <failure's text>", as PrintError; a
+// refused call's name and status are kept with the line for the JSON
+// error object. Returns kExitDevice.
+int PrintFailure(std::string_view where, std::string_view job, const ops::Failure &failure);
 // With --json, a command that fails also prints one JSON object on
 // standard output: {"error": the kept error line, or what the status
-// means, "exit": N}, and "line" when it is a script's.
+// means, "exit": N}, and "line" when it is a script's; when the line is a
+// refused device call's, "call", "status" (as StatusName writes it) and
+// "statusValue" (its code) too.
 void PrintErrorObject(int status, int scriptLine = 0);
 // A command's result object that carries its own failure: the kept error
-// line as "error" and the status as "exit" are added, and the error object
-// that would follow is left out, so a failed result is one object.
+// line as "error" (with a refused call's fields, as above) and the status
+// as "exit" are added, and the error object that would follow is left
+// out, so a failed result is one object.
 void PrintFailedJson(JsonObject object, int status);
 
 // A long text (a help) on standard output, whose write error FlushOutput
@@ -71,7 +79,9 @@ int FlushOutput();
 void HoldStandardStreams();
 // "0x204 (the card refused to open)".
 std::string StatusName(PlxStatus status);
-// A device call that did not answer OK: its message, and kExitDevice.
+// A device call that did not answer OK: its message ("CALL: " and
+// StatusName), kept with the call and status as PrintFailure keeps them,
+// and kExitDevice.
 int DeviceFailure(std::string_view where, const char *call, PlxStatus status);
 
 // Upper-case hexadecimal with at least `digits` digits.

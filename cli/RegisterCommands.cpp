@@ -45,10 +45,8 @@ int I2cGet(const Command &command, const ops::BusMaster &master, std::string_vie
     request.mode = command.registerMode != 0 ? command.registerMode : command.registerAddress ? 'b' : 0;
     request.length = command.blockLength;
     const ops::I2cGetResult result = ops::GetI2c(master, request);
-    if (!result.error.empty()) {
-        PrintError(where, "i2c-get: " + result.error);
-        return kExitDevice;
-    }
+    if (result.error)
+        return PrintFailure(where, "i2c-get", result.error);
     if (!result.acknowledged)
         return Refused(command, where, "i2c-get");
     const std::string text = ops::I2cGetText(request, result);
@@ -72,10 +70,8 @@ int I2cSet(const Command &command, const ops::BusMaster &master, std::string_vie
     request.values = command.values;
     request.mode = command.registerMode;
     const ops::I2cTransferResult result = ops::SetI2c(master, request);
-    if (!result.error.empty()) {
-        PrintError(where, "i2c-set: " + result.error);
-        return kExitDevice;
-    }
+    if (result.error)
+        return PrintFailure(where, "i2c-set", result.error);
     if (result.nackMessage != 0)
         return Refused(command, where, "i2c-set");
     JsonObject object = ChipObject(command);
@@ -92,10 +88,8 @@ int I2cSet(const Command &command, const ops::BusMaster &master, std::string_vie
     get.reg = request.reg;
     get.mode = ops::I2cSetMode(request);
     const ops::I2cGetResult back = ops::GetI2c(master, get);
-    if (!back.error.empty()) {
-        PrintError(where, "i2c-set: " + back.error);
-        return kExitDevice;
-    }
+    if (back.error)
+        return PrintFailure(where, "i2c-set", back.error);
     const int digits = get.mode == 'w' ? 4 : 2;
     const unsigned written = command.values[0];
     char line[96];
@@ -136,10 +130,8 @@ int I2cDump(const Command &command, const ops::BusMaster &master, std::string_vi
     if (command.registerMode == 0 && !command.json)
         std::fputs("No size specified (using byte-data access)\n", stderr); // as i2cdump says it
     const ops::I2cDumpResult result = ops::DumpI2c(master, request);
-    if (!result.error.empty()) {
-        PrintError(where, "i2c-dump: " + result.error);
-        return kExitDevice;
-    }
+    if (result.error)
+        return PrintFailure(where, "i2c-dump", result.error);
     if (command.json) {
         // Per register in range its byte (or word), null where refused.
         std::vector<std::string> values;

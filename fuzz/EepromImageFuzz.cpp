@@ -23,8 +23,8 @@ std::string ReadStart(const ops::Eeprom &eeprom, std::uint32_t count, std::vecto
 {
     std::vector<ops::I2cMessage> messages{{false, eeprom.address, 2, {0, 0}, "w2"}, {true, eeprom.address, count, {}, "r"}};
     const ops::I2cTransferResult result = ops::TransferI2c(eeprom.master, messages);
-    if (!result.error.empty())
-        return result.error;
+    if (result.error)
+        return result.error.text;
     if (result.nackMessage != 0)
         return "not acknowledged";
     memory = messages[1].data;
@@ -44,13 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         image = image.first(type.size);
     FuzzBench bench("sim:0/0a+m2:i2c=50:" + std::string(type.name));
     const ops::Eeprom eeprom{bench.Master(2), &type, ops::kDefaultEepromAddress, {}};
-    const std::string written = ops::WriteEeprom(eeprom, image);
+    const std::string written = ops::WriteEeprom(eeprom, image).text;
     FUZZ_CHECK(written.empty(), "%s: the write failed: %s", std::string(type.name).c_str(), written.c_str());
     std::vector<std::uint8_t> memory;
     const bool whole = type.addressBytes == 1;
     const std::uint32_t readBytes =
         whole ? type.size : std::min<std::uint32_t>(type.size, std::uint32_t(image.size()) + type.page);
-    const std::string read = whole ? ops::ReadEeprom(eeprom, memory) : ReadStart(eeprom, readBytes, memory);
+    const std::string read = whole ? ops::ReadEeprom(eeprom, memory).text : ReadStart(eeprom, readBytes, memory);
     FUZZ_CHECK(read.empty(), "%s: the read failed: %s", std::string(type.name).c_str(), read.c_str());
     FUZZ_CHECK(memory.size() == readBytes, "%zu bytes read of %u", memory.size(), readBytes);
     const auto difference = ops::FirstDifference(image, memory);

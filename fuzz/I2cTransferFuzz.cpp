@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     FuzzBench bench("sim:0/0a+m2:i2c=50:24c32+m2:i2c=48:lm75");
     const ops::I2cTransferResult result = ops::TransferI2c(bench.Master(2), messages);
-    FUZZ_CHECK(result.error.empty(), "the bus failed: %s", result.error.c_str());
+    FUZZ_CHECK(!result.error, "the bus failed: %s", result.error.text.c_str());
     FUZZ_CHECK(result.nackMessage <= messages.size(), "a NACK in message %zu of %zu", result.nackMessage,
                messages.size());
     if (result.nackMessage != 0)

@@ -28,13 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const ops::RemoteBitbang::Fed fed = bitbang.Feed(part, replies);
         FUZZ_CHECK(fed.used <= part.size(), "%zu of %zu bytes taken", fed.used, part.size());
         asked += std::size_t(std::count(part.begin(), part.begin() + std::ptrdiff_t(fed.used), 'R'));
-        FUZZ_CHECK(fed.stop != ops::RemoteBitbang::Stop::Failed, "the bus failed: %s", bitbang.Error().c_str());
+        FUZZ_CHECK(fed.stop != ops::RemoteBitbang::Stop::Failed, "the bus failed: %s", bitbang.Error().text.c_str());
         stopped = fed.stop != ops::RemoteBitbang::Stop::None;
         FUZZ_CHECK(stopped || fed.used == part.size(), "a piece left half taken without a stop");
         stream.remove_prefix(fed.used);
     }
     if (!stopped || bitbang.Pending())
-        FUZZ_CHECK(bitbang.Flush(replies), "the last batch failed: %s", bitbang.Error().c_str());
+        FUZZ_CHECK(bitbang.Flush(replies), "the last batch failed: %s", bitbang.Error().text.c_str());
     FUZZ_CHECK(replies.size() == asked, "%zu reads answered %zu times", asked, replies.size());
     FUZZ_CHECK(replies.find_first_not_of("01") == std::string::npos, "a reply other than 0 or 1");
     FUZZ_CHECK(bitbang.Counts().reads == asked, "%llu reads counted of %zu",

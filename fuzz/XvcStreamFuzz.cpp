@@ -36,7 +36,7 @@ Outcome Play(const ops::MasterRef &master, std::string_view stream, std::size_t 
         outcome.used += fed.used;
         if (fed.stop != ops::Xvc::Stop::None) {
             outcome.stop = fed.stop;
-            FUZZ_CHECK(!xvc.Error().empty(), "stopped without a reason");
+            FUZZ_CHECK(bool(xvc.Error()), "stopped without a reason");
             return outcome;
         }
         FUZZ_CHECK(fed.used == bytes.size(), "took %zu of %zu bytes without a stop", fed.used, bytes.size());

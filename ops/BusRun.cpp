@@ -20,11 +20,6 @@ int Level(std::uint32_t status, int shift)
     return int((status >> shift) & DALVO_STATUS_LEVEL_MASK);
 }
 
-std::string CallFailed(const char *call, PlxStatus status)
-{
-    return std::string(call) + " answered " + PlxStatusText(status);
-}
-
 int RepliesOf(const std::vector<std::uint32_t> &frame)
 {
     return frame.size() > 1 ? int(frame[1] & DALVO_FRAME_REPLIES_MASK) : 0;
@@ -107,7 +102,7 @@ void WaitForBus(std::chrono::nanoseconds wait, std::optional<FineTimerSlack> &sl
 }
 
 // Runs the frames, reading every reply word into `replies`.
-std::string RunFrames(const BusMaster &master, std::chrono::nanoseconds stallLimit,
+Failure RunFrames(const BusMaster &master, std::chrono::nanoseconds stallLimit,
                       const std::vector<std::vector<std::uint32_t>> &frames, std::vector<std::uint32_t> &replies)
 {
     MasterDescriptor *descriptor = master.target.master;
@@ -115,10 +110,11 @@ std::string RunFrames(const BusMaster &master, std::chrono::nanoseconds stallLim
     std::uint32_t status = 0;
     PlxStatus result = VizuvaduridStatusRead(descriptor, &status);
     if (result != PLX_STATUS_OK)
-        return CallFailed("VizuvaduridStatusRead", result);
+        return CallFailure("VizuvaduridStatusRead", result);
     if (Level(status, DALVO_STATUS_RX_LEVEL_SHIFT) > 0)
-        return "the receiver FIFO holds " + std::to_string(Level(status, DALVO_STATUS_RX_LEVEL_SHIFT)) +
-               " words from earlier, which the job's replies would follow: read them or reset the card first";
+        return BusFailure("the receiver FIFO holds " + std::to_string(Level(status, DALVO_STATUS_RX_LEVEL_SHIFT)) +
+                          " words from earlier, which the job's replies would follow: read them or reset the card "
+                          "first");
     // Flags are sticky: only those the job raises count.
     const std::uint32_t flagsBefore = status & (DALVO_STATUS_BUS_ERROR | DALVO_STATUS_RX_OVERFLOW);
 
@@ -154,7 +150,7 @@ std::string RunFrames(const BusMaster &master, std::chrono::nanoseconds stallLim
             const auto &frame = frames[next];
             result = VizuvaduridEmitterFIFOWrite(descriptor, frame.data(), std::int32_t(frame.size()));
             if (result != PLX_STATUS_OK)
-                return CallFailed("VizuvaduridEmitterFIFOWrite", result);
+                return CallFailure("VizuvaduridEmitterFIFOWrite", result);
             if (master.trace != nullptr)
                 master.trace->sent.insert(master.trace->sent.end(), frame.begin(), frame.end());
             txLevel += int(frame.size());
@@ -164,19 +160,19 @@ std::string RunFrames(const BusMaster &master, std::chrono::nanoseconds stallLim
         }
         result = VizuvaduridStatusRead(descriptor, &status);
         if (result != PLX_STATUS_OK)
-            return CallFailed("VizuvaduridStatusRead", result);
+            return CallFailure("VizuvaduridStatusRead", result);
         const std::uint32_t raised = status & ~flagsBefore;
         if ((raised & DALVO_STATUS_BUS_ERROR) != 0)
-            return "the master dropped a frame of the job as malformed (BUS_ERROR)";
+            return BusFailure("the master dropped a frame of the job as malformed (BUS_ERROR)");
         if ((raised & DALVO_STATUS_RX_OVERFLOW) != 0)
-            return "the receiver FIFO overflowed: replies were lost";
+            return BusFailure("the receiver FIFO overflowed: replies were lost");
         int rxLevel = Level(status, DALVO_STATUS_RX_LEVEL_SHIFT);
         while (rxLevel > 0) {
             std::uint32_t words[DALVO_FIFO_READ_WORDS];
             const int count = std::min(rxLevel, int(DALVO_FIFO_READ_WORDS));
             result = VizuvaduridReceiverFIFORead(descriptor, words, count);
             if (result != PLX_STATUS_OK)
-                return CallFailed("VizuvaduridReceiverFIFORead", result);
+                return CallFailure("VizuvaduridReceiverFIFORead", result);
             replies.insert(replies.end(), words, words + count);
             if (master.trace != nullptr)
                 master.trace->received.insert(master.trace->received.end(), words, words + count);
@@ -184,20 +180,21 @@ std::string RunFrames(const BusMaster &master, std::chrono::nanoseconds stallLim
             progress = true;
         }
         if (int(replies.size()) > expected)
-            return "more words came back than the job's frames give (is loopback on?)";
+            return BusFailure("more words came back than the job's frames give (is loopback on?)");
         txLevel = Level(status, DALVO_STATUS_TX_LEVEL_SHIFT);
         if (next == end && int(replies.size()) == expected && txLevel == 0)
-            return stopped ? kJobStopped : std::string();
+            return stopped ? BusFailure(kJobStopped) : Failure{};
         progress = progress || txLevel < lastTxLevel;
         lastTxLevel = txLevel;
         const Clock::time_point now = Clock::now();
         if (progress)
             lastProgress = now;
         else if (now - lastProgress > stallLimit)
-            return txLevel > 0 ? "the emitter FIFO stopped draining (" + std::to_string(txLevel) +
-                                     " words waiting: is HOLD set in the control register?)"
-                               : "the bus stopped before the job's replies came back (" +
-                                     std::to_string(replies.size()) + " of " + std::to_string(expected) + " words)";
+            return BusFailure(txLevel > 0 ? "the emitter FIFO stopped draining (" + std::to_string(txLevel) +
+                                                " words waiting: is HOLD set in the control register?)"
+                                          : "the bus stopped before the job's replies came back (" +
+                                                std::to_string(replies.size()) + " of " + std::to_string(expected) +
+                                                " words)");
         // A stop asked for (Ctrl+C in Python) is looked at while the bus runs.
         if (now - lastAsked >= kStopPoll)
             stopNow();
@@ -220,15 +217,15 @@ std::string RunFrames(const BusMaster &master, std::chrono::nanoseconds stallLim
 
 } // namespace
 
-std::string BusClock(const MasterRef &master, frame::CellKind bus, std::optional<std::uint32_t> setHz,
-                     std::uint32_t &clockHz)
+Failure BusClock(const MasterRef &master, frame::CellKind bus, std::optional<std::uint32_t> setHz,
+                 std::uint32_t &clockHz)
 {
     const std::int32_t line = bus == frame::CellKind::I2c ? DALVO_BUS_I2C : DALVO_BUS_JTAG;
     const PlxStatus result = VizuvaduridBusClock(master.master, line, setHz ? &*setHz : nullptr, &clockHz);
-    return result == PLX_STATUS_OK ? std::string() : CallFailed("VizuvaduridBusClock", result);
+    return result == PLX_STATUS_OK ? Failure{} : CallFailure("VizuvaduridBusClock", result);
 }
 
-std::string KnowClock(BusMaster &master, frame::CellKind bus)
+Failure KnowClock(BusMaster &master, frame::CellKind bus)
 {
     if (master.clockHz != 0 || master.target.master == nullptr)
         return {};
@@ -251,43 +248,42 @@ namespace {
 
 // The frames of `cells` run, their replies in `replies`, each holding the
 // samples its frame took.
-std::string RunReplies(const BusMaster &master, frame::CellFrames &cells, std::vector<std::uint32_t> &replies)
+Failure RunReplies(const BusMaster &master, frame::CellFrames &cells, std::vector<std::uint32_t> &replies)
 {
     if (master.target.master == nullptr)
-        return "no master";
+        return BusFailure("no master");
     BusMaster clocked = master;
-    if (std::string error = KnowClock(clocked, cells.Kind()); !error.empty())
+    if (Failure error = KnowClock(clocked, cells.Kind()))
         return error;
     const auto frames = cells.Take();
     const std::vector<int> &wanted = cells.ReplySamples();
-    std::string error = RunFrames(clocked, StallLimit(clocked.clockHz), frames, replies);
-    if (!error.empty())
+    if (Failure error = RunFrames(clocked, StallLimit(clocked.clockHz), frames, replies))
         return error;
     for (std::size_t i = 0; i < replies.size(); ++i)
         if (i >= wanted.size() || int((replies[i] >> DALVO_RX_SAMPLE_COUNT_SHIFT) & DALVO_RX_SAMPLE_COUNT_MASK) != wanted[i])
-            return "reply word " + std::to_string(i + 1) + " does not hold the samples its frame took";
+            return BusFailure("reply word " + std::to_string(i + 1) + " does not hold the samples its frame took");
     return {};
 }
 
 } // namespace
 
-std::string RunCellReplies(const BusMaster &master, frame::CellFrames &cells, std::vector<std::uint32_t> &replies,
-                           std::size_t &samples)
+Failure RunCellReplies(const BusMaster &master, frame::CellFrames &cells, std::vector<std::uint32_t> &replies,
+                       std::size_t &samples)
 {
     replies.clear();
     samples = 0;
-    if (std::string error = RunReplies(master, cells, replies); !error.empty())
+    if (Failure error = RunReplies(master, cells, replies))
         return error;
     std::size_t good = 0;
-    return std::string(frame::CellFrames::CheckReplies(cells.Kind(), replies, good, samples));
+    return BusFailure(std::string(frame::CellFrames::CheckReplies(cells.Kind(), replies, good, samples)));
 }
 
-std::string RunCells(const BusMaster &master, frame::CellFrames &cells, std::vector<bool> &samples)
+Failure RunCells(const BusMaster &master, frame::CellFrames &cells, std::vector<bool> &samples)
 {
     std::vector<std::uint32_t> replies;
-    if (std::string error = RunReplies(master, cells, replies); !error.empty())
+    if (Failure error = RunReplies(master, cells, replies))
         return error;
-    return std::string(frame::CellFrames::Samples(cells.Kind(), replies, samples));
+    return BusFailure(std::string(frame::CellFrames::Samples(cells.Kind(), replies, samples)));
 }
 
 std::uint8_t ByteOfSamples(const std::vector<bool> &samples, std::size_t at)

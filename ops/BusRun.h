@@ -13,6 +13,7 @@
 
 #include "devices/Dalvo.h"
 #include "ops/Cards.h"
+#include "ops/Failure.h"
 #include "rules/CellFrames.h"
 
 namespace ops {
@@ -52,13 +53,13 @@ constexpr std::uint32_t kTckClockHz = 1000000;
 
 // The clock of the master's I2C bus or JTAG port into `clockHz`, after
 // setting it to `setHz` when given (0: the reset rate; the master holds
-// other values to its range). Returns "" or what went wrong.
-std::string BusClock(const MasterRef &master, frame::CellKind bus, std::optional<std::uint32_t> setHz,
+// other values to its range). Returns what went wrong, if anything.
+Failure BusClock(const MasterRef &master, frame::CellKind bus, std::optional<std::uint32_t> setHz,
                      std::uint32_t &clockHz);
 
 // Fills `master.clockHz` from the master when it is 0, so that a job of
-// many runs reads it once. Returns "" or what went wrong.
-std::string KnowClock(BusMaster &master, frame::CellKind bus);
+// many runs reads it once. Returns what went wrong, if anything.
+Failure KnowClock(BusMaster &master, frame::CellKind bus);
 
 // How long `cells` bus cells take at `clockHz`.
 std::chrono::nanoseconds BusTime(std::uint64_t cells, std::uint32_t clockHz);
@@ -69,15 +70,16 @@ std::chrono::nanoseconds BusTime(std::uint64_t cells, std::uint32_t clockHz);
 std::chrono::nanoseconds StallLimit(std::uint32_t clockHz);
 
 // Runs what `cells` holds (it is emptied) and unpacks the replies into the
-// sampled levels, in bus order, appended to `samples`. Returns "" or what
-// went wrong: a device call refused, a receiver FIFO that held words before
-// the job, a bus that stalls, replies that do not match the frames.
-std::string RunCells(const BusMaster &master, frame::CellFrames &cells, std::vector<bool> &samples);
+// sampled levels, in bus order, appended to `samples`. Returns what went
+// wrong, if anything: a device call refused (its call and status), or with
+// every call answered OK a receiver FIFO that held words before the job, a
+// bus that stalls, replies that do not match the frames.
+Failure RunCells(const BusMaster &master, frame::CellFrames &cells, std::vector<bool> &samples);
 
 // As RunCells, for a caller that reads the samples out of the reply words
 // itself: the replies, checked as RunCells checks them, into `replies`
 // (emptied first), and their samples' count into `samples`.
-std::string RunCellReplies(const BusMaster &master, frame::CellFrames &cells, std::vector<std::uint32_t> &replies,
+Failure RunCellReplies(const BusMaster &master, frame::CellFrames &cells, std::vector<std::uint32_t> &replies,
                            std::size_t &samples);
 
 // Eight samples, most significant first, as a byte.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ops/Cards.h"
+#include "ops/Failure.h"
 
 namespace ops {
 
@@ -18,6 +19,9 @@ struct CheckStep {
     Verdict verdict = Verdict::Pass;
     std::string found;
     std::string fix; // "" on a pass
+    // A step failed by a refused device call: the call and its status,
+    // `found` as its text. None on a pass, a warning or another failure.
+    Failure failure;
 };
 
 struct Checklist {

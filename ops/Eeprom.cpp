@@ -42,9 +42,10 @@ void AddressCells(const Eeprom &eeprom, std::uint32_t offset, frame::CellFrames 
     cells.I2cWriteByte(std::uint8_t(offset));
 }
 
-std::string NotAcknowledged(const Eeprom &eeprom, std::uint32_t offset, std::string_view what)
+Failure NotAcknowledged(const Eeprom &eeprom, std::uint32_t offset, std::string_view what)
 {
-    return "the EEPROM at " + Hex(DeviceAddress(eeprom, offset), 2) + " did not acknowledge " + std::string(what);
+    return BusFailure("the EEPROM at " + Hex(DeviceAddress(eeprom, offset), 2) + " did not acknowledge " +
+                      std::string(what));
 }
 
 // The first `count` acknowledge samples are all low; else which one.
@@ -57,7 +58,7 @@ std::optional<std::size_t> MissingAck(const std::vector<bool> &samples, std::siz
 }
 
 // Reads one block that one device address reaches, from `offset` on.
-std::string ReadBlock(const Eeprom &eeprom, std::uint32_t offset, std::uint32_t count, std::vector<std::uint8_t> &image,
+Failure ReadBlock(const Eeprom &eeprom, std::uint32_t offset, std::uint32_t count, std::vector<std::uint8_t> &image,
                       std::uint32_t total)
 {
     const std::size_t header = 1 + std::size_t(eeprom.type->addressBytes) + 1; // their acknowledges
@@ -74,7 +75,7 @@ std::string ReadBlock(const Eeprom &eeprom, std::uint32_t offset, std::uint32_t 
         if (done + piece == count)
             cells.I2cStop();
         std::vector<bool> samples;
-        if (std::string error = RunCells(eeprom.master, cells, samples); !error.empty())
+        if (Failure error = RunCells(eeprom.master, cells, samples))
             return error;
         std::size_t at = 0;
         if (done == 0) {
@@ -85,7 +86,7 @@ std::string ReadBlock(const Eeprom &eeprom, std::uint32_t offset, std::uint32_t 
                     frame::CellFrames stop(frame::CellKind::I2c);
                     stop.I2cStop();
                     std::vector<bool> none;
-                    if (std::string error = RunCells(eeprom.master, stop, none); !error.empty())
+                    if (Failure error = RunCells(eeprom.master, stop, none))
                         return error;
                 }
                 return NotAcknowledged(eeprom, offset, *missing == 0 ? "its address" : "the read");
@@ -107,7 +108,7 @@ constexpr std::uint64_t kPollCells = 1 + 9 + 1;
 // Polls with the device address until the write cycle ends. The bound is
 // the write cycle's, and the time two polls take at the bus clock, so a
 // slow clock does not fail a device that answered in time.
-std::string PollWriteCycle(const Eeprom &eeprom, std::uint32_t offset)
+Failure PollWriteCycle(const Eeprom &eeprom, std::uint32_t offset)
 {
     const auto start = std::chrono::steady_clock::now();
     const auto limit = kWriteCycleLimit + 2 * BusTime(kPollCells, eeprom.master.clockHz);
@@ -121,7 +122,7 @@ std::string PollWriteCycle(const Eeprom &eeprom, std::uint32_t offset)
         // stalled during a poll (preempted, or a kept state written) polls
         // once more.
         const auto sent = std::chrono::steady_clock::now();
-        if (std::string error = RunCells(eeprom.master, cells, samples); !error.empty())
+        if (Failure error = RunCells(eeprom.master, cells, samples))
             return error;
         if (!samples.empty() && !samples[0])
             return {};
@@ -185,35 +186,36 @@ std::string EepromRangeFault(const EepromType &type, std::uint32_t offset, std::
     return {};
 }
 
-std::string ReadEeprom(const Eeprom &job, std::vector<std::uint8_t> &image, std::uint32_t offset,
-                       std::optional<std::uint32_t> size)
+Failure ReadEeprom(const Eeprom &job, std::vector<std::uint8_t> &image, std::uint32_t offset,
+                   std::optional<std::uint32_t> size)
 {
     image.clear();
     const std::uint32_t count = size.value_or(offset < job.type->size ? job.type->size - offset : 0);
     if (std::string fault = EepromRangeFault(*job.type, offset, count); !fault.empty())
-        return fault;
+        return BusFailure(std::move(fault));
     Eeprom eeprom = job;
-    if (std::string error = KnowClock(eeprom.master, frame::CellKind::I2c); !error.empty())
+    if (Failure error = KnowClock(eeprom.master, frame::CellKind::I2c))
         return error;
     // One sequential read a block that one device address reaches.
     const std::uint32_t block = eeprom.type->addressBytes == 1 ? 256 : eeprom.type->size;
     const std::uint32_t end = offset + count;
     for (std::uint32_t at = offset; at < end;) {
         const std::uint32_t n = std::min((at / block + 1) * block, end) - at;
-        if (std::string error = ReadBlock(eeprom, at, n, image, count); !error.empty())
+        if (Failure error = ReadBlock(eeprom, at, n, image, count))
             return error;
         at += n;
     }
     return {};
 }
 
-std::string WriteEeprom(const Eeprom &job, std::span<const std::uint8_t> image, std::uint32_t start)
+Failure WriteEeprom(const Eeprom &job, std::span<const std::uint8_t> image, std::uint32_t start)
 {
     if (start > job.type->size || image.size() > job.type->size - start)
-        return std::to_string(image.size()) + " bytes from offset " + std::to_string(start) + " do not fit a " +
-               std::string(job.type->name) + " (" + std::to_string(job.type->size) + " bytes)";
+        return BusFailure(std::to_string(image.size()) + " bytes from offset " + std::to_string(start) +
+                          " do not fit a " + std::string(job.type->name) + " (" + std::to_string(job.type->size) +
+                          " bytes)");
     Eeprom eeprom = job;
-    if (std::string error = KnowClock(eeprom.master, frame::CellKind::I2c); !error.empty())
+    if (Failure error = KnowClock(eeprom.master, frame::CellKind::I2c))
         return error;
     const std::uint32_t size = std::uint32_t(image.size());
     for (std::uint32_t done = 0; done < size;) {
@@ -226,7 +228,7 @@ std::string WriteEeprom(const Eeprom &job, std::span<const std::uint8_t> image, 
             cells.I2cWriteByte(image[done + b]);
         cells.I2cStop();
         std::vector<bool> samples;
-        if (std::string error = RunCells(eeprom.master, cells, samples); !error.empty())
+        if (Failure error = RunCells(eeprom.master, cells, samples))
             return error;
         const std::size_t header = 1 + std::size_t(eeprom.type->addressBytes);
         if (const auto missing = MissingAck(samples, header + count))
@@ -234,7 +236,7 @@ std::string WriteEeprom(const Eeprom &job, std::span<const std::uint8_t> image, 
                                    *missing == 0        ? "its address"
                                    : *missing < header  ? "the memory address " + Hex(offset, 4)
                                                         : "the byte at " + Hex(offset + std::uint32_t(*missing - header), 4));
-        if (std::string error = PollWriteCycle(eeprom, offset); !error.empty())
+        if (Failure error = PollWriteCycle(eeprom, offset))
             return error;
         done += count;
         if (eeprom.progress)

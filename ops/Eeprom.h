@@ -55,12 +55,13 @@ std::string EepromAddressFault(const EepromType &type, std::uint32_t address);
 std::string EepromRangeFault(const EepromType &type, std::uint32_t offset, std::uint32_t size);
 
 // `size` bytes of the memory from `offset` into `image` (the whole memory
-// by default). Returns "" or what went wrong.
-std::string ReadEeprom(const Eeprom &eeprom, std::vector<std::uint8_t> &image, std::uint32_t offset = 0,
-                       std::optional<std::uint32_t> size = std::nullopt);
+// by default). Returns what went wrong, if anything: a device call refused,
+// the bus, a byte not acknowledged, a range past the memory.
+Failure ReadEeprom(const Eeprom &eeprom, std::vector<std::uint8_t> &image, std::uint32_t offset = 0,
+                   std::optional<std::uint32_t> size = std::nullopt);
 // `image` from `offset` on (it must fit the memory), page by page, each
 // page followed by acknowledge polling until the write cycle ends.
-std::string WriteEeprom(const Eeprom &eeprom, std::span<const std::uint8_t> image, std::uint32_t offset = 0);
+Failure WriteEeprom(const Eeprom &eeprom, std::span<const std::uint8_t> image, std::uint32_t offset = 0);
 
 struct Difference {
     std::uint32_t offset = 0;

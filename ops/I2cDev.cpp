@@ -58,13 +58,13 @@ std::uint8_t SmbusPec(std::uint8_t crc, std::span<const std::uint8_t> bytes)
     return crc;
 }
 
-int I2cDevBus::BusErrno(const std::string &error) const
+int I2cDevBus::BusErrno(const Failure &error) const
 {
     std::uint32_t status = 0;
     if (ReadStatus(m_master.target, status) != PLX_STATUS_OK)
         return kCardGoneErrno;
     // BusRun's two ways of saying the bus did not finish in its bound.
-    return error.find("stopped") != std::string::npos ? kBusTimeoutErrno : EIO;
+    return error.text.find("stopped") != std::string::npos ? kBusTimeoutErrno : EIO;
 }
 
 void I2cDevBus::Stop()
@@ -87,7 +87,7 @@ int I2cDevBus::RunMessage(I2cDevMessage &message, bool last)
         // The count comes first, acknowledged; the rest of the read
         // follows from it.
         cells.I2cReadByte(true);
-        if (std::string error = RunCells(m_master, cells, samples); !error.empty())
+        if (Failure error = RunCells(m_master, cells, samples))
             return BusErrno(error);
         if (samples.empty() || samples[0]) {
             Stop();
@@ -118,7 +118,7 @@ int I2cDevBus::RunMessage(I2cDevMessage &message, bool last)
     }
     if (last)
         cells.I2cStop();
-    if (std::string error = RunCells(m_master, cells, samples); !error.empty())
+    if (Failure error = RunCells(m_master, cells, samples))
         return BusErrno(error);
     // The address acknowledge (unless a count came before), then per byte
     // its acknowledge (a write) or its eight levels (a read).

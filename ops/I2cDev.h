@@ -107,7 +107,7 @@ private:
     int RunMessage(I2cDevMessage &message, bool last);
     // STOP alone, after a message that failed before the last.
     void Stop();
-    int BusErrno(const std::string &error) const;
+    int BusErrno(const Failure &error) const;
 
     BusMaster m_master;
 };

@@ -74,7 +74,7 @@ I2cDumpResult DumpI2c(const BusMaster &master, const I2cDumpRequest &request)
     }
     std::vector<I2cTransferResult> done;
     result.error = TransferI2cBatch(master, transfers, done);
-    if (!result.error.empty())
+    if (result.error)
         return result;
     // A refused pointer write (c) fails every byte after it, as on a chip
     // that never took the pointer.

@@ -33,7 +33,7 @@ std::string I2cDumpFault(const I2cDumpRequest &request);
 constexpr int kNotRead = -2;
 constexpr int kFailed = -1;
 struct I2cDumpResult {
-    std::string error; // a device call or the bus failed: nothing was read
+    Failure error; // a device call or the bus failed: nothing was read
     std::array<int, 256> bytes;
     std::array<int, 256> words;
 };

@@ -43,7 +43,7 @@ I2cGetResult GetI2c(const BusMaster &master, const I2cGetRequest &request)
     I2cGetResult result;
     std::vector<I2cTransferResult> done;
     result.error = TransferI2cBatch(master, transfers, done);
-    if (!result.error.empty())
+    if (result.error)
         return result;
     for (const I2cTransferResult &transfer : done)
         result.acknowledged = result.acknowledged && transfer.nackMessage == 0;

@@ -23,7 +23,7 @@ struct I2cGetRequest {
 constexpr const char *kI2cGetModes = "bwci";
 
 struct I2cGetResult {
-    std::string error;       // a device call or the bus failed
+    Failure error;            // a device call or the bus failed
     bool acknowledged = true; // false: a byte was refused and nothing was read
     std::vector<std::uint8_t> bytes; // as they came on the bus
     std::uint32_t value = 0;  // b, c and receive byte: the byte; w: the word, low byte first on the bus

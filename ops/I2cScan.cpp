@@ -39,7 +39,7 @@ I2cScanResult ScanI2c(const BusMaster &master, const I2cScanRange &range)
     I2cScanResult result;
     std::vector<bool> samples;
     result.error = RunCells(master, cells, samples);
-    if (!result.error.empty())
+    if (result.error)
         return result;
     std::size_t at = 0;
     for (int address = range.first; address <= range.last; ++address) {

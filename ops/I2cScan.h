@@ -24,7 +24,7 @@ struct I2cScanRange {
 };
 
 struct I2cScanResult {
-    std::string error;                 // "" when the scan ran
+    Failure error;                     // none when the scan ran
     std::vector<std::uint8_t> present; // 7-bit addresses that acknowledged, rising
 };
 

@@ -143,18 +143,18 @@ I2cTransferResult TransferI2c(const BusMaster &master, std::vector<I2cMessage> &
 {
     std::vector<std::vector<I2cMessage>> transfers{std::move(messages)};
     std::vector<I2cTransferResult> results;
-    const std::string error = TransferI2cBatch(master, transfers, results);
+    Failure error = TransferI2cBatch(master, transfers, results);
     messages = std::move(transfers[0]);
-    if (!error.empty()) {
+    if (error) {
         I2cTransferResult failed;
-        failed.error = error;
+        failed.error = std::move(error);
         return failed;
     }
     return results[0];
 }
 
-std::string TransferI2cBatch(const BusMaster &master, std::vector<std::vector<I2cMessage>> &transfers,
-                             std::vector<I2cTransferResult> &results)
+Failure TransferI2cBatch(const BusMaster &master, std::vector<std::vector<I2cMessage>> &transfers,
+                         std::vector<I2cTransferResult> &results)
 {
     // Every transfer goes out at once: the master itself ends one with
     // STOP right after a byte not acknowledged (the acknowledge cells are
@@ -165,7 +165,7 @@ std::string TransferI2cBatch(const BusMaster &master, std::vector<std::vector<I2
         TransferCells(messages, cells);
     std::vector<bool> samples;
     results.clear();
-    if (std::string error = RunCells(master, cells, samples); !error.empty())
+    if (Failure error = RunCells(master, cells, samples))
         return error;
     std::size_t at = 0;
     for (auto &messages : transfers)

@@ -32,7 +32,7 @@ constexpr std::uint32_t kMaxI2cMessageLength = 0xFFFF;
 std::string ParseI2cMessages(std::span<const std::string> words, std::vector<I2cMessage> &messages);
 
 struct I2cTransferResult {
-    std::string error;    // a device call or the bus failed
+    Failure error;        // a device call or the bus failed
     // An acknowledge missing: which message (1 on) and byte (0 the address
     // byte, 1 on the data bytes written), 0 when all were acknowledged.
     std::size_t nackMessage = 0;
@@ -46,10 +46,10 @@ I2cTransferResult TransferI2c(const BusMaster &master, std::vector<I2cMessage> &
 
 // Transfers one after the other in one run of frames (a register dump's
 // reads), each ended by its own STOP, so a refused one does not stop the
-// next. `results` gets one per transfer. Returns "" or what went wrong on
-// the way (a device call, the bus): then no transfer has a result.
-std::string TransferI2cBatch(const BusMaster &master, std::vector<std::vector<I2cMessage>> &transfers,
-                             std::vector<I2cTransferResult> &results);
+// next. `results` gets one per transfer. Returns what went wrong on the
+// way (a device call, the bus), if anything: then no transfer has a result.
+Failure TransferI2cBatch(const BusMaster &master, std::vector<std::vector<I2cMessage>> &transfers,
+                         std::vector<I2cTransferResult> &results);
 
 // A read message's bytes as i2ctransfer prints them: "0x12 0x34".
 std::string I2cBytesText(const std::vector<std::uint8_t> &bytes);

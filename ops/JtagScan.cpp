@@ -103,14 +103,14 @@ JtagScanResult ScanJtag(const BusMaster &master)
     std::vector<std::uint32_t> replies;
     std::size_t count = 0;
     result.error = RunCellReplies(master, cells, replies, count);
-    if (!result.error.empty())
+    if (result.error)
         return result;
     const Levels samples(replies);
     const auto irTotal = ZerosBeforeOne(samples, kMaxChainBits, kMaxChainBits);
     const auto chain = ZerosBeforeOne(samples, 3 * std::size_t(kMaxChainBits), kMaxChainBits);
     if (!irTotal || !chain) {
-        result.error = "TDO stays low: no chain answers, or it is longer than " + std::to_string(kMaxChainBits) +
-                       " bits";
+        result.error = BusFailure("TDO stays low: no chain answers, or it is longer than " +
+                                  std::to_string(kMaxChainBits) + " bits");
         return result;
     }
     if (*chain == 0)
@@ -127,7 +127,7 @@ JtagScanResult ScanJtag(const BusMaster &master)
     Shift(idcodes, 32 * *chain, true, true);
     Clocks(idcodes, {1, 1, 1, 1, 1, 1});
     result.error = RunCellReplies(master, idcodes, replies, count);
-    if (!result.error.empty())
+    if (result.error)
         return result;
     const Levels bits(replies);
     std::size_t at = 0;

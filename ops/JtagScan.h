@@ -21,7 +21,7 @@ struct JtagDevice {
 };
 
 struct JtagScanResult {
-    std::string error;
+    Failure error;
     int irTotal = 0;                 // bits of every instruction register together
     std::vector<JtagDevice> devices; // [0] nearest TDO, as OpenOCD numbers the TAPs
     std::vector<bool> irCapture;     // the IR capture pattern, nearest TDO first

@@ -32,7 +32,7 @@ void RemoteBitbang::Restart()
     m_readWaiting = false;
     m_lastClock = -1;
     m_counts = {};
-    m_error.clear();
+    m_error = {};
 }
 
 std::uint8_t RemoteBitbang::PinCell(std::uint8_t flags) const
@@ -84,10 +84,10 @@ RemoteBitbang::Stop RemoteBitbang::Refuse(char command)
 {
     switch (command) {
     case 'O': case 'o': case 'c': case 'd': case 'e': case 'f': case 'g':
-        m_error = "remote_bitbang command " + CommandText(command) +
-                  " is SWD: the master's port is JTAG only (use transport select jtag)";
+        m_error = BusFailure("remote_bitbang command " + CommandText(command) +
+                             " is SWD: the master's port is JTAG only (use transport select jtag)");
         break;
-    default: m_error = "remote_bitbang command " + CommandText(command) + " is unknown"; break;
+    default: m_error = BusFailure("remote_bitbang command " + CommandText(command) + " is unknown"); break;
     }
     return Stop::Refused;
 }
@@ -164,7 +164,7 @@ bool RemoteBitbang::Reset(int lines, std::string &replies)
         // Test-Logic-Reset (its FIFOs are empty: the batch has run).
         const PlxStatus status = ResetMaster(m_master.target);
         if (status != PLX_STATUS_OK) {
-            m_error = std::string("TRST: VizuvaduridReset answered ") + PlxStatusText(status);
+            m_error = Prefixed("TRST: ", CallFailure("VizuvaduridReset", status));
             return false;
         }
     }
@@ -192,18 +192,19 @@ bool RemoteBitbang::Run(std::string &replies)
     for (const std::uint8_t cell : m_cells)
         cells.Append(cell);
     m_samples.clear();
-    const std::string error = RunCells(m_master, cells, m_samples);
+    Failure error = RunCells(m_master, cells, m_samples);
     const std::size_t ran = m_cells.size();
     const std::size_t reads = m_reads;
     m_cells.clear();
     m_reads = 0;
     m_lastClock = -1;
-    if (!error.empty()) {
-        m_error = error;
+    if (error) {
+        m_error = std::move(error);
         return false;
     }
     if (m_samples.size() != reads) {
-        m_error = "the bus gave " + std::to_string(m_samples.size()) + " samples for " + std::to_string(reads) + " reads";
+        m_error = BusFailure("the bus gave " + std::to_string(m_samples.size()) + " samples for " +
+                             std::to_string(reads) + " reads");
         return false;
     }
     for (const bool level : m_samples)

@@ -65,7 +65,7 @@ public:
     std::size_t PendingReads() const { return m_reads + (m_readWaiting ? 1 : 0); }
     // The client asked for SRST, which the port does not have.
     bool SrstAsked() const { return m_srstAsked; }
-    const std::string &Error() const { return m_error; }
+    const Failure &Error() const { return m_error; }
     const RemoteBitbangCounts &Counts() const { return m_counts; }
 
     // A new client: the pins as a client finds them (TCK, TMS, TDI low,
@@ -100,7 +100,7 @@ private:
     std::ptrdiff_t m_lastClock = -1;
     std::vector<bool> m_samples;
     RemoteBitbangCounts m_counts;
-    std::string m_error;
+    Failure m_error;
 };
 
 } // namespace ops

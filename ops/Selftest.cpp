@@ -2,6 +2,7 @@
 // trip on each master, an I2C address frame to the EEPROM on master 1.
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <thread>
 
 #include "ops/Checklist.h"
@@ -27,9 +28,24 @@ std::string HexWord(std::uint32_t word)
     return text;
 }
 
-std::string Failure(const char *call, PlxStatus status)
+// A step that failed on the refused call `call`: "SHOWN answers
+// STATUS-TEXT", SHOWN the call's name or what the operator is told of it.
+CheckStep Refused(std::string name, std::string call, PlxStatus status, std::string fix, std::string_view shown = {})
 {
-    return std::string(call) + " answers " + PlxStatusText(status);
+    std::string text = (shown.empty() ? call : std::string(shown)) + " answers " + PlxStatusText(status);
+    CheckStep step{std::move(name), Verdict::Fail, text, std::move(fix)};
+    step.failure = Failure{std::move(call), status, std::move(text)};
+    return step;
+}
+
+// A frame's write and the STATUS reads that wait for it are told of as one.
+constexpr std::string_view kFrameCallShown = "the frame's write or STATUS";
+
+// The call a refused frame step names: the write when `written` says it
+// was refused, else the STATUS read after it.
+const char *FrameCall(PlxStatus written)
+{
+    return written != PLX_STATUS_OK ? "VizuvaduridEmitterFIFOWrite" : "VizuvaduridStatusRead";
 }
 
 // Polls STATUS until `done` holds for it or the time is up; false on a
@@ -56,8 +72,9 @@ CheckStep Loopback(const MasterRef &master, int number)
     const std::int64_t count = std::int64_t(std::size(kLoopbackFrame));
     PlxStatus result = WriteControl(master, DALVO_CTRL_LOOPBACK);
     if (result != PLX_STATUS_OK)
-        return {name, Verdict::Fail, Failure("VizuvaduridCtrlWrite", result), "see mastertest-cli probe"};
+        return Refused(name, "VizuvaduridCtrlWrite", result, "see mastertest-cli probe");
     result = WriteFrame(master, {kLoopbackFrame, count});
+    const char *frameCall = FrameCall(result);
     std::uint32_t status = 0;
     const bool back = result == PLX_STATUS_OK &&
                       AwaitStatus(master, [&](std::uint32_t word) { return decoder::DecodeStatus(word).rxLevel >= count; },
@@ -66,9 +83,9 @@ CheckStep Loopback(const MasterRef &master, int number)
     const PlxStatus read = ReadReceiver(master, words);
     const PlxStatus restored = WriteControl(master, 0);
     if (!back && result != PLX_STATUS_OK)
-        return {name, Verdict::Fail, Failure("the frame's write or STATUS", result), "see mastertest-cli probe"};
+        return Refused(name, frameCall, result, "see mastertest-cli probe", kFrameCallShown);
     if (read != PLX_STATUS_OK)
-        return {name, Verdict::Fail, Failure("VizuvaduridReceiverFIFORead", read), "see mastertest-cli probe"};
+        return Refused(name, "VizuvaduridReceiverFIFORead", read, "see mastertest-cli probe");
     std::string got;
     bool same = true;
     for (std::int64_t i = 0; i <= count; ++i) {
@@ -81,7 +98,7 @@ CheckStep Loopback(const MasterRef &master, int number)
                 "the master's FIFOs or its local bus do not carry the words: reset the card and try again; if it "
                 "stays, the card needs service"};
     if (restored != PLX_STATUS_OK)
-        return {name, Verdict::Fail, Failure("VizuvaduridCtrlWrite", restored), "reset the card"};
+        return Refused(name, "VizuvaduridCtrlWrite", restored, "reset the card");
     return {name, Verdict::Pass, std::to_string(count) + " words came back whole: " + got, {}};
 }
 
@@ -94,13 +111,14 @@ CheckStep EepromProbe(const MasterRef &master)
     list.count = 1;
     const BuiltFrame built = BuildI2cFrame(frame, list);
     PlxStatus result = WriteFrame(master, {frame, built.words.kept});
+    const char *frameCall = FrameCall(result);
     std::uint32_t status = 0;
     const auto answered = [](std::uint32_t word) { return (word & (DALVO_STATUS_ACK | DALVO_STATUS_NACK)) != 0; };
     const bool done = result == PLX_STATUS_OK && AwaitStatus(master, answered, status, result);
     std::uint32_t words[DALVO_FIFO_READ_WORDS] = {};
     ReadReceiver(master, words); // what the frame sent back, so that it does not stay
     if (result != PLX_STATUS_OK)
-        return {name, Verdict::Fail, Failure("the frame's write or STATUS", result), "see mastertest-cli probe"};
+        return Refused(name, frameCall, result, "see mastertest-cli probe", kFrameCallShown);
     if (!done)
         return {name, Verdict::Fail, "the address frame did not end (STATUS " + decoder::DescribeStatus(status) + ")",
                 "the I2C bus is held: check SCL and SDA for a short or a device holding them low"};
@@ -122,7 +140,7 @@ Checklist SelfTestCard(CardSet &cards, std::int32_t index)
     }
     PlxStatus result = ResetCard(*first);
     if (result != PLX_STATUS_OK) {
-        list.steps.push_back({"reset", Verdict::Fail, Failure("PlxPciBoardReset", result), "see mastertest-cli probe"});
+        list.steps.push_back(Refused("reset", "PlxPciBoardReset", result, "see mastertest-cli probe"));
         return list;
     }
     list.steps.push_back({"reset", Verdict::Pass, "the bridge's software reset was held and cleared", {}});
@@ -131,7 +149,7 @@ Checklist SelfTestCard(CardSet &cards, std::int32_t index)
     list.steps.push_back(EepromProbe(*first));
     result = ResetCard(*first);
     if (result != PLX_STATUS_OK)
-        list.steps.push_back({"reset", Verdict::Fail, Failure("PlxPciBoardReset", result), "see mastertest-cli probe"});
+        list.steps.push_back(Refused("reset", "PlxPciBoardReset", result, "see mastertest-cli probe"));
     return list;
 }
 

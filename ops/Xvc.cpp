@@ -66,7 +66,7 @@ void Xvc::Restart()
     m_cells = frame::CellFrames(frame::CellKind::Jtag);
     m_queued.clear();
     m_counts = {};
-    m_error.clear();
+    m_error = {};
     // Read once per client; each settck keeps it up to date. A master that
     // cannot tell leaves 0, and each run reads it then (and says what fails).
     m_master.clockHz = 0;
@@ -182,15 +182,16 @@ bool Xvc::RunShifts(std::string &replies)
     for (const std::uint32_t shift : m_queued)
         bits += shift;
     std::size_t samples = 0;
-    const std::string error = bits == 0 ? std::string() : RunCellReplies(m_master, m_cells, m_replies, samples);
+    Failure error = bits == 0 ? Failure{} : RunCellReplies(m_master, m_cells, m_replies, samples);
     const std::size_t shifts = m_queued.size();
     m_cells = frame::CellFrames(frame::CellKind::Jtag);
     m_queued.swap(m_shifted);
     m_queued.clear();
-    if (!error.empty())
-        return Fail(error);
+    if (error)
+        return Fail(std::move(error));
     if (samples != bits)
-        return Fail("the bus gave " + std::to_string(samples) + " samples for " + std::to_string(bits) + " clocks");
+        return Fail(BusFailure("the bus gave " + std::to_string(samples) + " samples for " + std::to_string(bits) +
+                               " clocks"));
     // The TDO bytes straight from the reply words (a JTAG word holds its
     // samples first in bit 0): each shift's bytes begin with its first clock.
     std::size_t word = 0;
@@ -227,10 +228,10 @@ bool Xvc::SetClock(std::uint32_t periodNs, std::string &replies)
     std::uint32_t hz = periodNs == 0 ? kFastestHz : std::uint32_t((std::uint64_t(kNsPerSecond) + periodNs / 2) / periodNs);
     hz = std::clamp<std::uint32_t>(hz, 1, kFastestHz);
     std::uint32_t heldHz = 0;
-    if (std::string error = BusClock(m_master.target, frame::CellKind::Jtag, hz, heldHz); !error.empty())
-        return Fail("settck: " + error);
+    if (Failure error = BusClock(m_master.target, frame::CellKind::Jtag, hz, heldHz))
+        return Fail(Prefixed("settck: ", std::move(error)));
     if (heldHz == 0)
-        return Fail("settck: the master gave a TCK clock of 0 Hz");
+        return Fail(BusFailure("settck: the master gave a TCK clock of 0 Hz"));
     m_master.clockHz = heldHz;
     AppendLe32(replies, std::uint32_t((std::uint64_t(kNsPerSecond) + heldHz / 2) / heldHz));
     return true;
@@ -249,7 +250,7 @@ std::string Xvc::MidRequestText() const
     return {};
 }
 
-bool Xvc::Fail(std::string error)
+bool Xvc::Fail(Failure error)
 {
     m_error = std::move(error);
     return false;
@@ -257,7 +258,7 @@ bool Xvc::Fail(std::string error)
 
 Xvc::Stop Xvc::Refuse(std::string error)
 {
-    m_error = std::move(error);
+    m_error = BusFailure(std::move(error));
     return Stop::Refused;
 }
 

@@ -61,7 +61,7 @@ public:
     // What the request in progress still lacks, for a client that left or
     // stopped in its middle ("a shift of 64 bits: 3 of its 16 vector bytes").
     std::string MidRequestText() const;
-    const std::string &Error() const { return m_error; }
+    const Failure &Error() const { return m_error; }
     const XvcCounts &Counts() const { return m_counts; }
 
     // A new client: no request begun, the counts empty. The clock the bus
@@ -75,7 +75,7 @@ private:
     bool BeginShift(std::uint32_t bits);
     void QueueShift();
     bool RunShifts(std::string &replies);
-    bool Fail(std::string error);
+    bool Fail(Failure error);
     Stop Refuse(std::string error);
 
     BusMaster m_master;
@@ -93,7 +93,7 @@ private:
     std::vector<std::uint32_t> m_shifted; // those of the run being answered
     std::vector<std::uint32_t> m_replies; // of the run, kept to spare an allocation a run
     XvcCounts m_counts;
-    std::string m_error;
+    Failure m_error;
 };
 
 } // namespace ops

@@ -139,11 +139,11 @@ py::list Transfer(const Master &master, const py::args &arguments, const py::obj
     std::vector<ops::I2cMessage> messages = Parse(words, "i2c_transfer");
     JobRun run("i2c_transfer", vcd);
     ops::I2cTransferResult result;
-    const std::string error = run.Run(master, [&](const ops::BusMaster &bus) {
+    const ops::Failure error = run.Run(master, [&](const ops::BusMaster &bus) {
         result = ops::TransferI2c(bus, messages);
         return result.error;
     });
-    if (!error.empty() || result.nackMessage == 0) {
+    if (error || result.nackMessage == 0) {
         run.Finish(error);
         return ReadsOf(messages, messages.size());
     }
@@ -520,11 +520,11 @@ void DefineRegisterJobs(py::class_<Master> &master)
                 throw py::value_error("i2c_get: length is 1 to 32");
             JobRun run("i2c_get", vcd);
             ops::I2cGetResult result;
-            const std::string error = run.Run(master, [&](const ops::BusMaster &bus) {
+            const ops::Failure error = run.Run(master, [&](const ops::BusMaster &bus) {
                 result = ops::GetI2c(bus, request);
                 return result.error;
             });
-            if (error.empty() && !result.acknowledged)
+            if (!error && !result.acknowledged)
                 Refused(run, "i2c_get", request.chip);
             run.Finish(error);
             if (request.mode == 'i')
@@ -557,11 +557,11 @@ read's waveform.)");
                 throw py::value_error(fault);
             JobRun run("i2c_set", vcd);
             ops::I2cTransferResult result;
-            const std::string error = run.Run(master, [&](const ops::BusMaster &bus) {
+            const ops::Failure error = run.Run(master, [&](const ops::BusMaster &bus) {
                 result = ops::SetI2c(bus, request);
                 return result.error;
             });
-            if (error.empty() && result.nackMessage != 0)
+            if (!error && result.nackMessage != 0)
                 Refused(run, "i2c_set", request.chip);
             run.Finish(error);
         },
@@ -617,13 +617,13 @@ void DefineBusClock(py::class_<Master> &master)
             if (!hz.is_none())
                 setHz = Word(hz, "hz");
             std::uint32_t clockHz = 0;
-            std::string error;
+            ops::Failure error;
             {
                 const DeviceCall call;
                 error = ops::BusClock(master.Ref(), bus == "i2c" ? frame::CellKind::I2c : frame::CellKind::Jtag,
                                       setHz, clockHz);
             }
-            if (!error.empty())
+            if (error)
                 ThrowJobError("bus_clock", error);
             return clockHz;
         },

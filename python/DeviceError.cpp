@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <string_view>
 
 #include "platform/card/Status.h"
 #include "python/Bindings.h"
@@ -57,18 +56,11 @@ void Check(const char *call, PlxStatus status)
         throw DeviceFailure{call, status, {}};
 }
 
-void ThrowJobError(const char *job, const std::string &error)
+void ThrowJobError(const char *job, const ops::Failure &failure)
 {
-    // ops/BusRun.cpp words a refused call "CALL answered " + PlxStatusText.
-    constexpr std::string_view kAnswered = " answered ";
-    const std::size_t at = error.find(kAnswered);
-    if (at != std::string::npos) {
-        const std::string_view text = std::string_view(error).substr(at + kAnswered.size());
-        for (const bench::StatusInfo &status : bench::Statuses())
-            if (text == status.text)
-                throw DeviceFailure{error.substr(0, at), status.code, std::string("during ") + job};
-    }
-    throw BusFailure{job, error};
+    if (failure.Refused())
+        throw DeviceFailure{failure.call, failure.status, std::string("during ") + job};
+    throw BusFailure{job, failure.text};
 }
 
 void BindDeviceError(py::module_ &module)

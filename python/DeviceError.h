@@ -10,6 +10,7 @@
 #include <string>
 
 #include "devices/PlxApi.h"
+#include "ops/Failure.h"
 
 namespace mtpy {
 
@@ -40,9 +41,9 @@ struct BusFailure {
 // Throws DeviceFailure when `status` is not PLX_STATUS_OK.
 void Check(const char *call, PlxStatus status);
 
-// Throws for the error text of a job of ops/ (not empty): DeviceFailure
-// when a device call of the job was refused ("CALL answered TEXT", the
-// status found by its text), BusFailure for anything else.
-[[noreturn]] void ThrowJobError(const char *job, const std::string &error);
+// Throws for what made a job of ops/ fail: DeviceFailure when a device
+// call of the job was refused (its call and status), BusFailure with the
+// failure's text when every call answered OK.
+[[noreturn]] void ThrowJobError(const char *job, const ops::Failure &failure);
 
 } // namespace mtpy

@@ -23,9 +23,9 @@ JobRun::JobRun(const char *job, const py::object &vcd) : m_job(job)
         throw py::value_error(std::string(job) + ": vcd is an empty path");
 }
 
-std::string JobRun::Run(const Master &master, const std::function<std::string(const ops::BusMaster &)> &job)
+ops::Failure JobRun::Run(const Master &master, const std::function<ops::Failure(const ops::BusMaster &)> &job)
 {
-    std::string error;
+    ops::Failure error;
     // Ctrl+C stops the job at the next frame, or within ops::kStopPoll while
     // it waits on the bus. Only the main thread sees signals, and the check
     // takes the GIL, which other threads may hold for a switch interval: so
@@ -88,11 +88,11 @@ void JobRun::RaiseStop()
         throw *m_stop;
 }
 
-void JobRun::Finish(const std::string &error)
+void JobRun::Finish(const ops::Failure &error)
 {
     const std::string vcdError = SaveVcd();
     RaiseStop();
-    if (!error.empty()) {
+    if (error) {
         try {
             ThrowJobError(m_job, error);
         } catch (DeviceFailure &failure) {

@@ -24,8 +24,8 @@ public:
     JobRun(const char *job, const pybind11::object &vcd);
 
     // Runs `job` on the master, with the device lock held and the GIL
-    // released; gives its error text ("" when it ran).
-    std::string Run(const Master &master, const std::function<std::string(const ops::BusMaster &)> &job);
+    // released; gives what made it fail (none when it ran).
+    ops::Failure Run(const Master &master, const std::function<ops::Failure(const ops::BusMaster &)> &job);
 
     // A progress hook for ops' EEPROM jobs, called while Run runs: checks
     // for Ctrl+C and calls `callback` (None, or called with the bytes done
@@ -38,7 +38,7 @@ public:
     // failed job's too: it shows where it failed), then raises what
     // stopped the job, or the job's `error` (DeviceError, BusError), or
     // OSError when only the VCD file could not be written.
-    void Finish(const std::string &error);
+    void Finish(const ops::Failure &error);
     // The same for a job that failed as `failure` says (a NACK).
     [[noreturn]] void Finish(BusFailure failure);
 

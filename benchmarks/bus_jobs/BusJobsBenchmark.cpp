@@ -130,7 +130,7 @@ bool ShortJobs(std::vector<Row> &rows, const ops::MasterRef &master)
     bool ok = true;
     for (const std::uint32_t hz : {100000u, 400000u, 1000000u}) {
         std::uint32_t held = 0;
-        if (!ops::BusClock(master, frame::CellKind::I2c, hz, held).empty() || held != hz)
+        if (ops::BusClock(master, frame::CellKind::I2c, hz, held) || held != hz)
             return false;
         ok = ShortJobRow(rows, "i2c-transfer w1@0x50 0x00 r32", master, hz, [](const ops::BusMaster &bus) {
             const std::string words[] = {"w1@0x50", "0x00", "r32"};
@@ -138,16 +138,16 @@ bool ShortJobs(std::vector<Row> &rows, const ops::MasterRef &master)
             if (std::string error = ops::ParseI2cMessages(words, messages); !error.empty())
                 return error;
             const ops::I2cTransferResult result = ops::TransferI2c(bus, messages);
-            return result.error.empty() && result.nackMessage != 0 ? std::string("not acknowledged") : result.error;
+            return !result.error && result.nackMessage != 0 ? std::string("not acknowledged") : result.error.text;
         }) && ok;
     }
     for (const std::uint32_t hz : {1000000u, 10000000u, 50000000u}) {
         std::uint32_t held = 0;
-        if (!ops::BusClock(master, frame::CellKind::Jtag, hz, held).empty() || held != hz)
+        if (ops::BusClock(master, frame::CellKind::Jtag, hz, held) || held != hz)
             return false;
         ok = ShortJobRow(rows, "jtag-scan (3 TAPs)", master, hz, [](const ops::BusMaster &bus) {
             const ops::JtagScanResult result = ops::ScanJtag(bus);
-            return result.error.empty() && result.devices.size() != 3 ? std::string("not 3 TAPs") : result.error;
+            return !result.error && result.devices.size() != 3 ? std::string("not 3 TAPs") : result.error.text;
         }) && ok;
     }
     return ok;
@@ -178,8 +178,8 @@ int main()
     bool failed = false;
     for (const std::uint32_t hz : {100000u, 400000u, 1000000u}) {
         std::uint32_t held = 0;
-        if (std::string error = ops::BusClock(*master, frame::CellKind::I2c, hz, held); !error.empty() || held != hz) {
-            std::fprintf(stderr, "clock %u: %s\n", hz, error.c_str());
+        if (ops::Failure error = ops::BusClock(*master, frame::CellKind::I2c, hz, held); error || held != hz) {
+            std::fprintf(stderr, "clock %u: %s\n", hz, error.text.c_str());
             return 1;
         }
         const ops::BusMaster bus{*master, nullptr, hz};
@@ -189,8 +189,8 @@ int main()
             const auto start = Clock::now();
             const ops::I2cScanResult result = ops::ScanI2c(bus);
             scans.push_back(Seconds(Clock::now() - start).count());
-            if (!result.error.empty() || result.present != std::vector<std::uint8_t>{0x48, 0x50}) {
-                std::fprintf(stderr, "scan: %s\n", result.error.c_str());
+            if (result.error || result.present != std::vector<std::uint8_t>{0x48, 0x50}) {
+                std::fprintf(stderr, "scan: %s\n", result.error.text.c_str());
                 failed = true;
             }
         }
@@ -202,12 +202,12 @@ int main()
         for (int run = 0; run < 3; ++run) {
             std::vector<std::uint8_t> memory;
             const auto start = Clock::now();
-            std::string error = ops::WriteEeprom(eeprom, image);
-            if (error.empty())
+            ops::Failure error = ops::WriteEeprom(eeprom, image);
+            if (!error)
                 error = ops::ReadEeprom(eeprom, memory);
             eeproms.push_back(Seconds(Clock::now() - start).count());
-            if (!error.empty() || memory != image) {
-                std::fprintf(stderr, "eeprom: %s\n", error.empty() ? "the memory differs" : error.c_str());
+            if (error || memory != image) {
+                std::fprintf(stderr, "eeprom: %s\n", !error ? "the memory differs" : error.text.c_str());
                 failed = true;
             }
             image[std::size_t(run) * 1000] ^= 0x5A; // every run writes something new

@@ -34,7 +34,7 @@ protected:
 TEST_P(BusJobs, TheScanFindsTheLm75AndTheEeprom)
 {
     const ops::I2cScanResult result = ops::ScanI2c(Start2());
-    ASSERT_EQ(result.error, "");
+    ASSERT_EQ(result.error.text, "");
     EXPECT_EQ(result.present, (std::vector<std::uint8_t>{0x48, 0x50}));
 }
 
@@ -54,7 +54,7 @@ TEST_P(BusJobs, TheScanProbesAsI2cdetectChoosesOrAsAsked)
         ops::BusMaster master = started;
         master.trace = &trace;
         const ops::I2cScanResult result = ops::ScanI2c(master, {0x08, 0x77, c.probe});
-        ASSERT_EQ(result.error, "");
+        ASSERT_EQ(result.error.text, "");
         EXPECT_EQ(result.present, (std::vector<std::uint8_t>{0x48, 0x50}));
         EXPECT_EQ(trace.received.size(), c.replies);
     }
@@ -66,12 +66,12 @@ TEST_P(BusJobs, ARangeOfTheMemoryIsWrittenAndReadInItsPages)
 {
     ops::Eeprom eeprom{Start2(), ops::FindEepromType("24c256"), 0x50, {}};
     const std::vector<std::uint8_t> bytes{1, 2, 3, 4, 5, 6};
-    ASSERT_EQ(ops::WriteEeprom(eeprom, bytes, 62), ""); // across the page boundary at 64
+    ASSERT_EQ(ops::WriteEeprom(eeprom, bytes, 62).text, ""); // across the page boundary at 64
     std::vector<std::uint8_t> memory;
-    ASSERT_EQ(ops::ReadEeprom(eeprom, memory, 60, 10), "");
+    ASSERT_EQ(ops::ReadEeprom(eeprom, memory, 60, 10).text, "");
     EXPECT_EQ(memory, (std::vector<std::uint8_t>{0xFF, 0xFF, 1, 2, 3, 4, 5, 6, 0xFF, 0xFF}));
-    EXPECT_NE(ops::ReadEeprom(eeprom, memory, 32760, 9), "");
-    EXPECT_NE(ops::WriteEeprom(eeprom, bytes, 32765), "");
+    EXPECT_NE(ops::ReadEeprom(eeprom, memory, 32760, 9).text, "");
+    EXPECT_NE(ops::WriteEeprom(eeprom, bytes, 32765).text, "");
 }
 
 TEST(EepromGeometry, ABaseWithBlockBitsSetIsRefused)
@@ -94,7 +94,7 @@ TEST(EepromGeometry, ABaseWithBlockBitsSetIsRefused)
 TEST_P(BusJobs, TheChainScanListsThreeTapsNearestTdoFirst)
 {
     const ops::JtagScanResult result = ops::ScanJtag(Start2());
-    ASSERT_EQ(result.error, "");
+    ASSERT_EQ(result.error.text, "");
     EXPECT_EQ(result.irTotal, 14);
     ASSERT_EQ(result.devices.size(), 3u);
     EXPECT_EQ(result.devices[0].idcode, 0x4BA00477u);
@@ -118,10 +118,10 @@ TEST_P(BusJobs, AnImageWrittenReadsBackAndVerifies)
         image[i] = std::uint8_t(i * 7 + 3);
     std::vector<std::uint32_t> progress;
     eeprom.progress = [&](std::uint32_t done, std::uint32_t) { progress.push_back(done); };
-    ASSERT_EQ(ops::WriteEeprom(eeprom, image), "");
+    ASSERT_EQ(ops::WriteEeprom(eeprom, image).text, "");
     EXPECT_EQ(progress, (std::vector<std::uint32_t>{64, 128, 192, 256, 300}));
     std::vector<std::uint8_t> memory;
-    ASSERT_EQ(ops::ReadEeprom(eeprom, memory), "");
+    ASSERT_EQ(ops::ReadEeprom(eeprom, memory).text, "");
     ASSERT_EQ(memory.size(), 32768u);
     EXPECT_FALSE(ops::FirstDifference(image, memory).has_value());
     image[257] ^= 0xFF;
@@ -135,7 +135,7 @@ TEST_P(BusJobs, ATransferWithARepeatedStartReadsWhatWasWritten)
     const ops::BusMaster master = Start2();
     std::vector<ops::I2cMessage> messages;
     ASSERT_EQ(ops::ParseI2cMessages(std::vector<std::string>{"w5@0x50", "0x01", "0x00", "0xAA+"}, messages), "");
-    ASSERT_EQ(ops::TransferI2c(master, messages).error, "");
+    ASSERT_EQ(ops::TransferI2c(master, messages).error.text, "");
     // The write cycle: the EEPROM acknowledges nothing until it ends
     // (on a timed bus), so poll with its address alone, bounded.
     std::vector<ops::I2cMessage> poll;
@@ -146,7 +146,7 @@ TEST_P(BusJobs, ATransferWithARepeatedStartReadsWhatWasWritten)
     EXPECT_LT(polls, 1000);
     ASSERT_EQ(ops::ParseI2cMessages(std::vector<std::string>{"w2@0x50", "0x01", "0x00", "r3"}, messages), "");
     const ops::I2cTransferResult result = ops::TransferI2c(master, messages);
-    ASSERT_EQ(result.error, "");
+    ASSERT_EQ(result.error.text, "");
     EXPECT_EQ(result.nackMessage, 0u);
     EXPECT_EQ(ops::I2cBytesText(messages[1].data), "0xaa 0xab 0xac");
 }
@@ -157,7 +157,7 @@ TEST_P(BusJobs, AMissingAcknowledgeNamesTheMessageAndTheByte)
     std::vector<ops::I2cMessage> messages;
     ASSERT_EQ(ops::ParseI2cMessages(std::vector<std::string>{"w1@0x50", "0", "r1@0x51"}, messages), "");
     const ops::I2cTransferResult result = ops::TransferI2c(master, messages);
-    ASSERT_EQ(result.error, "");
+    ASSERT_EQ(result.error.text, "");
     EXPECT_EQ(result.nackMessage, 2u);
     EXPECT_EQ(result.nackByte, 0u); // the address byte
 }
@@ -170,7 +170,7 @@ TEST_F(OpsBench, AFileLargerThanTheEepromIsRefusedBeforeTheBus)
     Start(kBench);
     ops::Eeprom eeprom{ops::BusMaster{Master(0, 2)}, ops::FindEepromType("24c02"), 0x50, {}};
     const std::vector<std::uint8_t> image(257);
-    EXPECT_NE(ops::WriteEeprom(eeprom, image), "");
+    EXPECT_NE(ops::WriteEeprom(eeprom, image).text, "");
     EXPECT_TRUE(bench::Journal().empty());
 }
 
@@ -183,7 +183,7 @@ TEST_F(OpsBench, AJobRefusesToMixItsRepliesWithWordsWaitingFromEarlier)
     ASSERT_EQ(ops::WriteFrame(master, {&word, 1}), PLX_STATUS_OK);
     ASSERT_EQ(ops::WriteControl(master, 0), PLX_STATUS_OK);
     const ops::I2cScanResult result = ops::ScanI2c(ops::BusMaster{master});
-    EXPECT_NE(result.error.find("holds 1 words from earlier"), std::string::npos) << result.error;
+    EXPECT_NE(result.error.text.find("holds 1 words from earlier"), std::string::npos) << result.error.text;
 }
 
 TEST_F(OpsBench, AHeldEmitterFifoFailsTheJobWithinItsBound)
@@ -193,12 +193,12 @@ TEST_F(OpsBench, AHeldEmitterFifoFailsTheJobWithinItsBound)
     ASSERT_EQ(ops::WriteControl(master, DALVO_CTRL_HOLD), PLX_STATUS_OK);
     // The bound follows the clock: at the fastest I2C clock it is short.
     std::uint32_t hz = 0;
-    ASSERT_EQ(ops::BusClock(master, frame::CellKind::I2c, 5000000, hz), "");
+    ASSERT_EQ(ops::BusClock(master, frame::CellKind::I2c, 5000000, hz).text, "");
     ASSERT_EQ(hz, 5000000u);
     const auto start = std::chrono::steady_clock::now();
     const ops::I2cScanResult result = ops::ScanI2c(ops::BusMaster{master});
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_NE(result.error.find("HOLD"), std::string::npos) << result.error;
+    EXPECT_NE(result.error.text.find("HOLD"), std::string::npos) << result.error.text;
     EXPECT_GE(waited, ops::StallLimit(hz));
     EXPECT_LT(waited, 10 * ops::StallLimit(hz));
     // A slow clock waits longer than its longest frame takes, twice over.
@@ -210,7 +210,7 @@ TEST_F(OpsBench, TheTraceOfAJobDrawsItsWaveform)
     Start(kBench);
     ops::BusTrace trace;
     const ops::I2cScanResult result = ops::ScanI2c(ops::BusMaster{Master(0, 2), &trace});
-    ASSERT_EQ(result.error, "");
+    ASSERT_EQ(result.error.text, "");
     const ops::Waveform wave = ops::WaveformOf(trace.sent, trace.received);
     int acks = 0;
     for (const ops::WaveMark &mark : wave.marks)
@@ -231,10 +231,10 @@ TEST_F(OpsBench, AnEepromWriteOutlivesAHostThatStallsDuringAPoll)
     // The first write is the page, the second the first poll.
     bench::AfterEmitterWrite(2, [] { std::this_thread::sleep_for(2 * ops::kWriteCycleLimit); });
     const std::vector<std::uint8_t> image{1, 2, 3, 4, 5, 6, 7, 8};
-    EXPECT_EQ(ops::WriteEeprom(eeprom, image), "");
+    EXPECT_EQ(ops::WriteEeprom(eeprom, image).text, "");
     const std::vector<std::string> words{"w2@0x50", "0", "0", "r8"};
     std::vector<ops::I2cMessage> messages;
     ASSERT_EQ(ops::ParseI2cMessages(words, messages), "");
-    ASSERT_EQ(ops::TransferI2c(eeprom.master, messages).error, "");
+    ASSERT_EQ(ops::TransferI2c(eeprom.master, messages).error.text, "");
     EXPECT_EQ(messages[1].data, image);
 }

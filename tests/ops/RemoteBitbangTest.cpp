@@ -61,9 +61,9 @@ protected:
     {
         std::string replies;
         const ops::RemoteBitbang::Fed fed = bitbang_->Feed(stream, replies);
-        EXPECT_EQ(fed.stop, Stop::None) << bitbang_->Error();
+        EXPECT_EQ(fed.stop, Stop::None) << bitbang_->Error().text;
         EXPECT_EQ(fed.used, stream.size());
-        EXPECT_TRUE(bitbang_->Flush(replies)) << bitbang_->Error();
+        EXPECT_TRUE(bitbang_->Flush(replies)) << bitbang_->Error().text;
         return replies;
     }
 
@@ -211,7 +211,7 @@ TEST_F(RemoteBitbangTest, SwdAndUnknownBytesAreRefusedAfterWhatCameBefore)
         EXPECT_EQ(fed.stop, Stop::Refused);
         EXPECT_EQ(fed.used, kToShiftDr.size() + 4);
         EXPECT_EQ(replies, Bits(kIdcode, 1));
-        EXPECT_NE(bitbang_->Error().find(c.error), std::string::npos) << bitbang_->Error();
+        EXPECT_NE(bitbang_->Error().text.find(c.error), std::string::npos) << bitbang_->Error().text;
     }
 }
 
@@ -226,8 +226,8 @@ TEST_F(RemoteBitbangTest, ABusThatFailsStopsTheStreamAndSaysWhy)
     const ops::RemoteBitbang::Fed fed = bitbang_->Feed(kToShiftDr + Clock(0, 0, true) + "Q", replies);
     EXPECT_EQ(fed.stop, Stop::Failed);
     EXPECT_EQ(replies, "");
-    EXPECT_NE(bitbang_->Error().find("the receiver FIFO holds 1 words from earlier"), std::string::npos)
-        << bitbang_->Error();
+    EXPECT_NE(bitbang_->Error().text.find("the receiver FIFO holds 1 words from earlier"), std::string::npos)
+        << bitbang_->Error().text;
 }
 
 TEST_F(RemoteBitbangTest, ARestartForgetsTheBatch)

@@ -62,7 +62,7 @@ protected:
     {
         std::string replies;
         const ops::Xvc::Fed fed = xvc_->Feed(stream, replies);
-        EXPECT_EQ(fed.stop, Stop::None) << xvc_->Error();
+        EXPECT_EQ(fed.stop, Stop::None) << xvc_->Error().text;
         EXPECT_EQ(fed.used, stream.size());
         return replies;
     }
@@ -131,7 +131,7 @@ TEST_F(XvcTest, ShiftsThatComeTogetherRunTogetherAndAnswerAsIfAlone)
     Begin();
     std::string replies;
     for (const char byte : stream)
-        ASSERT_EQ(xvc_->Feed(std::string(1, byte), replies).stop, Stop::None) << xvc_->Error();
+        ASSERT_EQ(xvc_->Feed(std::string(1, byte), replies).stop, Stop::None) << xvc_->Error().text;
     EXPECT_EQ(replies, together);
     EXPECT_EQ(xvc_->Counts().runs, 4u);
     EXPECT_FALSE(xvc_->MidRequest());
@@ -142,7 +142,7 @@ TEST_F(XvcTest, SettckSetsTheMastersClockAndAnswersThePeriodItHolds)
     Begin();
     EXPECT_EQ(Play("settck:" + Le32(100)), Le32(100));
     std::uint32_t hz = 0;
-    ASSERT_EQ(ops::BusClock(Master(0, 1), frame::CellKind::Jtag, std::nullopt, hz), "");
+    ASSERT_EQ(ops::BusClock(Master(0, 1), frame::CellKind::Jtag, std::nullopt, hz).text, "");
     EXPECT_EQ(hz, 10000000u);
     EXPECT_EQ(Play("settck:" + Le32(7)), Le32(20)); // held to the fastest, 50 MHz
     EXPECT_EQ(Play("settck:" + Le32(0xFFFFFFFF)), Le32(1000000)); // and the slowest, 1 kHz
@@ -167,7 +167,7 @@ TEST_P(XvcRefuses, StopsAtTheBadRequestAfterAnsweringWhatCameBefore)
     EXPECT_EQ(fed.stop, Stop::Refused);
     EXPECT_EQ(fed.used, refusal.used);
     EXPECT_EQ(replies, refusal.replies);
-    EXPECT_NE(xvc_->Error().find(refusal.error), std::string::npos) << xvc_->Error();
+    EXPECT_NE(xvc_->Error().text.find(refusal.error), std::string::npos) << xvc_->Error().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,7 +204,7 @@ TEST_F(XvcTest, ABusThatFailsStopsTheStreamAndSaysWhy)
     const ops::Xvc::Fed fed = xvc_->Feed(kToShiftDr + "getinfo:", replies);
     EXPECT_EQ(fed.stop, Stop::Failed);
     EXPECT_EQ(replies, "");
-    EXPECT_NE(xvc_->Error().find("the receiver FIFO holds 1 words from earlier"), std::string::npos) << xvc_->Error();
+    EXPECT_NE(xvc_->Error().text.find("the receiver FIFO holds 1 words from earlier"), std::string::npos) << xvc_->Error().text;
 }
 
 } // namespace
