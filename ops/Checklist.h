@@ -21,7 +21,7 @@ struct CheckStep {
     std::string fix; // "" on a pass
     // A step failed by a refused device call: the call and its status,
     // `found` as its text. None on a pass, a warning or another failure.
-    Failure failure;
+    Failure failure = {};
 };
 
 struct Checklist {

@@ -19,11 +19,11 @@ struct Failure {
     // The call's status; PLX_STATUS_OK when no call was refused.
     PlxStatus status = PLX_STATUS_OK;
     // What the tool prints: "VizuvaduridStatusRead answered the card no
-    // longer answers: ...", "the bus stopped before ...". Empty: nothing
-    // failed.
+    // longer answers: ...", "the bus stopped before ...".
     std::string text;
 
-    explicit operator bool() const { return !text.empty(); }
+    // Something failed: a call was refused, or there is a text to tell.
+    explicit operator bool() const { return Refused() || !text.empty(); }
     // A device call was refused (not the bus).
     bool Refused() const { return status != PLX_STATUS_OK; }
 };
