@@ -410,6 +410,39 @@ TEST_F(Cli, WithJsonEveryErrorIsAlsoAJsonObjectOnStandardOutput)
     }
 }
 
+// A refused device call's error object names the call and its status
+// (its text and code) beside the line standard error has; a failure of
+// the bus alone carries its line only. A self-test step that a refused
+// call failed names them the same way.
+TEST_F(Cli, WithJsonARefusedCallIsNamedWithItsStatus)
+{
+    const std::string refused = R"j("call":"PlxPciBoardReset","status":"0x208 (the operating system refused the access)","statusValue":520)j";
+    const struct {
+        std::vector<std::string> args;
+        int exit;
+        std::string object; // the first line of standard output
+        std::string err;    // the first line of standard error
+    } rows[] = {
+        {{"--json", "reset"},
+         3,
+         R"j({"error":"PlxPciBoardReset: 0x208 (the operating system refused the access)",)j" + refused + R"j(,"exit":3})j",
+         "mastertest-cli: PlxPciBoardReset: 0x208 (the operating system refused the access)"},
+        {{"--json", "selftest"},
+         1,
+         R"j({"command":"selftest","card":"00:0a.0","step":"reset","verdict":"fail","found":"PlxPciBoardReset answers the operating system refused the access","fix":"see mastertest-cli probe",)j" +
+             refused + "}",
+         ""},
+    };
+    for (const auto &row : rows) {
+        const auto result = RunTool(row.args, {"MASTERTEST_BENCH=sim:0/0a!reset"});
+        EXPECT_EQ(result.exit, row.exit) << result.err;
+        EXPECT_EQ(LinesOf(result.out).at(0), row.object);
+        if (!row.err.empty()) {
+            EXPECT_EQ(LinesOf(result.err).back(), row.err);
+        }
+    }
+}
+
 // The library would end the process at its first call, before the tool
 // could say anything in its own form: the tool asks first.
 TEST_F(Cli, AMalformedBenchIsBadUsageWithItsJsonObject)

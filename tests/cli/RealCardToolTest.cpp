@@ -65,6 +65,35 @@ TEST(RealCardTool, AResourceFileCutShortUnderALoopEndsItWithAMessageNotASignal)
     EXPECT_NE(result.err.find("CARD_GONE"), std::string::npos) << result.err;
 }
 
+// A bus job whose status read is refused (master 1's registers read all
+// ones: the card is gone) prints the call's line, and with --json its
+// object names the call and its status; a job the bus fails with every
+// call answered OK (a fixture's registers run no frame) carries its line
+// only.
+TEST(RealCardTool, ABusJobsRefusedCallIsNamedWithItsStatusInJson)
+{
+    SysfsTree tree(kCard);
+    const std::string bench = "MASTERTEST_BENCH=sysfs:" + tree.Root();
+    const ToolResult stalled = RunTool({"-s", "01:03", "--json", "i2c-scan"}, {bench});
+    EXPECT_EQ(stalled.exit, 3) << stalled.err;
+    EXPECT_EQ(stalled.out, R"j({"error":"i2c-scan: the bus stopped before the job's replies came back (0 of 136 words)","exit":3})j"
+                           "\n");
+
+    tree.SetWord("0000:01:03.0", "resource2", 0x200, 0xFFFFFFFF); // master 1's STATUS
+    const std::string line = "i2c-scan: VizuvaduridStatusRead answered the card no longer answers: it went away (a "
+                             "register read all ones, or its files say it left)";
+    const ToolResult gone = RunTool({"-s", "01:03", "--json", "i2c-scan"}, {bench});
+    EXPECT_EQ(gone.exit, 3) << gone.err;
+    EXPECT_EQ(gone.out, R"j({"error":")j" + line +
+                            R"j(","call":"VizuvaduridStatusRead","status":"0x20A (the card no longer answers: it went away (a register read all ones, or its files say it left))","statusValue":522,"exit":3})j"
+                            "\n");
+    EXPECT_EQ(gone.err, "mastertest-cli: " + line + "\n");
+    const ToolResult plain = RunTool({"-s", "01:03", "i2c-scan"}, {bench});
+    EXPECT_EQ(plain.exit, 3);
+    EXPECT_EQ(plain.out, "");
+    EXPECT_EQ(plain.err, gone.err);
+}
+
 // A real kernel keeps the mapping of a removed device and raises no fault:
 // its sysfs files answer ENODEV, its folder goes. A loop whose card's
 // folder goes ends within a few periods with one message, instead of
