@@ -22,6 +22,14 @@ namespace {
 constexpr const char *kCard = "0000:01:03.0 10b5:9030 command=0002 bar0=0x80 bar2=0x2000\n";
 constexpr const char *kFrame = "1C0001A0\n000000FF\n";
 
+// The fixture's resource files are trapped and served by the register
+// model (the .trapped runs), not read and written as plain files.
+bool Trapped()
+{
+    const char *preload = std::getenv("LD_PRELOAD");
+    return preload != nullptr && std::string(preload).find("trap_preload") != std::string::npos;
+}
+
 // A write loop of `loops` frames every `ms`, in a thread of its own.
 std::thread LoopInBackground(const std::string &bench, int loops, int ms, ToolResult &result)
 {
@@ -69,9 +77,11 @@ TEST(RealCardTool, AResourceFileCutShortUnderALoopEndsItWithAMessageNotASignal)
 // ones: the card is gone) prints the call's line, and with --json its
 // object names the call and its status; a job the bus fails with every
 // call answered OK (a fixture's registers run no frame) carries its line
-// only.
+// only. Served by the register model, the fixture is a card that works.
 TEST(RealCardTool, ABusJobsRefusedCallIsNamedWithItsStatusInJson)
 {
+    if (Trapped())
+        GTEST_SKIP() << "the register model runs the frames and keeps its own STATUS";
     SysfsTree tree(kCard);
     const std::string bench = "MASTERTEST_BENCH=sysfs:" + tree.Root();
     const ToolResult stalled = RunTool({"-s", "01:03", "--json", "i2c-scan"}, {bench});
@@ -128,9 +138,7 @@ TEST(RealCardTool, SelftestOnAFixtureCardSaysWhetherTheWordsComeBack)
 {
     SysfsTree tree(kCard);
     const ToolResult result = RunTool({"-s", "01:03", "selftest"}, {"MASTERTEST_BENCH=sysfs:" + tree.Root()});
-    const char *preload = std::getenv("LD_PRELOAD");
-    const bool trapped = preload != nullptr && std::string(preload).find("trap_preload") != std::string::npos;
-    if (trapped) {
+    if (Trapped()) {
         EXPECT_EQ(result.exit, 0) << result.out << result.err;
         EXPECT_NE(result.out.find("selftest 01:03.0: 6 passed, 0 warned, 0 failed\n"), std::string::npos) << result.out;
     } else {
