@@ -190,11 +190,11 @@ Failure RunFrames(const BusMaster &master, std::chrono::nanoseconds stallLimit,
         if (progress)
             lastProgress = now;
         else if (now - lastProgress > stallLimit)
-            return BusFailure(txLevel > 0 ? "the emitter FIFO stopped draining (" + std::to_string(txLevel) +
-                                                " words waiting: is HOLD set in the control register?)"
-                                          : "the bus stopped before the job's replies came back (" +
-                                                std::to_string(replies.size()) + " of " + std::to_string(expected) +
-                                                " words)");
+            return StallFailure(txLevel > 0 ? "the emitter FIFO stopped draining (" + std::to_string(txLevel) +
+                                                  " words waiting: is HOLD set in the control register?)"
+                                            : "the bus stopped before the job's replies came back (" +
+                                                  std::to_string(replies.size()) + " of " + std::to_string(expected) +
+                                                  " words)");
         // A stop asked for (Ctrl+C in Python) is looked at while the bus runs.
         if (now - lastAsked >= kStopPoll)
             stopNow();

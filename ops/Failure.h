@@ -21,6 +21,9 @@ struct Failure {
     // What the tool prints: "VizuvaduridStatusRead answered the card no
     // longer answers: ...", "the bus stopped before ...".
     std::string text;
+    // A bus-level failure where the bus made no progress within its bound
+    // (a timeout, as i2c-dev tells it).
+    bool stalled = false;
 
     // Something failed: a call was refused, or there is a text to tell.
     explicit operator bool() const { return Refused() || !text.empty(); }
@@ -39,6 +42,12 @@ inline Failure CallFailure(std::string call, PlxStatus status)
 inline Failure BusFailure(std::string text)
 {
     return Failure{{}, PLX_STATUS_OK, std::move(text)};
+}
+
+// A bus that made no progress within its bound, every call answered OK.
+inline Failure StallFailure(std::string text)
+{
+    return Failure{{}, PLX_STATUS_OK, std::move(text), true};
 }
 
 // `failure` with `prefix` before its text ("settck: "), call and status kept.

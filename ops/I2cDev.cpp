@@ -63,8 +63,7 @@ int I2cDevBus::BusErrno(const Failure &error) const
     std::uint32_t status = 0;
     if (ReadStatus(m_master.target, status) != PLX_STATUS_OK)
         return kCardGoneErrno;
-    // BusRun's two ways of saying the bus did not finish in its bound.
-    return error.text.find("stopped") != std::string::npos ? kBusTimeoutErrno : EIO;
+    return error.stalled ? kBusTimeoutErrno : EIO;
 }
 
 void I2cDevBus::Stop()

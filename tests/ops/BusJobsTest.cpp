@@ -199,6 +199,8 @@ TEST_F(OpsBench, AHeldEmitterFifoFailsTheJobWithinItsBound)
     const ops::I2cScanResult result = ops::ScanI2c(ops::BusMaster{master});
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_NE(result.error.text.find("HOLD"), std::string::npos) << result.error.text;
+    EXPECT_TRUE(result.error.stalled);
+    EXPECT_FALSE(result.error.Refused());
     EXPECT_GE(waited, ops::StallLimit(hz));
     EXPECT_LT(waited, 10 * ops::StallLimit(hz));
     // A slow clock waits longer than its longest frame takes, twice over.

@@ -185,6 +185,7 @@ TEST_F(JobFailure, ABusFailureCarriesNoCallAndNoStatus)
     EXPECT_EQ(failure.call, "");
     EXPECT_EQ(failure.status, PLX_STATUS_OK);
     EXPECT_NE(failure.text.find("words from earlier"), std::string::npos) << failure.text;
+    EXPECT_FALSE(failure.stalled);
 
     const ops::Failure worded = ops::BusFailure("VizuvaduridStatusRead answered the card no longer answers");
     EXPECT_FALSE(worded.Refused());
