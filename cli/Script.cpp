@@ -31,7 +31,7 @@ struct ScriptLine {
 
 bool IsExpectation(const Command &command)
 {
-    return command.verb == Verb::ExpectRead || command.verb == Verb::ExpectStatus;
+    return command.row->script == ScriptUse::Expectation;
 }
 
 std::string LineName(int number, const std::string &text)
@@ -175,17 +175,12 @@ int RunLines(const std::string &path, const std::string &name, const Command &de
                             parsed.action == CommandLine::Action::Error ? parsed.error
                                                                         : "--help and --version are no script command",
                             json, number);
-        else if (parsed.command.verb == Verb::Run)
+        else if (parsed.command.row->script == ScriptUse::Refused)
             failed = refuse(where, "a script cannot run another script", json, number);
-        else if (standardInput && parsed.command.verb == Verb::Write && parsed.command.path == "-")
-            failed = refuse(where, "write -: standard input holds the script, so the frame must come from a file",
-                            json, number);
-        else if (standardInput && parsed.command.verb == Verb::Eeprom && parsed.command.operands[0] != "read" &&
-                 parsed.command.operands[1] == "-")
-            failed = refuse(where,
-                            "eeprom " + parsed.command.operands[0] +
-                                " -: standard input holds the script, so the image must come from a file",
-                            json, number);
+        else if (const CommandRow &row = *parsed.command.row; standardInput && row.standardInputUse != nullptr) {
+            if (std::string refusal = row.standardInputUse(parsed.command); !refusal.empty())
+                failed = refuse(where, refusal, json, number);
+        }
         if (failed != kExitDone)
             break;
         std::string joined;
@@ -195,7 +190,7 @@ int RunLines(const std::string &path, const std::string &name, const Command &de
         line.command.scriptLine = number;
         if (!line.command.card)
             line.command.card = defaults.card;
-        if (!parsed.masterGiven && TakesMaster(line.command.verb))
+        if (!parsed.masterGiven && TakesMaster(*line.command.row))
             line.command.master = defaults.master;
         line.command.json = json;
         lines.push_back(std::move(line));
@@ -282,6 +277,15 @@ int RunScript(const std::string &path, const Command &defaults, Session &session
             PrintErrorObject(kExitUsage);
         return status != kExitDone ? status : kExitUsage;
     }
+    return status;
+}
+
+int RunScriptCommand(Session &session, const Command &command, const CardTarget *, std::string_view)
+{
+    const int status = RunScript(command.path, command, session);
+    // Each failure was told by its line's error object (or the script's).
+    if (status != kExitDone)
+        MarkErrorObjectPrinted();
     return status;
 }
 
