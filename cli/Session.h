@@ -59,7 +59,7 @@ public:
     int Ctrl(const Command &command, const CardTarget &target, std::string_view where);
     // `target` null: the frame is built without a card (no --send, no --buffer).
     int BuildFrame(const Command &command, const CardTarget *target, std::string_view where, FrameButton button);
-    int Write(const Command &command, const CardTarget &target, std::string_view where); // WriteLoop.cpp
+    int Write(const Command &command, const CardTarget &target, std::string_view where); // FifoLoopCommand.cpp
     int ExpectRead(const Command &command, const CardTarget &target, std::string_view where);
     int ExpectStatus(const Command &command, const CardTarget &target, std::string_view where);
     int Selftest(const Command &command, const CardTarget &target, std::string_view where); // SelftestCommand.cpp
