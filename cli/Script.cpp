@@ -34,6 +34,13 @@ bool IsExpectation(const Command &command)
     return command.row->script == ScriptUse::Expectation;
 }
 
+// Why the command as given cannot be a line of a script read from standard
+// input: it would read standard input too (empty when it does not).
+std::string StandardInputRefusal(const Command &command)
+{
+    return command.row->standardInputUse != nullptr ? command.row->standardInputUse(command) : std::string();
+}
+
 std::string LineName(int number, const std::string &text)
 {
     return "line " + std::to_string(number) + (text.empty() ? "" : ": " + text);
@@ -177,10 +184,9 @@ int RunLines(const std::string &path, const std::string &name, const Command &de
                             json, number);
         else if (parsed.command.row->script == ScriptUse::Refused)
             failed = refuse(where, "a script cannot run another script", json, number);
-        else if (const CommandRow &row = *parsed.command.row; standardInput && row.standardInputUse != nullptr) {
-            if (std::string refusal = row.standardInputUse(parsed.command); !refusal.empty())
-                failed = refuse(where, refusal, json, number);
-        }
+        else if (const std::string refusal = standardInput ? StandardInputRefusal(parsed.command) : "";
+                 !refusal.empty())
+            failed = refuse(where, refusal, json, number);
         if (failed != kExitDone)
             break;
         std::string joined;
