@@ -16,16 +16,13 @@
 
 #include "cli/CaughtSignals.h"
 #include "cli/Output.h"
-#include "cli/RegisterCommands.h"
+#include "decode/Vcd.h"
 #include "ops/Eeprom.h"
 #include "ops/I2cScan.h"
 #include "ops/I2cTransfer.h"
 #include "ops/JtagScan.h"
-#include "ops/Vcd.h"
 
 namespace cli {
-
-namespace {
 
 int I2cScan(const Command &command, const ops::BusMaster &master, std::string_view where)
 {
@@ -53,6 +50,8 @@ int I2cScan(const Command &command, const ops::BusMaster &master, std::string_vi
     return kExitDone;
 }
 
+namespace {
+
 // A message as i2ctransfer -v prints it: "msg 0: addr 0x50, write, len 2,
 // buf 0x00 0x10".
 std::string MessageLine(std::size_t index, const ops::I2cMessage &message)
@@ -62,6 +61,8 @@ std::string MessageLine(std::size_t index, const ops::I2cMessage &message)
                   message.read ? "read" : "write", unsigned(message.length));
     return message.data.empty() ? std::string(head) : std::string(head) + ", buf " + ops::I2cBytesText(message.data);
 }
+
+} // namespace
 
 int I2cTransfer(const Command &command, const ops::BusMaster &master, std::string_view where)
 {
@@ -111,6 +112,8 @@ int I2cTransfer(const Command &command, const ops::BusMaster &master, std::strin
     }
     return nack.empty() ? kExitDone : kExitDevice;
 }
+
+namespace {
 
 // A progress bar on standard error when it is a terminal, redrawn in place.
 class ProgressBar {
@@ -191,6 +194,8 @@ int WriteImageOut(const std::vector<std::uint8_t> &memory)
     return FlushOutput();
 }
 
+} // namespace
+
 int Eeprom(const Command &command, const ops::BusMaster &master, std::string_view where)
 {
     const std::string &action = command.operands[0];
@@ -225,7 +230,7 @@ int Eeprom(const Command &command, const ops::BusMaster &master, std::string_vie
             return status;
     } else if (action == "read") {
         const std::string text(memory.begin(), memory.end());
-        if (std::string error = ops::SaveTextFile(path, text); !error.empty()) {
+        if (std::string error = decode::SaveTextFile(path, text); !error.empty()) {
             PrintError(where, "eeprom read: " + error);
             return kExitDevice;
         }
@@ -304,8 +309,6 @@ int JtagScan(const Command &command, const ops::BusMaster &master, std::string_v
     return kExitDone;
 }
 
-} // namespace
-
 int BusClock(const Command &command, const ops::MasterRef &master, frame::CellKind bus, std::string_view where,
              std::uint32_t &clockHz)
 {
@@ -323,18 +326,18 @@ int WriteVcd(const Command &command, std::span<const std::uint32_t> sent, std::s
 {
     if (command.vcd.empty())
         return kExitDone;
-    const ops::Waveform wave = ops::WaveformOf(sent, received, clockHz);
-    if (std::string error = ops::SaveTextFile(command.vcd, ops::VcdText(wave)); !error.empty()) {
+    const decode::Waveform wave = decode::WaveformOf(sent, received, clockHz);
+    if (std::string error = decode::SaveTextFile(command.vcd, decode::VcdText(wave)); !error.empty()) {
         PrintError(where, "--vcd " + error);
         return kExitDevice;
     }
     return kExitDone;
 }
 
-int RunBusJob(const Command &command, const ops::MasterRef &target, std::string_view where)
+int RunBusJob(const Command &command, const ops::MasterRef &target, frame::CellKind bus, BusJob job,
+              std::string_view where)
 {
     ops::BusTrace trace;
-    const frame::CellKind bus = command.verb == Verb::JtagScan ? frame::CellKind::Jtag : frame::CellKind::I2c;
     if (const int status = BusClock(command, target, bus, where, trace.clockHz); status != kExitDone)
         return status;
     // SIGINT and SIGTERM stop the job at its next frame boundary.
@@ -342,17 +345,7 @@ int RunBusJob(const Command &command, const ops::MasterRef &target, std::string_
     const std::function<bool()> stopAsked = [] { return CaughtSignals::Caught() != 0; };
     ops::BusMaster master{target, command.vcd.empty() ? nullptr : &trace, trace.clockHz};
     master.stopAsked = &stopAsked;
-    int status = kExitUsage;
-    switch (command.verb) {
-    case Verb::I2cScan: status = I2cScan(command, master, where); break;
-    case Verb::I2cTransfer: status = I2cTransfer(command, master, where); break;
-    case Verb::Eeprom: status = Eeprom(command, master, where); break;
-    case Verb::JtagScan: status = JtagScan(command, master, where); break;
-    case Verb::I2cGet: status = I2cGet(command, master, where); break;
-    case Verb::I2cSet: status = I2cSet(command, master, where); break;
-    case Verb::I2cDump: status = I2cDump(command, master, where); break;
-    default: break;
-    }
+    const int status = job(command, master, where);
     // The waveform of what ran, a failed job's too: it shows where it failed.
     const int written = WriteVcd(command, trace.sent, trace.received, trace.clockHz, where);
     // A job a signal stopped (its message said so) ends as the signal asks:

@@ -4,10 +4,11 @@
 
 #include "cli/ChecklistOutput.h"
 #include "cli/Session.h"
+#include "ops/Selftest.h"
 
 namespace cli {
 
-int Session::Selftest(const Command &command, const Target &target)
+int Session::Selftest(const Command &command, const CardTarget &target, std::string_view)
 {
     // What the test does to the card is said before it starts, on standard
     // error, so that a --json result stays one object a line.

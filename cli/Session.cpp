@@ -1,5 +1,5 @@
 // Session.cpp: the cards of a session and the commands that work on them;
-// the write loop is in WriteLoop.cpp.
+// the write loop is in FifoLoopCommand.cpp.
 #include "cli/Session.h"
 
 #include <cstdio>
@@ -8,10 +8,10 @@
 #include "cli/Json.h"
 #include "cli/JtagServer.h"
 #include "cli/Output.h"
+#include "decode/FrameDecoder.h"
 #include "ops/Frames.h"
-#include "ops/MasterAccess.h"
+#include "ops/MasterOperations.h"
 #include "rules/Clamp.h"
-#include "rules/FrameDecoder.h"
 #include "rules/HexText.h"
 
 namespace cli {
@@ -22,22 +22,22 @@ std::vector<std::string> ReadBackJson(const std::uint32_t *words, int count)
 {
     std::vector<std::string> items;
     for (int i = 0; i < count; ++i) {
-        const decoder::ReadBack back = decoder::DecodeReadBack(words[i]);
+        const decode::ReadBack back = decode::DecodeReadBack(words[i]);
         JsonObject item;
         item.Text("word", Hex(words[i], 8));
         switch (back.type) {
-        case decoder::ReadBack::Type::Empty: item.Text("type", "empty"); break;
-        case decoder::ReadBack::Type::I2cByte:
+        case decode::ReadBack::Type::Empty: item.Text("type", "empty"); break;
+        case decode::ReadBack::Type::I2cByte:
             item.Text("type", "i2c").Text("byte", Hex(back.byte, 2)).Text("ack", back.nack ? "NACK" : "ACK");
             break;
-        case decoder::ReadBack::Type::JtagTdo: item.Text("type", "tdo").Text("byte", Hex(back.byte, 2)); break;
-        case decoder::ReadBack::Type::I2cSamples:
-        case decoder::ReadBack::Type::JtagSamples:
-            item.Text("type", back.type == decoder::ReadBack::Type::I2cSamples ? "sda" : "tdo-samples")
+        case decode::ReadBack::Type::JtagTdo: item.Text("type", "tdo").Text("byte", Hex(back.byte, 2)); break;
+        case decode::ReadBack::Type::I2cSamples:
+        case decode::ReadBack::Type::JtagSamples:
+            item.Text("type", back.type == decode::ReadBack::Type::I2cSamples ? "sda" : "tdo-samples")
                 .Number("samples", back.samples)
                 .Text("levels", Hex(back.levels, (back.samples + 3) / 4));
             break;
-        case decoder::ReadBack::Type::Other: item.Text("type", "other"); break;
+        case decode::ReadBack::Type::Other: item.Text("type", "other"); break;
         }
         items.push_back(item.Str());
     }
@@ -76,7 +76,7 @@ int Session::SelectedIndex(const Command &command) const
     return m_cards.Find(command.card->bus, command.card->slot);
 }
 
-int Session::Select(const Command &command, std::string_view where, Target &target)
+int Session::Select(const Command &command, std::string_view where, CardTarget &target)
 {
     if (!ops::ValidMasterNumber(command.master)) {
         PrintError(where, "-m " + std::to_string(command.master) + ": a card has masters 1 to " +
@@ -115,17 +115,17 @@ int Session::Select(const Command &command, std::string_view where, Target &targ
                      unsigned(m_cards.Count()), position.c_str());
         m_choiceTold = true;
     }
-    target = Target{card, *master};
+    target = CardTarget{card, *master};
     return kExitDone;
 }
 
-int Session::ReadStatusWord(const Target &target, std::string_view where, std::uint32_t &value)
+int Session::ReadStatusWord(const CardTarget &target, std::string_view where, std::uint32_t &value)
 {
     const PlxStatus status = ops::ReadStatus(target.master, value);
     return status == PLX_STATUS_OK ? kExitDone : DeviceFailure(where, "VizuvaduridStatusRead", status);
 }
 
-int Session::ReadFifo(const Target &target, std::string_view where, std::span<std::uint32_t, DALVO_FIFO_READ_WORDS> words)
+int Session::ReadFifo(const CardTarget &target, std::string_view where, std::span<std::uint32_t, DALVO_FIFO_READ_WORDS> words)
 {
     const PlxStatus status = ops::ReadReceiver(target.master, words);
     return status == PLX_STATUS_OK ? kExitDone : DeviceFailure(where, "VizuvaduridReceiverFIFORead", status);
@@ -134,52 +134,27 @@ int Session::ReadFifo(const Target &target, std::string_view where, std::span<st
 int Session::Execute(const Command &command, std::string_view where)
 {
     m_comparison = {};
-    if (command.verb == Verb::List)
-        return List(command, where);
-    if (command.verb == Verb::Probe)
-        return Probe(command, where);
-    const bool needsCard = !((command.verb == Verb::I2c || command.verb == Verb::Tdi || command.verb == Verb::Tms) &&
-                             !command.send && !command.buffer);
-    Target target{};
-    if (needsCard) {
+    const CommandRow &row = *command.row;
+    const bool selects = row.cards == CardUse::Selected ||
+                         (row.cards == CardUse::WhenSent && (command.send || command.buffer));
+    CardTarget target{};
+    if (selects) {
         if (const int status = Select(command, where, target); status != kExitDone)
             return status;
     }
-    switch (command.verb) {
-    case Verb::Reset: return Reset(command, target, where);
-    case Verb::Status: return Status(command, target, where);
-    case Verb::Read: return Read(command, target, where);
-    case Verb::Ctrl: return Ctrl(command, target, where);
-    case Verb::Write: return Write(command, target, where);
-    case Verb::I2c:
-    case Verb::I2cRead:
-    case Verb::Tdi:
-    case Verb::Tms: return BuildFrame(command, needsCard ? &target : nullptr, where);
-    case Verb::ExpectRead: return ExpectRead(command, target, where);
-    case Verb::ExpectStatus: return ExpectStatus(command, target, where);
-    case Verb::I2cScan:
-    case Verb::I2cTransfer:
-    case Verb::Eeprom:
-    case Verb::JtagScan:
-    case Verb::I2cGet:
-    case Verb::I2cSet:
-    case Verb::I2cDump: return RunBusJob(command, target.master, where);
-    case Verb::Selftest: return Selftest(command, target);
-    case Verb::JtagServer: return ServeJtag(command, target.master, PositionOf(target.card), where);
-    case Verb::I2cDev: return I2cDev(command, target, where);
-    case Verb::List:
-    case Verb::Probe:
-    case Verb::Run: break;
-    }
-    PrintError(where, VerbName(command.verb) + " cannot run here");
-    return kExitUsage;
+    return row.run(*this, command, selects ? &target : nullptr, where);
+}
+
+int Session::JtagServer(const Command &command, const CardTarget &target, std::string_view where)
+{
+    return ServeJtag(command, target.master, PositionOf(target.card), where);
 }
 
 int Session::List(const Command &command, std::string_view where)
 {
     const int selected = SelectedIndex(command);
     if (command.card && selected < 0) {
-        Target none{};
+        CardTarget none{};
         return Select(command, where, none); // no card there
     }
     std::vector<std::string> cards;
@@ -234,7 +209,7 @@ int Session::List(const Command &command, std::string_view where)
     return kExitDone;
 }
 
-int Session::Reset(const Command &command, const Target &target, std::string_view where)
+int Session::Reset(const Command &command, const CardTarget &target, std::string_view where)
 {
     const PlxStatus status = ops::ResetCard(target.master);
     if (status != PLX_STATUS_OK)
@@ -244,7 +219,7 @@ int Session::Reset(const Command &command, const Target &target, std::string_vie
     return kExitDone;
 }
 
-int Session::Status(const Command &command, const Target &target, std::string_view where)
+int Session::Status(const Command &command, const CardTarget &target, std::string_view where)
 {
     std::uint32_t value = 0;
     if (const int failed = ReadStatusWord(target, where, value); failed != kExitDone)
@@ -253,7 +228,7 @@ int Session::Status(const Command &command, const Target &target, std::string_vi
         JsonObject object = CommandObject(command);
         object.Text("status", Hex(value, 2)).Number("value", value);
         if (command.decode) {
-            const decoder::Status flags = decoder::DecodeStatus(value);
+            const decode::Status flags = decode::DecodeStatus(value);
             std::vector<std::string> names;
             for (const auto &[on, name] : {std::pair{flags.ack, "ACK"}, std::pair{flags.nack, "NACK"},
                                            std::pair{flags.busError, "BUS_ERROR"},
@@ -264,16 +239,16 @@ int Session::Status(const Command &command, const Target &target, std::string_vi
             object.Raw("flags", JsonTexts(names))
                 .Number("receiverLevel", flags.rxLevel)
                 .Number("emitterLevel", flags.txLevel)
-                .Text("decoded", decoder::DescribeStatus(value));
+                .Text("decoded", decode::DescribeStatus(value));
         }
         PrintJson(object);
     } else {
-        std::printf("%s\n", command.decode ? decoder::DescribeStatus(value).c_str() : Hex(value, 2).c_str());
+        std::printf("%s\n", command.decode ? decode::DescribeStatus(value).c_str() : Hex(value, 2).c_str());
     }
     return kExitDone;
 }
 
-int Session::Read(const Command &command, const Target &target, std::string_view where)
+int Session::Read(const Command &command, const CardTarget &target, std::string_view where)
 {
     std::array<std::uint32_t, DALVO_FIFO_READ_WORDS> words{};
     if (const int failed = ReadFifo(target, where, words); failed != kExitDone)
@@ -286,14 +261,14 @@ int Session::Read(const Command &command, const Target &target, std::string_view
             object.Raw("decoded", JsonList(ReadBackJson(words.data(), DALVO_FIFO_READ_WORDS)));
         PrintJson(object);
     } else if (command.decode) {
-        PrintLines(decoder::DescribeReadBack(words));
+        PrintLines(decode::DescribeReadBack(words));
     } else {
         std::fputs(FormatFrameFileLines(words.data(), DALVO_FIFO_READ_WORDS).c_str(), stdout);
     }
     return kExitDone;
 }
 
-int Session::Ctrl(const Command &command, const Target &target, std::string_view where)
+int Session::Ctrl(const Command &command, const CardTarget &target, std::string_view where)
 {
     const PlxStatus status = ops::WriteControl(target.master, command.value);
     if (status != PLX_STATUS_OK)
@@ -303,7 +278,7 @@ int Session::Ctrl(const Command &command, const Target &target, std::string_view
     return kExitDone;
 }
 
-int Session::BuildFrame(const Command &command, const Target *target, std::string_view where)
+int Session::BuildFrame(const Command &command, const CardTarget *target, std::string_view where, FrameButton button)
 {
     // As the console's buttons: the frame buffer cleared, the buffer call
     // (with --buffer, or the I2C read), the conversion, its length patch.
@@ -311,35 +286,34 @@ int Session::BuildFrame(const Command &command, const Target *target, std::strin
     const std::optional<ops::MasterRef> master =
         target != nullptr ? std::optional<ops::MasterRef>(target->master) : std::nullopt;
     ops::BuiltFrame built;
-    switch (command.verb) {
-    case Verb::I2c:
+    switch (button) {
+    case FrameButton::I2c:
         built = command.buffer ? ops::BuildI2cBufferFrame(m_frame, list, master, m_bufferRef)
                                : ops::BuildI2cFrame(m_frame, list);
         if (built.buffer == ops::BufferCall::SkippedEmpty)
             PrintError(where, "i2c --buffer: no byte, so nothing is written to the I2C buffer");
         break;
-    case Verb::I2cRead: built = ops::ReadI2cBuffer(m_frame, *master, command.value, m_bufferRef); break;
-    case Verb::Tdi:
-    case Verb::Tms: {
-        const ops::JtagLine line = command.verb == Verb::Tdi ? ops::JtagLine::Tdi : ops::JtagLine::Tms;
+    case FrameButton::I2cRead: built = ops::ReadI2cBuffer(m_frame, *master, command.value, m_bufferRef); break;
+    case FrameButton::Tdi:
+    case FrameButton::Tms: {
+        const ops::JtagLine line = button == FrameButton::Tdi ? ops::JtagLine::Tdi : ops::JtagLine::Tms;
         built = command.buffer ? ops::BuildJtagBufferFrame(m_frame, line, list, master, m_bufferRef)
                                : ops::BuildJtagFrame(m_frame, line, list);
         break;
     }
-    default: return kExitUsage;
     }
     if (built.BufferFailed())
         return DeviceFailure(where, built.bufferCallName, built.bufferStatus);
     const ClampedCount count = built.words;
     if (count.Cut())
-        PrintError(where, DescribeCut(count, VerbName(command.verb), "frame words"));
+        PrintError(where, DescribeCut(count, command.row->name, "frame words"));
 
     // The clock is only touched when asked for (as the console's buttons
     // never do), or read for the waveform's time axis.
     std::uint32_t clockHz = 0;
     if (command.send && (command.clockHz || !command.vcd.empty())) {
         const frame::CellKind bus =
-            command.verb == Verb::I2c || command.verb == Verb::I2cRead ? frame::CellKind::I2c : frame::CellKind::Jtag;
+            button == FrameButton::I2c || button == FrameButton::I2cRead ? frame::CellKind::I2c : frame::CellKind::Jtag;
         if (const int status = BusClock(command, target->master, bus, where, clockHz); status != kExitDone)
             return status;
     }
@@ -352,7 +326,7 @@ int Session::BuildFrame(const Command &command, const Target *target, std::strin
         std::vector<std::string> bytes;
         for (const std::uint8_t byte : command.bytes)
             bytes.push_back(Hex(byte, 2));
-        if (command.verb == Verb::I2cRead)
+        if (button == FrameButton::I2cRead)
             object.Number("readCount", command.value);
         else
             object.Raw("bytes", JsonTexts(bytes));
@@ -360,12 +334,12 @@ int Session::BuildFrame(const Command &command, const Target *target, std::strin
             .Number("wordsPerBuffer", count.kept)
             .Bool("sent", command.send && sendStatus == PLX_STATUS_OK);
         if (command.decode)
-            object.Raw("decoded", JsonTexts(decoder::DescribeFrameWords(frame)));
+            object.Raw("decoded", JsonTexts(decode::DescribeFrameWords(frame)));
         PrintJson(object);
     } else {
         std::fputs(FormatFrameFileLines(m_frame.data(), count.kept).c_str(), stdout);
         if (command.decode)
-            PrintLines(decoder::DescribeFrameWords(frame));
+            PrintLines(decode::DescribeFrameWords(frame));
     }
     if (sendStatus != PLX_STATUS_OK)
         return DeviceFailure(where, "VizuvaduridEmitterFIFOWrite", sendStatus);
@@ -374,7 +348,7 @@ int Session::BuildFrame(const Command &command, const Target *target, std::strin
     return command.send ? WriteVcd(command, frame, {}, clockHz, where) : kExitDone;
 }
 
-int Session::ExpectRead(const Command &command, const Target &target, std::string_view where)
+int Session::ExpectRead(const Command &command, const CardTarget &target, std::string_view where)
 {
     std::array<std::uint32_t, DALVO_FIFO_READ_WORDS> words{};
     if (const int failed = ReadFifo(target, where, words); failed != kExitDone)
@@ -400,7 +374,7 @@ int Session::ExpectRead(const Command &command, const Target &target, std::strin
     if (!mismatch.empty()) {
         // What came back, decoded, so that the failure explains itself.
         std::string readBack;
-        for (const std::string &line : decoder::DescribeReadBack(words))
+        for (const std::string &line : decode::DescribeReadBack(words))
             readBack += (readBack.empty() ? "" : ", ") + line;
         mismatch += "; the read: " + readBack;
     }
@@ -408,8 +382,13 @@ int Session::ExpectRead(const Command &command, const Target &target, std::strin
     if (!mismatch.empty())
         PrintError(where, mismatch);
     if (command.json) {
+        std::vector<std::string> expected;
+        for (const std::uint32_t word : command.words)
+            expected.push_back(Hex(word, 8));
         JsonObject object = CommandObject(command);
-        object.Bool("held", mismatch.empty()).Raw("words", JsonTexts(HexWords(words.data(), DALVO_FIFO_READ_WORDS)));
+        object.Raw("expected", JsonTexts(expected))
+            .Bool("expectedEmpty", command.restEmpty)
+            .Bool("held", mismatch.empty()).Raw("words", JsonTexts(HexWords(words.data(), DALVO_FIFO_READ_WORDS)));
         if (mismatch.empty())
             PrintJson(object);
         else
@@ -418,20 +397,20 @@ int Session::ExpectRead(const Command &command, const Target &target, std::strin
     return mismatch.empty() ? kExitDone : kExitMismatch;
 }
 
-int Session::ExpectStatus(const Command &command, const Target &target, std::string_view where)
+int Session::ExpectStatus(const Command &command, const CardTarget &target, std::string_view where)
 {
     std::uint32_t value = 0;
     if (const int failed = ReadStatusWord(target, where, value); failed != kExitDone)
         return failed;
     const bool held = value == command.value;
-    m_comparison = {Hex(command.value, 2), Hex(value, 2) + " (" + decoder::DescribeStatus(value) + ")"};
+    m_comparison = {Hex(command.value, 2), Hex(value, 2) + " (" + decode::DescribeStatus(value) + ")"};
     // A missed expectation is one object, its error in it.
     if (!held)
         PrintError(where, "expect status: " + Hex(value, 2) + ", expected " + Hex(command.value, 2) + " (" +
-                              decoder::DescribeStatus(value) + ")");
+                              decode::DescribeStatus(value) + ")");
     if (command.json) {
         JsonObject object = CommandObject(command);
-        object.Bool("held", held).Text("status", Hex(value, 2)).Number("value", value);
+        object.Text("expected", Hex(command.value, 2)).Bool("held", held).Text("status", Hex(value, 2)).Number("value", value);
         if (held)
             PrintJson(object);
         else

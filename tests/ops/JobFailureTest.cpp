@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "ops/Checklist.h"
 #include "ops/Eeprom.h"
 #include "ops/I2cDump.h"
 #include "ops/I2cGet.h"
@@ -16,8 +15,9 @@
 #include "ops/I2cSet.h"
 #include "ops/I2cTransfer.h"
 #include "ops/JtagScan.h"
-#include "ops/MasterAccess.h"
+#include "ops/MasterOperations.h"
 #include "ops/RemoteBitbang.h"
+#include "ops/Selftest.h"
 #include "ops/Xvc.h"
 #include "platform/bench/Runtime.h"
 #include "platform/registers/MasterRegisters.h"
