@@ -1113,13 +1113,6 @@ std::string Wrapped(std::string_view paragraph)
 
 } // namespace
 
-std::string PositionText(std::uint32_t bus, std::uint32_t slot)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%02x:%02x.0", bus & 0xFF, slot & 0xFF);
-    return text;
-}
-
 CommandLine ParseCommandLine(std::span<const std::string> args)
 {
     return Parser(args).Parse();

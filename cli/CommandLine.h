@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "rules/CardPosition.h"
+
 namespace cli {
 
 enum class Verb {
@@ -16,15 +18,6 @@ enum class Verb {
     I2cScan, I2cTransfer, Eeprom, JtagScan, Probe, Selftest, JtagServer,
     I2cGet, I2cSet, I2cDump, I2cDev,
 };
-
-// A card's place on the PCI bus, as -s names it (domain 0000, function 0:
-// the only ones the console's scan looks at).
-struct CardPosition {
-    std::uint32_t bus = 0;
-    std::uint32_t slot = 0;
-};
-// "00:0a.0", as lspci writes it.
-std::string PositionText(std::uint32_t bus, std::uint32_t slot);
 
 // The console's bounds on what it takes: the loop counter and the I2C read
 // count whose frame fits the frame buffer (ms/loop: kMaxMsPerLoop; a byte

@@ -58,7 +58,7 @@ ByteList ListOf(const Command &command)
 std::string Session::PositionOf(std::uint32_t card) const
 {
     const ops::BoardRecord &record = m_cards.Record(card);
-    return PositionText(record.busNumber, record.slotNumber);
+    return CardPositionText(record.busNumber, record.slotNumber);
 }
 
 void Session::Start(bool open)
@@ -89,7 +89,7 @@ int Session::Select(const Command &command, std::string_view where, Target &targ
             std::string found;
             for (std::uint32_t i = 0; i < m_cards.Count(); ++i)
                 found += (found.empty() ? "" : ", ") + PositionOf(i);
-            PrintError(where, "-s " + PositionText(command.card->bus, command.card->slot) +
+            PrintError(where, "-s " + CardPositionText(command.card->bus, command.card->slot) +
                                   ": no card there (found: " + (found.empty() ? "none" : found) + ")");
             return kExitDevice;
         }

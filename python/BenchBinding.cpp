@@ -37,21 +37,14 @@ std::vector<Card> CardsOf(const std::shared_ptr<BenchState> &bench)
     return cards;
 }
 
-// The card at `position`: "00:0a.0", "00:0a" or "0/0a", any case.
+// The card at `position`, in any form the tool's -s takes.
 Card CardAt(const std::shared_ptr<BenchState> &bench, const std::string &position)
 {
-    unsigned bus = 0, slot = 0;
-    char separator = 0;
-    int used = 0;
-    const bool read = std::sscanf(position.c_str(), "%2x%c%2x%n", &bus, &separator, &slot, &used) == 3 &&
-                      (separator == ':' || separator == '/') &&
-                      (position.compare(std::size_t(used), std::string::npos, "") == 0 ||
-                       position.compare(std::size_t(used), std::string::npos, ".0") == 0);
-    if (!read)
-        throw py::value_error("card position \"" + position + "\": write it as lspci does, e.g. \"00:0a.0\"");
-    const std::int32_t index = bench->Cards().Find(bus, slot);
+    const CardPosition at = PositionOf(position);
+    const std::int32_t index = bench->Cards().Find(at.bus, at.slot);
     if (index < 0)
-        throw py::key_error("no card at " + position + " on the bench \"" + bench->Value() + "\"");
+        throw py::key_error("no card at " + CardPositionText(at.bus, at.slot) + " on the bench \"" + bench->Value() +
+                            "\"");
     return Card{bench, static_cast<std::uint32_t>(index)};
 }
 
@@ -284,7 +277,8 @@ void DefineBench(BenchClass &bench)
             "cards", [](const std::shared_ptr<BenchState> &bench) { return CardsOf(bench); },
             "The cards found, in the order of the scan (bus, then slot).")
         .def("card", &CardAt, py::arg("position"),
-             "The card at `position` (\"00:0a.0\"); KeyError when there is none.")
+             "The card at `position`, in any form mastertest-cli -s takes (\"0a\", \"00:0a.0\", \"0/0a\"); KeyError "
+             "when there is none.")
         .def_property_readonly("closed", &BenchState::Closed, "True once close() has run.")
         .def("close", &BenchState::Close,
              "Ends the bench: every later call on its cards raises DeviceError. Closing twice does nothing.")

@@ -2,11 +2,11 @@
 // master of one of its cards.
 #include "python/Benches.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 #include "python/DeviceError.h"
 #include "python/DeviceLock.h"
+#include "rules/CardPosition.h"
 
 namespace mtpy {
 
@@ -43,9 +43,7 @@ void BenchState::Close()
 std::string Card::Position() const
 {
     const ops::BoardRecord &record = Record();
-    char text[16];
-    std::snprintf(text, sizeof text, "%02x:%02x.0", record.busNumber & 0xFF, record.slotNumber & 0xFF);
-    return text;
+    return CardPositionText(record.busNumber, record.slotNumber);
 }
 
 ops::MasterRef Card::Master(int number) const

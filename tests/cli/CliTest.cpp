@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/cli/ToolFolder.h"
 #include "tests/cli/ToolRun.h"
+#include "tests/rules/CardPositionTable.h"
 
 namespace {
 
@@ -338,6 +340,37 @@ TEST_F(Cli, ACardNotThereIsExitStatusThreeAndListShowsTheCardNamed)
     }
     EXPECT_EQ(RunTool({"list", "-s", "1:2"}, bench).out, "01:02.0 10b5:9030 opened (selected)\n");
     EXPECT_EQ(RunTool({"list", "-s", "0000:00:0a.0"}, bench).out, "00:0a.0 10b5:9030 opened (selected)\n");
+}
+
+// Every form of the table the faces share selects its card, or is refused
+// as bad usage in the grammar's words; a position outside the scan names
+// itself as printed.
+TEST_F(Cli, SelectsTheCardOfEveryPositionOfTheSharedTable)
+{
+    const std::vector<std::string> bench{"MASTERTEST_BENCH=sim:0/0,0/0a,0/1f,1/03,3/05"};
+    const std::map<std::string, std::string> why{
+        {"malformed", "a card position is BB:SS in hexadecimal (bus 00-FF, slot 00-1F), as lspci writes and takes "
+                      "it: 0a, 00:0a, 00:0a.0 or 0000:00:0a.0"},
+        {"domain", "the console's cards are in PCI domain 0000, the only one its scan looks at"},
+        {"function", "a card is function 0 of its slot, the only one the console's scan looks at"}};
+    for (const auto &row : positions::ReadTable(MASTERTEST_SOURCE_DIR "/tests/rules/card-positions.txt")) {
+        const auto result = RunTool({"list", "-s", row.word}, bench);
+        if (positions::Refused(row)) {
+            EXPECT_EQ(result.exit, 2) << '"' << row.word << '"';
+            EXPECT_EQ(result.err, "mastertest-cli: -s \"" + row.word + "\": " + why.at(row.gives) + "\n");
+        } else if (row.gives == "ff:1f.0") { // beyond the buses the console scans
+            EXPECT_EQ(result.exit, 3) << row.word;
+            EXPECT_NE(result.err.find("-s ff:1f.0: no card there"), std::string::npos) << row.word << ": " << result.err;
+        } else {
+            EXPECT_EQ(result.exit, 0) << row.word << ": " << result.err;
+            const auto lines = LinesOf(result.out);
+            const auto selected = std::find_if(lines.begin(), lines.end(), [](const std::string &line) {
+                return line.ends_with("(selected)");
+            });
+            ASSERT_NE(selected, lines.end()) << row.word << ": " << result.out;
+            EXPECT_EQ(selected->substr(0, 7), row.gives) << row.word;
+        }
+    }
 }
 
 TEST_F(Cli, RunEndsWithASummaryAndTakesItsScriptFromStandardInput)
