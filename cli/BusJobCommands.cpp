@@ -18,6 +18,7 @@
 #include "cli/Output.h"
 #include "cli/RegisterCommands.h"
 #include "ops/Eeprom.h"
+#include "ops/I2cNack.h"
 #include "ops/I2cScan.h"
 #include "ops/I2cTransfer.h"
 #include "ops/JtagScan.h"
@@ -79,27 +80,19 @@ int I2cTransfer(const Command &command, const ops::BusMaster &master, std::strin
     const ops::I2cTransferResult result = ops::TransferI2c(master, messages);
     if (!result.error.empty())
         return BusFailure(where, "i2c-transfer", result.error);
-    // A transfer that failed printed none of its reads, as i2ctransfer; a
+    // A transfer that failed prints none of its reads, as i2ctransfer; its
+    // JSON holds those of the messages completed, as Python's NackError. A
     // zero-length read prints nothing.
+    const std::string nack = ops::I2cNackText(messages, result);
     std::vector<std::string> lines;
     std::vector<std::string> reads;
-    if (result.nackMessage == 0)
-        for (std::size_t m = 0; m < messages.size(); ++m) {
-            if (command.verbose)
-                lines.push_back(MessageLine(m, messages[m]));
-            else if (messages[m].read && !messages[m].data.empty())
-                lines.push_back(ops::I2cBytesText(messages[m].data));
-            if (messages[m].read)
-                reads.push_back(JsonBytes(messages[m].data));
-        }
-    std::string nack;
-    if (result.nackMessage != 0) {
-        const ops::I2cMessage &message = messages[result.nackMessage - 1];
-        nack = "message " + std::to_string(result.nackMessage) + " (" + message.text + "), " +
-               (result.nackByte == 0 ? "the address byte " + Hex2(unsigned(message.address) << 1 | (message.read ? 1 : 0))
-                                     : "byte " + std::to_string(result.nackByte) + " (" +
-                                           Hex2(message.data[result.nackByte - 1]) + ")") +
-               ": not acknowledged";
+    for (std::size_t m = 0; m < ops::I2cMessagesCompleted(result, messages.size()); ++m) {
+        if (nack.empty() && command.verbose)
+            lines.push_back(MessageLine(m, messages[m]));
+        else if (nack.empty() && messages[m].read && !messages[m].data.empty())
+            lines.push_back(ops::I2cBytesText(messages[m].data));
+        if (messages[m].read)
+            reads.push_back(JsonBytes(messages[m].data));
     }
     if (!nack.empty())
         PrintError(where, "i2c-transfer: " + nack);

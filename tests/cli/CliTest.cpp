@@ -548,7 +548,8 @@ TEST_F(Cli, TheBusJobsPrintAsTheToolsEngineersKnow)
     EXPECT_EQ(read.out, "0xff 0xff\n") << "a fresh card's EEPROM is erased";
     const auto nack = RunTool({"i2c-transfer", "-m", "2", "w1@0x51", "0x00"}, kJobBench);
     EXPECT_EQ(nack.exit, 3);
-    EXPECT_NE(nack.err.find("message 1 (w1@0x51), the address byte 0xa2: not acknowledged"), std::string::npos)
+    EXPECT_NE(nack.err.find("i2c-transfer: message 1 (w1@0x51): the address byte 0xA2 was not acknowledged"),
+              std::string::npos)
         << nack.err;
 
     const auto chain = RunTool({"jtag-scan", "-m", "2"}, kJobBench);
