@@ -23,6 +23,7 @@
 #include "ops/I2cTransfer.h"
 #include "ops/JtagScan.h"
 #include "ops/Vcd.h"
+#include "rules/FrameFileSave.h"
 
 namespace cli {
 
@@ -224,8 +225,8 @@ int Eeprom(const Command &command, const ops::BusMaster &master, std::string_vie
             return status;
     } else if (action == "read") {
         const std::string text(memory.begin(), memory.end());
-        if (std::string error = ops::SaveTextFile(path, text); !error.empty()) {
-            PrintError(where, "eeprom read: " + error);
+        if (const FrameFileSave saved = SaveTextFile(path, text); !saved.ok) {
+            PrintError(where, "eeprom read: " + SaveFailureText(path, saved) + "; " + WhatTheSaveLeft(saved, "image"));
             return kExitDevice;
         }
     }
@@ -323,8 +324,8 @@ int WriteVcd(const Command &command, std::span<const std::uint32_t> sent, std::s
     if (command.vcd.empty())
         return kExitDone;
     const ops::Waveform wave = ops::WaveformOf(sent, received, clockHz);
-    if (std::string error = ops::SaveTextFile(command.vcd, ops::VcdText(wave)); !error.empty()) {
-        PrintError(where, "--vcd " + error);
+    if (const FrameFileSave saved = SaveTextFile(command.vcd, ops::VcdText(wave)); !saved.ok) {
+        PrintError(where, "--vcd " + SaveFailureText(command.vcd, saved) + "; " + WhatTheSaveLeft(saved, "waveform"));
         return kExitDevice;
     }
     return kExitDone;

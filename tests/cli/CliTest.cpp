@@ -103,7 +103,7 @@ TEST_F(Cli, BadInputGetsOneLineAndExitStatusTwo)
         {{"-m", "5", "status"}, "-m takes a master number from 1 to 4, not \"5\""},
         {{"ctrl", "0x"}, "ctrl: \"0x\" is not a control value"},
         {{"expect", "status", "0x"}, "expect status: \"0x\" is not a hexadecimal word"},
-        {{"write", (dir_ / "missing.txt").string()}, "missing.txt: No such file or directory"},
+        {{"write", (dir_ / "missing.txt").string()}, "missing.txt: cannot open: No such file or directory"},
         {{"write", dir_.string()}, ": Is a directory"},
         {{"write", notWords}, "line 3, column 1: \"zz\" is not a hexadecimal number"},
         {{"write", tooLong}, "long.txt: 257 words; a frame holds 256"},
@@ -425,7 +425,8 @@ TEST_F(Cli, WithJsonEveryErrorIsAlsoAJsonObjectOnStandardOutput)
          2,
          R"j({"error":"unknown command \"frobnicate\" (mastertest-cli --help lists them)","exit":2})j"},
         {{"status", "-m", "7", "--json"}, 2, R"j({"error":"-m takes a master number from 1 to 4, not \"7\"","exit":2})j"},
-        {{"write", missing, "--json"}, 2, R"j({"error":"write: )j" + missing + R"j(: No such file or directory","exit":2})j"},
+        {{"write", missing, "--json"}, 2,
+         R"j({"error":"write: )j" + missing + R"j(: cannot open: No such file or directory","exit":2})j"},
         {{"--json", "-s", "01:03", "status"}, 3, R"j({"error":"-s 01:03.0: no card there (found: 00:0a.0)","exit":3})j"},
         {{"--json", "expect", "status", "401"},
          1,
@@ -589,6 +590,21 @@ TEST_F(Cli, AnEepromImageIsWrittenVerifiedAndReadBackWhole)
     const auto large = RunTool({"eeprom", "write", File("large.bin", std::string(257, 'x')), "-m", "2"}, bench);
     EXPECT_EQ(large.exit, 2);
     EXPECT_NE(large.err.find("larger than the EEPROM (256 bytes)"), std::string::npos) << large.err;
+}
+
+// A file the tool cannot save is told as the console tells it: the path,
+// the reason, and what the file holds now.
+TEST_F(Cli, AFileThatCannotBeSavedSaysWhyAndWhatItLeft)
+{
+    const std::string folder = (dir_ / "missing").string();
+    const std::string why = ": cannot create a file in " + folder + ": No such file or directory; the file was left as "
+                            "it was\n";
+    const auto scan = RunTool({"i2c-scan", "-m", "2", "--vcd", folder + "/scan.vcd"}, kJobBench);
+    EXPECT_EQ(scan.exit, 3);
+    EXPECT_EQ(scan.err, "mastertest-cli: --vcd " + folder + "/scan.vcd" + why);
+    const auto image = RunTool({"eeprom", "read", folder + "/image.bin", "-m", "2"}, kJobBench);
+    EXPECT_EQ(image.exit, 3);
+    EXPECT_EQ(image.err, "mastertest-cli: eeprom read: " + folder + "/image.bin" + why);
 }
 
 TEST_F(Cli, ClockSetsTheBusClockAndTheWaveformFollowsIt)

@@ -199,7 +199,8 @@ def refusals():
         ("object read too long", lambda m: I2cMessage.read(0x50, 70000), ValueError, "the length is a number"),
         ("empty VCD path", lambda m: m.i2c_scan(vcd=""), ValueError, "vcd is an empty path"),
         ("VCD in a folder that is not there", lambda m: m.jtag_scan(vcd="/nonexistent/scan.vcd"), OSError,
-         "jtag_scan: the VCD file was not written: /nonexistent/scan.vcd"),
+         "^jtag_scan: the VCD file was not written: /nonexistent/scan.vcd: cannot create a file in /nonexistent: "
+         "No such file or directory; the file was left as it was$"),
     ]
 
 
