@@ -17,12 +17,12 @@
 #include "cli/CaughtSignals.h"
 #include "cli/Output.h"
 #include "cli/RegisterCommands.h"
+#include "decode/Vcd.h"
 #include "ops/Eeprom.h"
 #include "ops/I2cNack.h"
 #include "ops/I2cScan.h"
 #include "ops/I2cTransfer.h"
 #include "ops/JtagScan.h"
-#include "ops/Vcd.h"
 #include "rules/FrameFileSave.h"
 
 namespace cli {
@@ -323,8 +323,8 @@ int WriteVcd(const Command &command, std::span<const std::uint32_t> sent, std::s
 {
     if (command.vcd.empty())
         return kExitDone;
-    const ops::Waveform wave = ops::WaveformOf(sent, received, clockHz);
-    if (const FrameFileSave saved = SaveTextFile(command.vcd, ops::VcdText(wave)); !saved.ok) {
+    const decode::Waveform wave = decode::WaveformOf(sent, received, clockHz);
+    if (const FrameFileSave saved = SaveTextFile(command.vcd, decode::VcdText(wave)); !saved.ok) {
         PrintError(where, "--vcd " + SaveFailureText(command.vcd, saved) + "; " + WhatTheSaveLeft(saved, "waveform"));
         return kExitDevice;
     }

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "ops/Waveform.h"
+#include "decode/Waveform.h"
 
-namespace ops {
+namespace decode {
 
 std::string VcdText(const Waveform &wave);
 
-} // namespace ops
+} // namespace decode

@@ -1,10 +1,9 @@
 // Vcd.cpp: the VCD text of a waveform, and its file.
-#include "ops/Vcd.h"
+#include "decode/Vcd.h"
 
 #include <iterator>
 
-
-namespace ops {
+namespace decode {
 
 namespace {
 
@@ -57,4 +56,4 @@ std::string VcdText(const Waveform &wave)
     return text;
 }
 
-} // namespace ops
+} // namespace decode
