@@ -1,6 +1,6 @@
-// CommandLine.h: mastertest-cli's commands as words: the command table, the
-// parse of one command (from the shell's arguments or a script line) and
-// the help texts.
+// CommandLine.h: mastertest-cli's commands as words: the parse of one
+// command (from the shell's arguments or a script line) by the command
+// table's rows, and the help texts.
 #pragma once
 
 #include <cstdint>
@@ -9,15 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/Commands.h"
 #include "rules/CardPosition.h"
 
 namespace cli {
-
-enum class Verb {
-    List, Reset, Status, Read, Ctrl, Write, I2c, I2cRead, Tdi, Tms, Run, ExpectRead, ExpectStatus,
-    I2cScan, I2cTransfer, Eeprom, JtagScan, Probe, Selftest, JtagServer,
-    I2cGet, I2cSet, I2cDump, I2cDev,
-};
 
 // The console's bounds on what it takes: the loop counter and the I2C read
 // count whose frame fits the frame buffer (ms/loop: kMaxMsPerLoop; a byte
@@ -36,7 +31,7 @@ constexpr std::uint32_t kMaxWaitSeconds = 3600;
 constexpr std::uint32_t kMaxIdleSeconds = 86400;
 
 struct Command {
-    Verb verb = Verb::List;
+    const CommandRow *row = nullptr; // the command's row of the table, set by the parse
     std::optional<CardPosition> card; // -s
     std::uint32_t master = 1;         // -m
     bool json = false;                // --json
@@ -91,13 +86,10 @@ struct Command {
 struct CommandLine {
     enum class Action { Execute, Help, Version, Error } action = Action::Error;
     Command command;
-    std::optional<Verb> helpVerb; // COMMAND --help
+    const CommandRow *helpCommand = nullptr; // COMMAND --help
     std::string error;            // one line, for Action::Error
     bool masterGiven = false;     // -m was given (a script line keeps its own)
 };
-
-// Whether the command takes -m: every command that works on one master.
-bool TakesMaster(Verb verb);
 
 // `args` are the words after the program name (or of a script line), read
 // as getopt_long reads them: options anywhere, --opt=value or --opt value,
@@ -107,9 +99,8 @@ CommandLine ParseCommandLine(std::span<const std::string> args);
 
 // The usage of one command, or of the tool with its commands, options,
 // environment and exit status.
-std::string HelpText(std::optional<Verb> verb);
+// `row` null: the tool's.
+std::string HelpText(const CommandRow *row);
 std::string VersionText();
-// The command's name as typed: "i2c-read", "expect read".
-std::string VerbName(Verb verb);
 
 } // namespace cli
