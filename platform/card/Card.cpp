@@ -42,6 +42,12 @@ std::string Card::Name() const
             kHexDigits[(slot >> 4) & 0xF], kHexDigits[slot & 0xF]};
 }
 
+const DalvoCardProfile &Card::Profile() const
+{
+    const DalvoCardProfile *profile = DalvoCardProfileOf(vendorId, deviceId);
+    return profile != nullptr ? *profile : *DalvoCardProfileOf(DALVO_PLX_VENDOR_ID, DALVO_PLX9030_DEVICE_ID);
+}
+
 std::string Card::Position() const
 {
     char text[16];

@@ -50,7 +50,7 @@ PlxStatus Reach(const MasterDescriptor *descriptor, Master &master)
         return PLX_STATUS_NULL_PARAM;
     const std::uint32_t *words = descriptor->opaque;
     const std::uint32_t number = words[kNumberWord];
-    if (words[kMagicWord] != kMagic || number < 1 || number > 4 || words[kBlockWord] != registers::Block(int(number)) ||
+    if (words[kMagicWord] != kMagic || number < 1 || number > std::uint32_t(bench::kMastersPerCard) || words[kBlockWord] != registers::Block(int(number)) ||
         words[kCheckWord] != Check(words))
         return PLX_STATUS_NOT_INITIALISED;
     const std::uint64_t address = std::uint64_t(words[kHandleHigh]) << 32 | words[kHandleLow];

@@ -19,7 +19,7 @@ namespace dalvo {
 struct Master {
     PlxDeviceHandle handle = nullptr;
     std::uint32_t block = 0; // byte offset of the master's block in BAR2
-    int number = 0;          // 1..4
+    int number = 0;          // 1 to the card's masters
 };
 
 void FillDescriptor(MasterDescriptor &descriptor, PlxDeviceHandle handle, int number);

@@ -108,9 +108,12 @@ PlxStatus VizuvaduridInit(MasterDescriptor *master, int32_t masterNumber, PlxDev
         // A port access of no word checks the handle and BAR2 and touches
         // nothing.
         const PlxStatus reach = PlxBarReadPort32(device, registers::kBar, 0, nullptr, 0);
+        // The master numbers of the card's profile.
+        const bench::Card *card = Runtime::CardOf(device);
+        const int masters = card != nullptr ? card->Profile().masters : registers::kMasters;
         if (reach == PLX_STATUS_INVALID_HANDLE)
             result = reach;
-        else if (masterNumber < 1 || masterNumber > 4)
+        else if (masterNumber < 1 || masterNumber > masters)
             result = PLX_STATUS_INVALID_ARG;
         else {
             // A card whose BAR2 cannot be reached gets a descriptor too, so

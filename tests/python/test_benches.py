@@ -72,7 +72,7 @@ def test_cards_are_found_and_named_as_lspci_names_them():
     with mastertest.Bench("sim:0/0a,1/03,2/1f@10b5:9050") as bench:
         assert [card.position for card in bench.cards] == ["00:0a.0", "01:03.0"]
         assert bench.card("01:03.0").slot == 3 and bench.card("1/03").bus == 1
-        with pytest.raises(KeyError, match="no card at 02:1f.0"):
+        with pytest.raises(KeyError, match=r"02:1f.0: no card there \(found: 00:0a.0, 01:03.0\)"):
             bench.card("02:1f.0")
         with pytest.raises(ValueError, match="write it as lspci does"):
             bench.card("0a")
