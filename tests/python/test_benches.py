@@ -80,6 +80,43 @@ def test_cards_are_found_and_named_as_lspci_names_them():
             bench.cards[0].master(5)
 
 
+@pytest.mark.parametrize("number, refusal", [
+    (1, None), (4, None),
+    (0, "master 0: a card has masters 1 to 4"),
+    (5, "master 5: a card has masters 1 to 4"),
+    (-1, "master -1: a card has masters 1 to 4"),
+    (2**40, "master 1099511627776: a card has masters 1 to 4"),
+])
+def test_a_master_number_is_checked_against_the_cards_profile(number, refusal):
+    with mastertest.Bench("") as bench:
+        card = bench.cards[0]
+        if refusal is None:
+            assert card.master(number).number == number
+            return
+        with pytest.raises(ValueError) as refused:
+            card.master(number)
+        assert str(refused.value) == refusal
+
+
+@pytest.mark.parametrize("value, position, exception", [
+    ("sim:0/0a,1/03", "03:00", KeyError),
+    ("sim:0/0a!open", "00:0a", mastertest.DeviceError),
+    ("sim:0/01,0/02,0/03,0/04,0/05", "00:05", mastertest.DeviceError),
+])
+def test_a_card_refused_reads_as_the_tool_says_it(tool_on, value, position, exception):
+    status, printed = tool_on(value, "-s", position, "status")
+    assert status == 3, printed
+    said = printed["error"]
+    with mastertest.Bench(value) as bench:
+        with pytest.raises(exception) as refused:
+            bench.card(position).master(1)
+    if exception is KeyError:
+        # The tool names its operand; the module's argument is the position.
+        assert "-s " + refused.value.args[0] == said
+    else:
+        assert str(refused.value).endswith(": " + said), (str(refused.value), said)
+
+
 @pytest.mark.parametrize("value, message", [
     ("bogus", 'MASTERTEST_BENCH value "bogus"'),
     ("sim:0/0a,0/0a", "sim:0/0a,0/0a"),
