@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <deque>
 
+#include "decode/TraceLine.h"
 #include "devices/Dalvo.h"
-#include "rules/TraceLine.h"
 
 namespace {
 
@@ -198,7 +198,7 @@ std::optional<BusLog::Frame> BusLog::FrameOf(std::uint64_t number) const
         return std::nullopt;
     Frame frame;
     frame.sent = std::move(*words);
-    frame.replies.assign(ops::RepliesOf(frame.sent), std::nullopt);
+    frame.replies.assign(decode::RepliesOf(frame.sent), std::nullopt);
     frame.written = call->function == kFifoWrite;
     if (frame.written)
         PairReplies(number, call->args[0], frame);
@@ -257,7 +257,7 @@ void BusLog::PairReplies(std::uint64_t number, const std::string &master, Frame 
                 adds = loopback ? frame.sent.size() : frame.replies.size();
             } else if (const auto call = ParseTraceLine(line); call && call->args.size() > 1) {
                 const auto words = TraceWords(call->args[1]);
-                adds = !words ? 0 : loopback ? words->size() : ops::RepliesOf(*words);
+                adds = !words ? 0 : loopback ? words->size() : decode::RepliesOf(*words);
             }
             for (std::size_t i = 0; i < adds; ++i) {
                 const bool ours = at == number && !loopback;

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ops/Waveform.h"
+#include "decode/Waveform.h"
 
 class BusLog {
 public:
@@ -80,7 +80,7 @@ public:
     // for a call without frame words.
     //
     // A FIFO write's replies are the receiver words its own frames gave
-    // back, one per sampling group (ops::RepliesOf). Its master's receiver
+    // back, one per sampling group (decode::RepliesOf). Its master's receiver
     // FIFO is followed through the log from the last point where it was
     // known empty (a reset of the master or of its card, a read that met an
     // empty word, the session's start): each write adds its frames' replies
@@ -90,7 +90,7 @@ public:
     // followable (no such point kept, a write that failed before it) is not.
     struct Frame {
         std::vector<std::uint32_t> sent;
-        std::vector<ops::Reply> replies; // as many as the frames give back
+        std::vector<decode::Reply> replies; // as many as the frames give back
         bool written = false;            // a FIFO write (else only built)
         bool loopback = false;           // looped back: the bus never saw it
     };

@@ -29,8 +29,8 @@
 #include "app/BusLog.h"
 #include "app/ToolWindow.h"
 #include "app/WaveformView.h"
-#include "master/FifoLoop.h"
-#include "ops/Vcd.h"
+#include "decode/Vcd.h"
+#include "master/FifoLoopHandlers.h"
 #include "platform/dialogs/Services.h"
 #include "rules/FrameFileSave.h"
 
@@ -437,7 +437,7 @@ private:
         if (frame.loopback)
             return QStringLiteral("looped back: its words came back, the bus saw none");
         const auto known = std::count_if(frame.replies.begin(), frame.replies.end(),
-                                         [](const ops::Reply &reply) { return reply.has_value(); });
+                                         [](const decode::Reply &reply) { return reply.has_value(); });
         const auto all = qsizetype(frame.replies.size());
         if (all == 0)
             return QStringLiteral("nothing to read back");
@@ -449,15 +449,15 @@ private:
     void ShowWaveform(const BusLog::Entry &entry)
     {
         const std::optional<BusLog::Frame> frame = m_log.FrameOf(entry.number);
-        ops::Waveform wave;
+        decode::Waveform wave;
         if (frame)
-            wave = ops::WaveformOfReplies(frame->sent, frame->replies);
+            wave = decode::WaveformOfReplies(frame->sent, frame->replies);
         const bool drawn = wave.quarters > 0;
         if (drawn) {
             const double micros = double(wave.quarters) * 1e6 / (4.0 * double(wave.clockHz));
             const bool mega = wave.clockHz >= 1000000;
             m_waveInfo->setText(QString("%1 at %2 %3, %4 us; %5")
-                                    .arg(wave.bus == ops::WaveBus::I2c ? "I2C" : "JTAG")
+                                    .arg(wave.bus == decode::WaveBus::I2c ? "I2C" : "JTAG")
                                     .arg(double(wave.clockHz) / (mega ? 1e6 : 1e3), 0, 'g', 6)
                                     .arg(mega ? "MHz" : "kHz")
                                     .arg(micros, 0, 'f', 1)
@@ -478,7 +478,7 @@ private:
         if (!path)
             return;
         // Written as the log's text is.
-        const FrameFileSave saved = SaveTextFile(*path, ops::VcdText(m_waveform->Wave()));
+        const FrameFileSave saved = SaveTextFile(*path, decode::VcdText(m_waveform->Wave()));
         if (!saved.ok)
             dlg::MessageBoxes().Warning(this, dlg::ApplicationName(),
                                         "The waveform could not be saved to " + *path + ": " + saved.reason +

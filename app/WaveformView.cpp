@@ -26,16 +26,16 @@ const QColor kAckColour(20, 140, 60);
 const QColor kNackColour(200, 40, 40);
 const QColor kUnknownColour(150, 150, 150, 110);
 
-bool IsEvent(ops::WaveMark::Type type)
+bool IsEvent(decode::WaveMark::Type type)
 {
-    return type != ops::WaveMark::Type::Byte && type != ops::WaveMark::Type::State;
+    return type != decode::WaveMark::Type::Byte && type != decode::WaveMark::Type::State;
 }
 
-QColor ColourOf(ops::WaveMark::Type type)
+QColor ColourOf(decode::WaveMark::Type type)
 {
     switch (type) {
-    case ops::WaveMark::Type::Ack: return kAckColour;
-    case ops::WaveMark::Type::Nack: return kNackColour;
+    case decode::WaveMark::Type::Ack: return kAckColour;
+    case decode::WaveMark::Type::Nack: return kNackColour;
     default: return kStartColour;
     }
 }
@@ -73,11 +73,11 @@ WaveformView::WaveformView(QWidget *parent) : QAbstractScrollArea(parent)
     UpdateScrollBar();
 }
 
-void WaveformView::SetWaveform(ops::Waveform wave)
+void WaveformView::SetWaveform(decode::Waveform wave)
 {
     m_wave = std::move(wave);
     m_lanes.assign(m_wave.signals.size(), {});
-    for (const ops::WaveEdge &edge : m_wave.edges)
+    for (const decode::WaveEdge &edge : m_wave.edges)
         if (edge.signal >= 0 && std::size_t(edge.signal) < m_lanes.size())
             m_lanes[std::size_t(edge.signal)].push_back({edge.quarter, edge.level});
     m_zoom = std::max(kStartZoom, WholeZoom());
@@ -288,7 +288,7 @@ void WaveformView::PaintMarks(QPainter &painter, int labelTop, int eventTop, int
     const std::int64_t end = first + VisibleQuarters();
     const QFontMetrics metrics(painter.font());
     const QColor text = palette().color(QPalette::Text);
-    for (const ops::WaveMark &mark : m_wave.marks) {
+    for (const decode::WaveMark &mark : m_wave.marks) {
         if (mark.quarter + mark.span < first || mark.quarter > end)
             continue;
         const double x0 = XOf(mark.quarter);
@@ -305,8 +305,8 @@ void WaveformView::PaintMarks(QPainter &painter, int labelTop, int eventTop, int
             continue;
         }
         const QColor colour = ColourOf(mark.type);
-        if (mark.type == ops::WaveMark::Type::Start || mark.type == ops::WaveMark::Type::RepeatedStart ||
-            mark.type == ops::WaveMark::Type::Stop) {
+        if (mark.type == decode::WaveMark::Type::Start || mark.type == decode::WaveMark::Type::RepeatedStart ||
+            mark.type == decode::WaveMark::Type::Stop) {
             // A dashed line down through the lanes where SDA moves with SCL high.
             const double x = XOf(mark.quarter) + 3 * m_zoom;
             painter.setPen(QPen(colour, 1, Qt::DashLine));

@@ -1,4 +1,4 @@
-// WaveformView.h: a frame's bus lines as a timing diagram (ops/Waveform.h):
+// WaveformView.h: a frame's bus lines as a timing diagram (decode/Waveform.h):
 // a lane per line (scl and sda, or tck, tms, tdi and tdo), the bytes or TAP
 // states above, START, STOP and acknowledges marked, the bus clock's time
 // below; zoomed about the middle or the pointer, scrolled along the time.
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ops/Waveform.h"
+#include "decode/Waveform.h"
 
 class QPainter;
 
@@ -20,9 +20,9 @@ public:
 
     // Shows `wave` from its start; an empty one (no quarter) shows nothing
     // but `emptyText`.
-    void SetWaveform(ops::Waveform wave);
+    void SetWaveform(decode::Waveform wave);
     void SetEmptyText(const QString &text);
-    const ops::Waveform &Wave() const { return m_wave; }
+    const decode::Waveform &Wave() const { return m_wave; }
     bool HasWave() const { return m_wave.quarters > 0; }
 
     // Pixels a quarter of a clock period takes.
@@ -65,7 +65,7 @@ private:
     void PaintLane(QPainter &painter, const std::vector<Level> &levels, int top, int height) const;
     void PaintMarks(QPainter &painter, int labelTop, int eventTop, int lanesTop, int lanesBottom) const;
 
-    ops::Waveform m_wave;
+    decode::Waveform m_wave;
     std::vector<std::vector<Level>> m_lanes; // per signal, in time order
     QString m_emptyText;
     double m_zoom = kStartZoom;

@@ -2,7 +2,7 @@
 // resetting it, and the one way device calls reach it.
 #include "board/Boards.h"
 #include "dialog/MasterTestDlg.h"
-#include "ops/MasterAccess.h"
+#include "ops/MasterOperations.h"
 
 std::int32_t g_selectedBoard;
 

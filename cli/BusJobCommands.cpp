@@ -17,11 +17,11 @@
 #include "cli/CaughtSignals.h"
 #include "cli/Output.h"
 #include "cli/RegisterCommands.h"
+#include "decode/Vcd.h"
 #include "ops/Eeprom.h"
 #include "ops/I2cScan.h"
 #include "ops/I2cTransfer.h"
 #include "ops/JtagScan.h"
-#include "ops/Vcd.h"
 
 namespace cli {
 
@@ -231,7 +231,7 @@ int Eeprom(const Command &command, const ops::BusMaster &master, std::string_vie
             return status;
     } else if (action == "read") {
         const std::string text(memory.begin(), memory.end());
-        if (std::string error = ops::SaveTextFile(path, text); !error.empty()) {
+        if (std::string error = decode::SaveTextFile(path, text); !error.empty()) {
             PrintError(where, "eeprom read: " + error);
             return kExitDevice;
         }
@@ -329,8 +329,8 @@ int WriteVcd(const Command &command, std::span<const std::uint32_t> sent, std::s
 {
     if (command.vcd.empty())
         return kExitDone;
-    const ops::Waveform wave = ops::WaveformOf(sent, received, clockHz);
-    if (std::string error = ops::SaveTextFile(command.vcd, ops::VcdText(wave)); !error.empty()) {
+    const decode::Waveform wave = decode::WaveformOf(sent, received, clockHz);
+    if (std::string error = decode::SaveTextFile(command.vcd, decode::VcdText(wave)); !error.empty()) {
         PrintError(where, "--vcd " + error);
         return kExitDevice;
     }

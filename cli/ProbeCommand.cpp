@@ -4,6 +4,7 @@
 #include "cli/ChecklistOutput.h"
 #include "cli/Output.h"
 #include "cli/Session.h"
+#include "ops/Probe.h"
 
 namespace cli {
 

@@ -13,7 +13,7 @@
 
 #include "cli/JunitReport.h"
 #include "cli/Output.h"
-#include "ops/Vcd.h"
+#include "decode/Vcd.h"
 #include "rules/HexScan.h"
 
 namespace cli {
@@ -276,7 +276,7 @@ int RunScript(const std::string &path, const Command &defaults, Session &session
         return status;
     // Written whole through a file beside it, so a reader never meets half
     // a report.
-    if (std::string error = ops::SaveTextFile(defaults.junit, JunitXml(name, report)); !error.empty()) {
+    if (std::string error = decode::SaveTextFile(defaults.junit, JunitXml(name, report)); !error.empty()) {
         PrintError("", "run --junit " + error);
         if (defaults.json)
             PrintErrorObject(kExitUsage);

@@ -4,6 +4,7 @@
 
 #include "cli/ChecklistOutput.h"
 #include "cli/Session.h"
+#include "ops/Selftest.h"
 
 namespace cli {
 

@@ -1,5 +1,5 @@
 // Session.cpp: the cards of a session and the commands that work on them;
-// the write loop is in WriteLoop.cpp.
+// the write loop is in FifoLoopCommand.cpp.
 #include "cli/Session.h"
 
 #include <cstdio>
@@ -8,11 +8,11 @@
 #include "cli/Json.h"
 #include "cli/JtagServer.h"
 #include "cli/Output.h"
+#include "decode/FrameDecoder.h"
 #include "ops/CardSelection.h"
 #include "ops/Frames.h"
-#include "ops/MasterAccess.h"
+#include "ops/MasterOperations.h"
 #include "rules/Clamp.h"
-#include "rules/FrameDecoder.h"
 #include "rules/HexText.h"
 
 namespace cli {
@@ -23,22 +23,22 @@ std::vector<std::string> ReadBackJson(const std::uint32_t *words, int count)
 {
     std::vector<std::string> items;
     for (int i = 0; i < count; ++i) {
-        const decoder::ReadBack back = decoder::DecodeReadBack(words[i]);
+        const decode::ReadBack back = decode::DecodeReadBack(words[i]);
         JsonObject item;
         item.Text("word", Hex(words[i], 8));
         switch (back.type) {
-        case decoder::ReadBack::Type::Empty: item.Text("type", "empty"); break;
-        case decoder::ReadBack::Type::I2cByte:
+        case decode::ReadBack::Type::Empty: item.Text("type", "empty"); break;
+        case decode::ReadBack::Type::I2cByte:
             item.Text("type", "i2c").Text("byte", Hex(back.byte, 2)).Text("ack", back.nack ? "NACK" : "ACK");
             break;
-        case decoder::ReadBack::Type::JtagTdo: item.Text("type", "tdo").Text("byte", Hex(back.byte, 2)); break;
-        case decoder::ReadBack::Type::I2cSamples:
-        case decoder::ReadBack::Type::JtagSamples:
-            item.Text("type", back.type == decoder::ReadBack::Type::I2cSamples ? "sda" : "tdo-samples")
+        case decode::ReadBack::Type::JtagTdo: item.Text("type", "tdo").Text("byte", Hex(back.byte, 2)); break;
+        case decode::ReadBack::Type::I2cSamples:
+        case decode::ReadBack::Type::JtagSamples:
+            item.Text("type", back.type == decode::ReadBack::Type::I2cSamples ? "sda" : "tdo-samples")
                 .Number("samples", back.samples)
                 .Text("levels", Hex(back.levels, (back.samples + 3) / 4));
             break;
-        case decoder::ReadBack::Type::Other: item.Text("type", "other"); break;
+        case decode::ReadBack::Type::Other: item.Text("type", "other"); break;
         }
         items.push_back(item.Str());
     }
@@ -243,7 +243,7 @@ int Session::Status(const Command &command, const Target &target, std::string_vi
         JsonObject object = CommandObject(command);
         object.Text("status", Hex(value, 2)).Number("value", value);
         if (command.decode) {
-            const decoder::Status flags = decoder::DecodeStatus(value);
+            const decode::Status flags = decode::DecodeStatus(value);
             std::vector<std::string> names;
             for (const auto &[on, name] : {std::pair{flags.ack, "ACK"}, std::pair{flags.nack, "NACK"},
                                            std::pair{flags.busError, "BUS_ERROR"},
@@ -254,11 +254,11 @@ int Session::Status(const Command &command, const Target &target, std::string_vi
             object.Raw("flags", JsonTexts(names))
                 .Number("receiverLevel", flags.rxLevel)
                 .Number("emitterLevel", flags.txLevel)
-                .Text("decoded", decoder::DescribeStatus(value));
+                .Text("decoded", decode::DescribeStatus(value));
         }
         PrintJson(object);
     } else {
-        std::printf("%s\n", command.decode ? decoder::DescribeStatus(value).c_str() : Hex(value, 2).c_str());
+        std::printf("%s\n", command.decode ? decode::DescribeStatus(value).c_str() : Hex(value, 2).c_str());
     }
     return kExitDone;
 }
@@ -276,7 +276,7 @@ int Session::Read(const Command &command, const Target &target, std::string_view
             object.Raw("decoded", JsonList(ReadBackJson(words.data(), DALVO_FIFO_READ_WORDS)));
         PrintJson(object);
     } else if (command.decode) {
-        PrintLines(decoder::DescribeReadBack(words));
+        PrintLines(decode::DescribeReadBack(words));
     } else {
         std::fputs(FormatFrameFileLines(words.data(), DALVO_FIFO_READ_WORDS).c_str(), stdout);
     }
@@ -350,12 +350,12 @@ int Session::BuildFrame(const Command &command, const Target *target, std::strin
             .Number("wordsPerBuffer", count.kept)
             .Bool("sent", command.send && sendStatus == PLX_STATUS_OK);
         if (command.decode)
-            object.Raw("decoded", JsonTexts(decoder::DescribeFrameWords(frame)));
+            object.Raw("decoded", JsonTexts(decode::DescribeFrameWords(frame)));
         PrintJson(object);
     } else {
         std::fputs(FormatFrameFileLines(m_frame.data(), count.kept).c_str(), stdout);
         if (command.decode)
-            PrintLines(decoder::DescribeFrameWords(frame));
+            PrintLines(decode::DescribeFrameWords(frame));
     }
     if (sendStatus != PLX_STATUS_OK)
         return DeviceFailure(where, "VizuvaduridEmitterFIFOWrite", sendStatus);
@@ -390,7 +390,7 @@ int Session::ExpectRead(const Command &command, const Target &target, std::strin
     if (!mismatch.empty()) {
         // What came back, decoded, so that the failure explains itself.
         std::string readBack;
-        for (const std::string &line : decoder::DescribeReadBack(words))
+        for (const std::string &line : decode::DescribeReadBack(words))
             readBack += (readBack.empty() ? "" : ", ") + line;
         mismatch += "; the read: " + readBack;
     }
@@ -414,11 +414,11 @@ int Session::ExpectStatus(const Command &command, const Target &target, std::str
     if (const int failed = ReadStatusWord(target, where, value); failed != kExitDone)
         return failed;
     const bool held = value == command.value;
-    m_comparison = {Hex(command.value, 2), Hex(value, 2) + " (" + decoder::DescribeStatus(value) + ")"};
+    m_comparison = {Hex(command.value, 2), Hex(value, 2) + " (" + decode::DescribeStatus(value) + ")"};
     // A missed expectation is one object, its error in it.
     if (!held)
         PrintError(where, "expect status: " + Hex(value, 2) + ", expected " + Hex(command.value, 2) + " (" +
-                              decoder::DescribeStatus(value) + ")");
+                              decode::DescribeStatus(value) + ")");
     if (command.json) {
         JsonObject object = CommandObject(command);
         object.Bool("held", held).Text("status", Hex(value, 2)).Number("value", value);

@@ -84,7 +84,7 @@ public:
     void OnOpenFrameFile();
     void OnSaveFrameFile();
 
-    // master/: FifoLoop.cpp, RegisterAccess.cpp
+    // master/: FifoLoopHandlers.cpp, RegisterAccess.cpp
     void OnFifoWrite();
     void OnStop();
     void OnChangeMsPerLoop();
@@ -106,7 +106,7 @@ private:
     BOOL InitDialog();
     void Exit();
     bool RouteNotification(int id, dlg::Notification code);
-    // master/FifoLoop.cpp: during a run, Escape and the close box stop it.
+    // master/FifoLoopHandlers.cpp: during a run, Escape and the close box stop it.
     void CancelDialog();
 };
 

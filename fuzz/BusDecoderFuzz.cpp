@@ -13,28 +13,28 @@
 #include <span>
 #include <vector>
 
+#include "decode/FrameDecoder.h"
 #include "devices/Dalvo.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
 #include "platform/dalvo/FrameEncoder.h"
-#include "platform/simcard/FrameCells.h"
 #include "platform/simcard/BusDevices.h"
+#include "platform/simcard/FrameCells.h"
 #include "platform/simcard/SimCard.h"
 #include "rules/CellFrames.h"
-#include "rules/FrameDecoder.h"
 
 namespace {
 
 void CheckWords(std::span<const std::uint32_t> words)
 {
     std::size_t next = 0;
-    for (const decoder::Item &item : decoder::DecodeFrameWords(words)) {
+    for (const decode::Item &item : decode::DecodeFrameWords(words)) {
         FUZZ_CHECK(item.at == next && item.count >= 1 && item.at + item.count <= words.size(),
                    "item at %zu of %zu words, %zu expected", item.at, item.count, next);
         next = item.at + item.count;
-        if (item.type != decoder::Item::Type::Frame)
+        if (item.type != decode::Item::Type::Frame)
             continue;
-        const decoder::Frame &frame = item.frame;
+        const decode::Frame &frame = item.frame;
         auto master = std::make_unique<bench::frame::Decoded>();
         const bool runs = bench::frame::Decode(words.subspan(item.at), *master).empty();
         FUZZ_CHECK(runs == frame.Ok(), "at word %zu the master %s the frame, the decoder says \"%s\"", item.at,
@@ -47,28 +47,28 @@ void CheckWords(std::span<const std::uint32_t> words)
             FUZZ_CHECK(frame.cells.size() == std::size_t(master->cellCount) &&
                            std::equal(frame.cells.begin(), frame.cells.end(), master->cells.begin()),
                        "a cell frame's cells differ from the master's");
-        (void)decoder::BusEvents(frame);
+        (void)decode::BusEvents(frame);
     }
     FUZZ_CHECK(next == words.size(), "items end at %zu of %zu words", next, words.size());
-    (void)decoder::DescribeFrameWords(words);
-    (void)decoder::DescribeReadBack(words);
+    (void)decode::DescribeFrameWords(words);
+    (void)decode::DescribeReadBack(words);
     for (const std::uint32_t word : words)
-        (void)decoder::DescribeStatus(word);
+        (void)decode::DescribeStatus(word);
 }
 
 using Conversion = int32_t (*)(const uint8_t *, uint32_t *, int32_t);
 
-void CheckConversion(Conversion convert, decoder::FrameKind kind, const std::uint8_t *data, std::size_t size)
+void CheckConversion(Conversion convert, decode::FrameKind kind, const std::uint8_t *data, std::size_t size)
 {
     std::array<std::uint32_t, DALVO_FRAME_WORDS> words{};
     const int32_t written = convert(data, words.data(), int32_t(std::min<std::size_t>(size, 100000)));
-    const auto items = decoder::DecodeFrameWords(std::span(words.data(), std::size_t(written)));
-    FUZZ_CHECK(items.size() == 1 && items[0].type == decoder::Item::Type::Frame && items[0].frame.Ok(),
+    const auto items = decode::DecodeFrameWords(std::span(words.data(), std::size_t(written)));
+    FUZZ_CHECK(items.size() == 1 && items[0].type == decode::Item::Type::Frame && items[0].frame.Ok(),
                "a converted frame of %d words does not decode whole", written);
-    const decoder::Frame &frame = items[0].frame;
+    const decode::Frame &frame = items[0].frame;
     const std::vector<std::uint8_t> bytes = frame.Bytes();
     FUZZ_CHECK(frame.kind == kind && bytes.size() <= size && std::equal(bytes.begin(), bytes.end(), data),
-               "%s frame of %zu bytes decodes to other bytes", decoder::KindName(kind).c_str(), bytes.size());
+               "%s frame of %zu bytes decodes to other bytes", decode::KindName(kind).c_str(), bytes.size());
 }
 
 void CheckI2cRead(const std::uint8_t *data, std::size_t size)
@@ -78,7 +78,7 @@ void CheckI2cRead(const std::uint8_t *data, std::size_t size)
     const std::uint32_t count = data[1] % (DALVO_FRAME_MAX_I2C_READ_BYTES + 1);
     std::array<std::uint32_t, DALVO_FRAME_WORDS> words{};
     const int written = dalvo::EncodeI2cRead(data[0], count, words);
-    const auto items = decoder::DecodeFrameWords(std::span(words.data(), std::size_t(written)));
+    const auto items = decode::DecodeFrameWords(std::span(words.data(), std::size_t(written)));
     FUZZ_CHECK(items.size() == 1 && items[0].frame.Ok() && items[0].frame.ReadCount() == int(count) &&
                    items[0].frame.Bytes() == std::vector<std::uint8_t>{data[0]},
                "the read of %u bytes at %02X does not decode back", count, data[0]);
@@ -101,7 +101,7 @@ void CheckCellBuilder(const std::uint8_t *data, std::size_t size)
     std::vector<std::uint32_t> replies;
     for (const std::vector<std::uint32_t> &words : cells.Take()) {
         FUZZ_CHECK(words.size() <= DALVO_FRAME_WORDS, "a frame of %zu words", words.size());
-        const auto items = decoder::DecodeFrameWords(words);
+        const auto items = decode::DecodeFrameWords(words);
         FUZZ_CHECK(items.size() == 1 && items[0].frame.Ok(), "the decoder refuses a built frame: %s",
                    items.empty() ? "" : items[0].frame.error.c_str());
         master.Emit(words);
@@ -124,9 +124,9 @@ void CheckCellBuilder(const std::uint8_t *data, std::size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     CheckWords(AsWords(data, size));
-    CheckConversion(&I2ctoDalvo, decoder::FrameKind::I2cWrite, data, size);
-    CheckConversion(&TditoDalvo, decoder::FrameKind::JtagTdi, data, size);
-    CheckConversion(&TmstoDalvo, decoder::FrameKind::JtagTms, data, size);
+    CheckConversion(&I2ctoDalvo, decode::FrameKind::I2cWrite, data, size);
+    CheckConversion(&TditoDalvo, decode::FrameKind::JtagTdi, data, size);
+    CheckConversion(&TmstoDalvo, decode::FrameKind::JtagTms, data, size);
     CheckI2cRead(data, size);
     CheckCellBuilder(data, size);
     return 0;

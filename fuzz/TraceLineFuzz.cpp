@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "decode/TraceLine.h"
 #include "fuzz/FuzzCheck.h"
-#include "rules/TraceLine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -1,5 +1,5 @@
 // MasterStateReset.cpp: every global of master/ back to its start value, for tests.
-#include "master/FifoLoop.h"
+#include "master/FifoLoopHandlers.h"
 
 void ResetMasterStateForTests()
 {

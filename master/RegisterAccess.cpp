@@ -9,7 +9,7 @@
 #include "devices/Dalvo.h"
 #include "dialog/MasterTestDlg.h"
 #include "dialog/StatusLine.h"
-#include "ops/MasterAccess.h"
+#include "ops/MasterOperations.h"
 #include "rules/HexText.h"
 
 namespace {

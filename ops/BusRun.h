@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "decode/Waveform.h"
 #include "devices/Dalvo.h"
 #include "ops/Cards.h"
 #include "rules/CellFrames.h"
@@ -19,7 +20,7 @@ namespace ops {
 
 // What went to the bus and what came back, in order: the frame words
 // written and the receiver FIFO words read, with the bus clock they ran at.
-// A waveform (ops/Waveform.h) is drawn from it.
+// A waveform (decode/Waveform.h) is drawn from it.
 struct BusTrace {
     std::vector<std::uint32_t> sent;
     std::vector<std::uint32_t> received;
@@ -46,9 +47,9 @@ struct BusMaster {
 constexpr std::chrono::milliseconds kStopPoll{20};
 constexpr const char *kJobStopped = "the job was stopped";
 
-// The bus clocks a master starts with (docs/registers.md).
-constexpr std::uint32_t kI2cClockHz = 100000;
-constexpr std::uint32_t kTckClockHz = 1000000;
+// The bus clocks a master starts with.
+using decode::kI2cClockHz;
+using decode::kTckClockHz;
 
 // The clock of the master's I2C bus or JTAG port into `clockHz`, after
 // setting it to `setHz` when given (0: the reset rate; the master holds

@@ -13,7 +13,7 @@
 
 #include "devices/PlxApi.h"
 #include "ops/Cards.h"
-#include "ops/MasterAccess.h"
+#include "ops/MasterOperations.h"
 
 namespace ops {
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "ops/MasterAccess.h"
+#include "ops/MasterOperations.h"
 
 namespace ops {
 

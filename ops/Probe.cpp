@@ -1,9 +1,11 @@
 // Probe.cpp: the bring-up checklist of one card: its address and IDs, then
 // the PCI library's probe (which opens nothing and writes nothing, and reads
 // the masters' STATUS and CONTROL).
+#include "ops/Probe.h"
+
 #include <cstdio>
 
-#include "ops/Checklist.h"
+#include "devices/PlxApi.h"
 #include "ops/PciIds.h"
 
 namespace ops {
@@ -59,24 +61,6 @@ bool CheckAddress(std::uint32_t bus, std::uint32_t slot, Checklist &list)
 }
 
 } // namespace
-
-bool Checklist::Failed() const
-{
-    for (const CheckStep &step : steps)
-        if (step.verdict == Verdict::Fail)
-            return true;
-    return false;
-}
-
-const char *VerdictName(Verdict verdict)
-{
-    switch (verdict) {
-    case Verdict::Pass: return "pass";
-    case Verdict::Warn: return "warn";
-    case Verdict::Fail: return "fail";
-    }
-    return "fail";
-}
 
 Checklist ProbeCard(std::uint32_t bus, std::uint32_t slot)
 {

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "ops/MasterAccess.h"
+#include "ops/MasterOperations.h"
 
 namespace ops {
 

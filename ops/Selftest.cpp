@@ -1,13 +1,14 @@
 // Selftest.cpp: the self-test of an opened card: reset, a loopback round
 // trip on each master, an I2C address frame to the EEPROM on master 1.
+#include "ops/Selftest.h"
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
-#include "ops/Checklist.h"
+#include "decode/FrameDecoder.h"
 #include "ops/Frames.h"
-#include "ops/MasterAccess.h"
-#include "rules/FrameDecoder.h"
+#include "ops/MasterOperations.h"
 
 namespace ops {
 
@@ -60,7 +61,7 @@ CheckStep Loopback(const MasterRef &master, int number)
     result = WriteFrame(master, {kLoopbackFrame, count});
     std::uint32_t status = 0;
     const bool back = result == PLX_STATUS_OK &&
-                      AwaitStatus(master, [&](std::uint32_t word) { return decoder::DecodeStatus(word).rxLevel >= count; },
+                      AwaitStatus(master, [&](std::uint32_t word) { return decode::DecodeStatus(word).rxLevel >= count; },
                                   status, result);
     std::uint32_t words[DALVO_FIFO_READ_WORDS] = {};
     const PlxStatus read = ReadReceiver(master, words);
@@ -102,7 +103,7 @@ CheckStep EepromProbe(const MasterRef &master)
     if (result != PLX_STATUS_OK)
         return {name, Verdict::Fail, Failure("the frame's write or STATUS", result), "see mastertest-cli probe"};
     if (!done)
-        return {name, Verdict::Fail, "the address frame did not end (STATUS " + decoder::DescribeStatus(status) + ")",
+        return {name, Verdict::Fail, "the address frame did not end (STATUS " + decode::DescribeStatus(status) + ")",
                 "the I2C bus is held: check SCL and SDA for a short or a device holding them low"};
     if ((status & DALVO_STATUS_ACK) != 0)
         return {name, Verdict::Pass, "a device acknowledges 0xA0 (the EEPROM)", {}};

@@ -1,6 +1,6 @@
 // BenchBinding.cpp: mastertest.Bench, Card, Master and LoopResult: a bench
 // from a MASTERTEST_BENCH value, its cards, and the direct operations of
-// ops/ (MasterAccess.h, Frames.h, FifoLoop.h) on a master, each raising
+// ops/ (MasterOperations.h, Frames.h, FifoLoop.h) on a master, each raising
 // DeviceError when its device call fails.
 #include <array>
 #include <memory>
@@ -9,17 +9,17 @@
 
 #include <pybind11/stl.h>
 
+#include "decode/FrameDecoder.h"
 #include "ops/CardSelection.h"
 #include "ops/Frames.h"
-#include "ops/MasterAccess.h"
+#include "ops/MasterOperations.h"
 #include "ops/PciIds.h"
 #include "python/Benches.h"
 #include "python/Bindings.h"
 #include "python/DeviceError.h"
 #include "python/DeviceLock.h"
+#include "python/FifoLoopBinding.h"
 #include "python/Values.h"
-#include "python/WriteLoop.h"
-#include "rules/FrameDecoder.h"
 
 namespace py = pybind11;
 
@@ -324,7 +324,7 @@ and mastertest-cli make it; a call that fails raises DeviceError.)");
     module.def(
         "_decode_status",
         [](std::uint32_t value) {
-            const decoder::Status flags = decoder::DecodeStatus(value);
+            const decode::Status flags = decode::DecodeStatus(value);
             py::dict decoded;
             decoded["ack"] = flags.ack;
             decoded["nack"] = flags.nack;
@@ -334,7 +334,7 @@ and mastertest-cli make it; a call that fails raises DeviceError.)");
             decoded["receiver_level"] = flags.rxLevel;
             decoded["emitter_level"] = flags.txLevel;
             decoded["other_bits"] = flags.otherBits;
-            decoded["text"] = decoder::DescribeStatus(value);
+            decoded["text"] = decode::DescribeStatus(value);
             return decoded;
         },
         py::arg("value"), "Used by mastertest.Status: the decoder's flags and text of a status word.");

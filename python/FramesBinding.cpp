@@ -1,18 +1,18 @@
 // FramesBinding.cpp: mastertest.frames, the console's frames as the
 // command-line tool builds them (ops/Frames.h), and mastertest.decode and
-// decode_read, the decoder's text (rules/FrameDecoder.h).
+// decode_read, the decoder's text (decode/FrameDecoder.h).
 #include <array>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "decode/FrameDecoder.h"
 #include "ops/Frames.h"
 #include "python/Benches.h"
 #include "python/Bindings.h"
 #include "python/DeviceError.h"
 #include "python/DeviceLock.h"
 #include "python/Values.h"
-#include "rules/FrameDecoder.h"
 
 namespace py = pybind11;
 
@@ -107,7 +107,7 @@ DeviceError('I2cBufferRead', INVALID_ARG).)");
         "decode",
         [](const py::iterable &words) {
             const std::vector<std::uint32_t> list = WordsOf(words);
-            return Lines(decoder::DescribeFrameWords(list));
+            return Lines(decode::DescribeFrameWords(list));
         },
         py::arg("words"),
         R"(What frame words do on the bus, as mastertest-cli -d and the Bus log write it.
@@ -118,7 +118,7 @@ One line per frame or idle run, e.g.
         "decode_read",
         [](const py::iterable &words) {
             const std::vector<std::uint32_t> list = WordsOf(words);
-            return Lines(decoder::DescribeReadBack(list));
+            return Lines(decode::DescribeReadBack(list));
         },
         py::arg("words"),
         R"(What receiver FIFO words say, one line each: "1C0000A0 A0 ACK",

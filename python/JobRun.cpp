@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "ops/Vcd.h"
-#include "ops/Waveform.h"
+#include "decode/Vcd.h"
+#include "decode/Waveform.h"
 #include "python/DeviceLock.h"
 
 namespace py = pybind11;
@@ -77,8 +77,8 @@ std::string JobRun::SaveVcd() const
 {
     if (m_vcdPath.empty())
         return {};
-    const ops::Waveform wave = ops::WaveformOf(m_trace.sent, m_trace.received, m_trace.clockHz);
-    const std::string error = ops::SaveTextFile(m_vcdPath, ops::VcdText(wave));
+    const decode::Waveform wave = decode::WaveformOf(m_trace.sent, m_trace.received, m_trace.clockHz);
+    const std::string error = decode::SaveTextFile(m_vcdPath, decode::VcdText(wave));
     return error.empty() ? error : "the VCD file was not written: " + error;
 }
 

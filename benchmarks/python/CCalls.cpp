@@ -9,7 +9,7 @@
 
 #include "ops/Cards.h"
 #include "ops/Frames.h"
-#include "ops/MasterAccess.h"
+#include "ops/MasterOperations.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/card/Card.h"
-#include "platform/card/Probe.h"
+#include "platform/card/ProbeSteps.h"
 #include "platform/record/Recorder.h"
 
 namespace bench {

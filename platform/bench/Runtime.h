@@ -16,7 +16,7 @@
 
 #include "devices/PlxApi.h"
 #include "platform/card/Backend.h"
-#include "platform/card/Probe.h"
+#include "platform/card/ProbeSteps.h"
 #include "platform/record/Recorder.h"
 
 namespace bench {

@@ -11,7 +11,7 @@
 
 #include "devices/PlxApi.h"
 #include "platform/card/Card.h"
-#include "platform/card/Probe.h"
+#include "platform/card/ProbeSteps.h"
 #include "platform/card/RegisterWindow.h"
 
 namespace bench {

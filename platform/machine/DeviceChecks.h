@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/card/Probe.h"
+#include "platform/card/ProbeSteps.h"
 #include "platform/machine/ResourceWindow.h"
 
 namespace bench {

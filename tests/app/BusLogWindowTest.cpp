@@ -25,10 +25,10 @@
 
 #include "app/BusLog.h"
 #include "app/BusLogWindow.h"
-#include "app/WaveformView.h"
 #include "app/MasterTestApp.h"
+#include "app/WaveformView.h"
+#include "decode/Vcd.h"
 #include "dialog/ControlIds.h"
-#include "ops/Vcd.h"
 #include "platform/bench/Bench.h"
 #include "tests/support/MainDialogFixture.h"
 
@@ -292,10 +292,10 @@ TEST_F(BusLogWindowTest, SaveWritesTheLogAsText)
 }
 
 // The texts of a waveform's marks, in order.
-std::vector<std::string> MarkTexts(const ops::Waveform &wave)
+std::vector<std::string> MarkTexts(const decode::Waveform &wave)
 {
     std::vector<std::string> texts;
-    for (const ops::WaveMark &mark : wave.marks)
+    for (const decode::WaveMark &mark : wave.marks)
         texts.push_back(mark.text);
     return texts;
 }
@@ -334,7 +334,7 @@ TEST_F(BusLogWindowTest, TheSelectedFrameIsDrawnAsAWaveformWithWhatCameBack)
     // taken from the read that followed.
     Selected(window, RowOf(window, "VizuvaduridEmitterFIFOWrite("));
     ASSERT_TRUE(view->HasWave());
-    const ops::Waveform &wave = view->Wave();
+    const decode::Waveform &wave = view->Wave();
     EXPECT_EQ(wave.signals, (std::vector<std::string>{"scl", "sda"}));
     EXPECT_EQ(wave.clockHz, 100000u);
     EXPECT_EQ(MarkTexts(wave), (std::vector<std::string>{"S", "A0 W", "ACK", "00", "ACK", "12", "ACK", "34", "ACK", "P"}));
@@ -442,7 +442,7 @@ TEST_F(BusLogWindowTest, EachFrameIsDrawnWithTheRepliesItGaveBack)
         std::ifstream file(saved);
         std::stringstream text;
         text << file.rdbuf();
-        EXPECT_EQ(text.str(), ops::VcdText(view->Wave()));
+        EXPECT_EQ(text.str(), decode::VcdText(view->Wave()));
         return text.str();
     };
     EXPECT_EQ(saveVcd(writes[2], "read.vcd").find("\nx\"\n"), std::string::npos);
@@ -521,7 +521,7 @@ TEST_F(BusLogWindowTest, SaveWaveformWritesTheDrawnFrameAsVcd)
     std::ifstream file(saved);
     std::stringstream text;
     text << file.rdbuf();
-    EXPECT_EQ(text.str(), ops::VcdText(view->Wave()));
+    EXPECT_EQ(text.str(), decode::VcdText(view->Wave()));
     EXPECT_NE(text.str().find("$var wire 1 # tdi $end"), std::string::npos) << text.str();
 
     // Cancel writes nothing; a folder that cannot be written is told.

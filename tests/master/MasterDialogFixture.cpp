@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "dialog/ControlIds.h"
-#include "master/FifoLoop.h"
+#include "master/FifoLoopHandlers.h"
 
 void MasterDialogTest::Start(std::string_view bench)
 {

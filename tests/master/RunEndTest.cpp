@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dialog/ControlIds.h"
-#include "master/FifoLoop.h"
+#include "master/FifoLoopHandlers.h"
 #include "tests/master/MasterDialogFixture.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "decode/Waveform.h"
 #include "ops/Eeprom.h"
 #include "ops/I2cScan.h"
 #include "ops/I2cTransfer.h"
 #include "ops/JtagScan.h"
-#include "ops/MasterAccess.h"
-#include "ops/Waveform.h"
+#include "ops/MasterOperations.h"
 #include "tests/ops/OpsBench.h"
 
 namespace {
@@ -211,10 +211,10 @@ TEST_F(OpsBench, TheTraceOfAJobDrawsItsWaveform)
     ops::BusTrace trace;
     const ops::I2cScanResult result = ops::ScanI2c(ops::BusMaster{Master(0, 2), &trace});
     ASSERT_EQ(result.error, "");
-    const ops::Waveform wave = ops::WaveformOf(trace.sent, trace.received);
+    const decode::Waveform wave = decode::WaveformOf(trace.sent, trace.received);
     int acks = 0;
-    for (const ops::WaveMark &mark : wave.marks)
-        acks += mark.type == ops::WaveMark::Type::Ack && mark.quarter > 0 ? 1 : 0;
+    for (const decode::WaveMark &mark : wave.marks)
+        acks += mark.type == decode::WaveMark::Type::Ack && mark.quarter > 0 ? 1 : 0;
     // 0x48 and 0x50 acknowledge their address; 0x50, read, gets the master's NACK.
     EXPECT_EQ(acks, 2);
 }

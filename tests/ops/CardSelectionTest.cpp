@@ -10,7 +10,7 @@
 
 #include "devices/DalvoCard.h"
 #include "ops/CardSelection.h"
-#include "ops/MasterAccess.h"
+#include "ops/MasterOperations.h"
 #include "platform/registers/BridgeRegisters.h"
 #include "platform/registers/MasterRegisters.h"
 #include "tests/ops/OpsBench.h"

@@ -18,13 +18,13 @@
 #include <memory>
 #include <vector>
 
+#include "decode/Waveform.h"
 #include "ops/I2cDevIoctl.h"
-#include "ops/MasterAccess.h"
-#include "ops/Waveform.h"
+#include "ops/MasterOperations.h"
 #include "platform/bench/Bench.h"
-#include "tests/ops/OpsBench.h"
 #include "platform/bench/Runtime.h"
 #include "platform/simcard/SimCard.h"
+#include "tests/ops/OpsBench.h"
 #include "tests/platform/TestWindow.h"
 #include "tests/platform/dalvo/SimCardWindow.h"
 
@@ -377,7 +377,7 @@ TEST_F(I2cDevRdwr, AWriteThenAReadIsOneTransferWithARepeatedStart)
     EXPECT_EQ(memory_.Block(buffers[1]), std::vector<std::uint8_t>(image_.begin() + 5, image_.begin() + 7));
     // The waveform of the session: one START, a repeated one, one STOP.
     std::string marks;
-    for (const ops::WaveMark &mark : ops::WaveformOf(trace.sent, trace.received, trace.clockHz).marks)
+    for (const decode::WaveMark &mark : decode::WaveformOf(trace.sent, trace.received, trace.clockHz).marks)
         marks += (marks.empty() ? "" : " ") + mark.text;
     EXPECT_EQ(marks, "S A0 W ACK 05 ACK Sr A1 R ACK 26 ACK 2D NACK P");
 }
@@ -599,7 +599,7 @@ TEST_F(I2cDev, ADataByteNotAcknowledgedIsEioAndEndsTheTransfer)
     nacking.Arm(1);
     EXPECT_EQ(Smbus(I2C_SMBUS_READ, 0x08, I2C_SMBUS_BYTE_DATA, data), -EIO);
     std::string marks;
-    for (const ops::WaveMark &mark : ops::WaveformOf(trace.sent, trace.received, trace.clockHz).marks)
+    for (const decode::WaveMark &mark : decode::WaveformOf(trace.sent, trace.received, trace.clockHz).marks)
         marks += (marks.empty() ? "" : " ") + mark.text;
     EXPECT_EQ(marks, "S A0 W ACK 08 NACK P");
     // Nothing armed: the bus works on. (The EEPROM itself took the writes:

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "ops/MasterAccess.h"
+#include "ops/MasterOperations.h"
 #include "ops/RemoteBitbang.h"
 #include "tests/ops/OpsBench.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ops/MasterAccess.h"
+#include "ops/MasterOperations.h"
 #include "ops/Xvc.h"
 #include "tests/ops/OpsBench.h"
 

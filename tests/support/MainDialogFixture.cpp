@@ -13,7 +13,7 @@
 
 #include "board/Boards.h"
 #include "frames/FrameWords.h"
-#include "master/FifoLoop.h"
+#include "master/FifoLoopHandlers.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-// MasterAccess.h: the direct operations on one master or its card: the
+// MasterOperations.h: the direct operations on one master or its card: the
 // card's reset, the master's reset, one FIFO write of a frame, the receiver
 // FIFO read, the status read and the control write. Each returns the
 // library's status.

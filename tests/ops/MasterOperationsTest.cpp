@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ops/MasterAccess.h"
+#include "ops/MasterOperations.h"
 #include "tests/ops/OpsBench.h"
 
 namespace {

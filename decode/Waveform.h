@@ -1,7 +1,7 @@
 // Waveform.h: frame words and the receiver words that came back, as the
 // bus lines draw them: SCL and SDA, or TCK, TMS, TDI and TDO, a quarter of
 // a bus clock at a time, with START, STOP, acknowledges, bytes and TAP
-// states marked. The Bus log draws it and a VCD file (ops/Vcd.h) holds it.
+// states marked. The Bus log draws it and a VCD file (decode/Vcd.h) holds it.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
-namespace ops {
+namespace decode {
+
+// The bus clocks a master starts with (docs/registers.md).
+constexpr std::uint32_t kI2cClockHz = 100000;
+constexpr std::uint32_t kTckClockHz = 1000000;
 
 enum class WaveBus : std::uint8_t { I2c, Jtag };
 
@@ -61,4 +65,4 @@ Waveform WaveformOfReplies(std::span<const std::uint32_t> sent, std::span<const 
 Waveform WaveformOf(std::span<const std::uint32_t> sent, std::span<const std::uint32_t> received,
                     std::uint32_t clockHz = 0);
 
-} // namespace ops
+} // namespace decode

@@ -2,7 +2,7 @@
 // decode of the calls that carry bus words.
 #include <gtest/gtest.h>
 
-#include "rules/TraceLine.h"
+#include "decode/TraceLine.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Vcd.cpp: the VCD text of a waveform, and its file.
-#include "ops/Vcd.h"
+#include "decode/Vcd.h"
 
 #include <iterator>
 
 #include "rules/FrameFileSave.h"
 
-namespace ops {
+namespace decode {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::string SaveTextFile(const std::string &path, const std::string &text)
     return saved.ok ? std::string() : path + ": " + saved.reason;
 }
 
-} // namespace ops
+} // namespace decode

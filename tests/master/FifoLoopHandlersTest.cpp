@@ -1,4 +1,4 @@
-// FifoLoopTest.cpp: the FIFO write loop on the real dialog: its counts, its
+// FifoLoopHandlersTest.cpp: the FIFO write loop on the real dialog: its counts, its
 // Stop, the reset before every loop, inputs changed during a run, the
 // buttons and status line in each state, and what never reaches the FIFO.
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@
 #include "devices/PlxApi.h"
 #include "dialog/ControlIds.h"
 #include "frames/FrameWords.h"
-#include "master/FifoLoop.h"
+#include "master/FifoLoopHandlers.h"
 #include "ops/LoopPacer.h"
 #include "platform/dialogs/Wnd.h"
 #include "rules/HexText.h"

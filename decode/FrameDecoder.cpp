@@ -1,13 +1,13 @@
 // FrameDecoder.cpp: frame words, receiver FIFO words and the status register
 // decoded by the frame format of docs/frames.md.
-#include "rules/FrameDecoder.h"
+#include "decode/FrameDecoder.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "rules/FrameLength.h"
 
-namespace decoder {
+namespace decode {
 
 namespace {
 
@@ -682,4 +682,4 @@ std::string DescribeStatus(std::uint32_t word)
     return line;
 }
 
-} // namespace decoder
+} // namespace decode

@@ -1,6 +1,6 @@
-// FifoLoop.h: the state of the FIFO write loop, shared by the loop, the Stop
+// FifoLoopHandlers.h: the state of the FIFO write loop, shared by the loop, the Stop
 // handler and the ms/loop handler. The loop and the handlers are in
-// FifoLoop.cpp, the reset for tests in MasterStateReset.cpp.
+// FifoLoopHandlers.cpp, the reset for tests in MasterStateReset.cpp.
 #pragma once
 
 #include <cstdint>

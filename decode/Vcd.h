@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "ops/Waveform.h"
+#include "decode/Waveform.h"
 
-namespace ops {
+namespace decode {
 
 std::string VcdText(const Waveform &wave);
 
@@ -16,4 +16,4 @@ std::string VcdText(const Waveform &wave);
 // may not write left as it was). Returns "" or why not, the path first.
 std::string SaveTextFile(const std::string &path, const std::string &text);
 
-} // namespace ops
+} // namespace decode

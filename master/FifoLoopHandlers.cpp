@@ -1,6 +1,6 @@
-// FifoLoop.cpp: the FIFO write loop with its Stop, the ms/loop handler, and
+// FifoLoopHandlers.cpp: the FIFO write loop with its Stop, the ms/loop handler, and
 // Escape or the close box, which stop a run as Exit does.
-#include "master/FifoLoop.h"
+#include "master/FifoLoopHandlers.h"
 
 #include <charconv>
 #include <cstdio>

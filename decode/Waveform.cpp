@@ -1,13 +1,13 @@
 // Waveform.cpp: the cells of each frame played as line levels, the samples
 // put back where they were taken, and the marks an engineer reads.
-#include "ops/Waveform.h"
+#include "decode/Waveform.h"
 
 #include <cstdio>
 
 #include "devices/DalvoFrame.h"
-#include "ops/BusRun.h"
+#include "rules/CellFrames.h"
 
-namespace ops {
+namespace decode {
 
 namespace {
 
@@ -351,4 +351,4 @@ Waveform WaveformOf(std::span<const std::uint32_t> sent, std::span<const std::ui
     return WaveformOfReplies(sent, replies, clockHz);
 }
 
-} // namespace ops
+} // namespace decode

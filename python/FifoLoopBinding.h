@@ -1,4 +1,4 @@
-// WriteLoop.h: the FIFO write loop of ops/ (RunFifoLoop) run from Python:
+// FifoLoopBinding.h: the FIFO write loop of ops/ (RunFifoLoop) run from Python:
 // a frame written to one master every ms/loop for a number of loops, the
 // GIL released while it runs, a Python callback asked before every write
 // whether to stop, and Ctrl+C stopping it too.

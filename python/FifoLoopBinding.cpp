@@ -1,6 +1,6 @@
-// WriteLoop.cpp: the FIFO write loop's hooks for a Python run: the steady
+// FifoLoopBinding.cpp: the FIFO write loop's hooks for a Python run: the steady
 // settings of ops::SteadyLoop, the stop check in Python.
-#include "python/WriteLoop.h"
+#include "python/FifoLoopBinding.h"
 
 #include <optional>
 #include <string>

@@ -19,7 +19,7 @@
 
 #include "devices/DalvoFrame.h"
 
-namespace decoder {
+namespace decode {
 
 // A frame's kind, from its header.
 using FrameKind = dalvo::frame::Kind;
@@ -119,4 +119,4 @@ std::vector<std::string> DescribeReadBack(std::span<const std::uint32_t> words);
 // "401: ACK, receiver 4 words, emitter 0 words".
 std::string DescribeStatus(std::uint32_t word);
 
-} // namespace decoder
+} // namespace decode

@@ -1,5 +1,5 @@
-// MasterAccess.cpp: the direct operations on one master or its card.
-#include "ops/MasterAccess.h"
+// MasterOperations.cpp: the direct operations on one master or its card.
+#include "ops/MasterOperations.h"
 
 namespace ops {
 

@@ -1,4 +1,4 @@
-// WriteLoop.cpp: mastertest-cli write: the frame read from a file or
+// FifoLoopCommand.cpp: mastertest-cli write: the frame read from a file or
 // standard input, then the console's FIFO write loop (ops/FifoLoop.h) with
 // its counts and texts, Ctrl+C as its Stop, and a progress line on a terminal.
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include "cli/CaughtSignals.h"
 #include "cli/Output.h"
 #include "cli/Session.h"
+#include "decode/FrameDecoder.h"
 #include "ops/FifoLoop.h"
-#include "rules/FrameDecoder.h"
 #include "rules/HexFile.h"
 
 namespace cli {
@@ -117,7 +117,7 @@ int Session::Write(const Command &command, const Target &target, std::string_vie
     }
     const std::span<const std::uint32_t> words(frame.words.data(), std::size_t(frame.count));
     if (command.decode && !command.json)
-        PrintLines(decoder::DescribeFrameWords(words));
+        PrintLines(decode::DescribeFrameWords(words));
 
     // The console's loop: reset (when asked), the loop shown, the stop
     // check, the pause to ms/loop after the previous write, the write.
@@ -147,7 +147,7 @@ int Session::Write(const Command &command, const Target &target, std::string_vie
             .Number("failedCalls", counts.failedCalls)
             .Text("text", text);
         if (command.decode)
-            object.Raw("decoded", JsonTexts(decoder::DescribeFrameWords(words)));
+            object.Raw("decoded", JsonTexts(decode::DescribeFrameWords(words)));
         PrintJson(object);
     } else {
         std::printf("%s\n", text);

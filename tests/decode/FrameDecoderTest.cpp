@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "decode/FrameDecoder.h"
 #include "devices/Dalvo.h"
 #include "devices/PlxApi.h"
 #include "platform/bench/Bench.h"
-#include "rules/FrameDecoder.h"
 
 namespace {
 
-using decoder::FrameKind;
+using decode::FrameKind;
 using Words = std::vector<std::uint32_t>;
 
 std::string OneLine(const Words &words)
 {
-    const auto lines = decoder::DescribeFrameWords(words);
+    const auto lines = decode::DescribeFrameWords(words);
     std::string text;
     for (const auto &line : lines)
         text += (text.empty() ? "" : " | ") + line;
@@ -88,10 +88,10 @@ TEST(FrameDecoder, MalformedFramesSayWhatTheyAreAndWhereTheyStop)
          "the JTAG frame ends inside a byte (7 of 8 clocks)"},
     };
     for (const auto &row : rows) {
-        const auto items = decoder::DecodeFrameWords(row.words);
+        const auto items = decode::DecodeFrameWords(row.words);
         ASSERT_FALSE(items.empty()) << row.what;
-        ASSERT_EQ(items[0].type, decoder::Item::Type::Frame) << row.what;
-        const decoder::Frame &frame = items[0].frame;
+        ASSERT_EQ(items[0].type, decode::Item::Type::Frame) << row.what;
+        const decode::Frame &frame = items[0].frame;
         EXPECT_EQ(frame.error, row.error) << row.what;
         EXPECT_EQ(frame.errorWord, row.stopWord) << row.what;
         EXPECT_EQ(frame.errorCell, row.stopCell) << row.what;
@@ -135,10 +135,10 @@ TEST(FrameDecoder, ReadBackWordsAsTheBusReturnedThem)
         "1C0000A0 A0 ACK", "1C000000 00 ACK", "1C0000A1 A1 ACK",           "1C000012 12 ACK",
         "1C000134 34 NACK", "7D0000FF TDO FF", "DA010003 not a read-back word (loopback?)",
         "FFFFFFFF x 25 empty"};
-    EXPECT_EQ(decoder::DescribeReadBack(words), expected);
-    EXPECT_EQ(decoder::DescribeReadBack(Words{0xFFFFFFFF}), std::vector<std::string>{"FFFFFFFF empty"});
+    EXPECT_EQ(decode::DescribeReadBack(words), expected);
+    EXPECT_EQ(decode::DescribeReadBack(Words{0xFFFFFFFF}), std::vector<std::string>{"FFFFFFFF empty"});
     // Bits 9-15 set are no I2C read-back.
-    EXPECT_EQ(decoder::DecodeReadBack(0x1C0002A0).type, decoder::ReadBack::Type::Other);
+    EXPECT_EQ(decode::DecodeReadBack(0x1C0002A0).type, decode::ReadBack::Type::Other);
 }
 
 TEST(FrameDecoder, StatusFlagsAndLevels)
@@ -154,16 +154,16 @@ TEST(FrameDecoder, StatusFlagsAndLevels)
         {0x800C0, "800C0: no flag, receiver 0 words, emitter 0 words, other bits 0x800C0"},
     };
     for (const auto &row : rows)
-        EXPECT_EQ(decoder::DescribeStatus(row.word), row.text);
+        EXPECT_EQ(decode::DescribeStatus(row.word), row.text);
 }
 
 TEST(FrameDecoder, ConsoleLengthPatches)
 {
-    EXPECT_EQ(decoder::ConsoleLengthPatch(FrameKind::I2cWrite, 0), std::nullopt);
-    EXPECT_EQ(decoder::ConsoleLengthPatch(FrameKind::I2cWrite, 4), 3u);
-    EXPECT_EQ(decoder::ConsoleLengthPatch(FrameKind::JtagTdi, 4), 0x104u);
-    EXPECT_EQ(decoder::ConsoleLengthPatch(FrameKind::JtagTms, 0), 0x100u);
-    EXPECT_EQ(decoder::ConsoleLengthPatch(FrameKind::I2cRead, 4), std::nullopt);
+    EXPECT_EQ(decode::ConsoleLengthPatch(FrameKind::I2cWrite, 0), std::nullopt);
+    EXPECT_EQ(decode::ConsoleLengthPatch(FrameKind::I2cWrite, 4), 3u);
+    EXPECT_EQ(decode::ConsoleLengthPatch(FrameKind::JtagTdi, 4), 0x104u);
+    EXPECT_EQ(decode::ConsoleLengthPatch(FrameKind::JtagTms, 0), 0x100u);
+    EXPECT_EQ(decode::ConsoleLengthPatch(FrameKind::I2cRead, 4), std::nullopt);
 }
 
 // Round trips through the device library: random byte lists of every length
@@ -178,11 +178,11 @@ protected:
         ASSERT_EQ(VizuvaduridInit(&master_, 1, handle_), PLX_STATUS_OK);
     }
 
-    static decoder::Frame OnlyFrame(const std::array<std::uint32_t, DALVO_FRAME_WORDS> &words, int count)
+    static decode::Frame OnlyFrame(const std::array<std::uint32_t, DALVO_FRAME_WORDS> &words, int count)
     {
-        const auto items = decoder::DecodeFrameWords(std::span(words.data(), std::size_t(count)));
+        const auto items = decode::DecodeFrameWords(std::span(words.data(), std::size_t(count)));
         EXPECT_EQ(items.size(), 1u);
-        EXPECT_EQ(items.at(0).type, decoder::Item::Type::Frame);
+        EXPECT_EQ(items.at(0).type, decode::Item::Type::Frame);
         EXPECT_EQ(items.at(0).count, std::size_t(count));
         return items.at(0).frame;
     }
@@ -214,14 +214,14 @@ TEST_F(RoundTrip, ConversionsDecodeBackToTheirBytes)
             const int written = c.convert(bytes.data(), words.data(), n);
             ASSERT_GT(written, 0);
             // The console's length patch changes nothing the master does.
-            if (const auto patch = decoder::ConsoleLengthPatch(c.kind, n))
+            if (const auto patch = decode::ConsoleLengthPatch(c.kind, n))
                 words[1] |= *patch << 8;
-            const decoder::Frame frame = OnlyFrame(words, written);
+            const decode::Frame frame = OnlyFrame(words, written);
             ASSERT_TRUE(frame.Ok()) << frame.error << " n = " << n;
             EXPECT_EQ(frame.kind, c.kind);
             EXPECT_EQ(frame.count, n);
-            EXPECT_EQ(frame.Bytes(), bytes) << decoder::KindName(c.kind) << " n = " << n;
-            EXPECT_EQ(frame.lengthPatch, decoder::ConsoleLengthPatch(c.kind, n).value_or(0));
+            EXPECT_EQ(frame.Bytes(), bytes) << decode::KindName(c.kind) << " n = " << n;
+            EXPECT_EQ(frame.lengthPatch, decode::ConsoleLengthPatch(c.kind, n).value_or(0));
         }
     }
 }
@@ -233,7 +233,7 @@ TEST_F(RoundTrip, BufferReadDecodesBackToItsCount)
         BufferRef ref{&master_, 0};
         ASSERT_EQ(I2cBufferRead(&ref, DALVO_I2C_MODE_EEPROM, words.data(), n), PLX_STATUS_OK);
         const int length = int(2 + (9 * n + 11 + 3) / 4);
-        const decoder::Frame frame = OnlyFrame(words, length);
+        const decode::Frame frame = OnlyFrame(words, length);
         ASSERT_TRUE(frame.Ok()) << frame.error << " n = " << n;
         EXPECT_EQ(frame.kind, FrameKind::I2cRead);
         EXPECT_EQ(frame.Bytes(), std::vector<std::uint8_t>{0xA1});
@@ -241,7 +241,7 @@ TEST_F(RoundTrip, BufferReadDecodesBackToItsCount)
         ASSERT_EQ(frame.slots.size(), n + 1);
         for (std::uint32_t i = 1; i <= n; ++i)
             EXPECT_EQ(frame.slots[i].ack,
-                      i == n ? decoder::I2cSlot::Ack::MasterNack : decoder::I2cSlot::Ack::MasterAck);
+                      i == n ? decode::I2cSlot::Ack::MasterNack : decode::I2cSlot::Ack::MasterAck);
     }
 }
 
@@ -286,8 +286,8 @@ TEST(FrameDecoder, CellFramesReadAsTheirEventsOrSayWhereTheyStop)
         {"bits 27-31", {0xDA060001, 0x08040001, 0x00004545}, "the length word has bits 27-31 set"},
     };
     for (const auto &row : rows) {
-        const auto items = decoder::DecodeFrameWords(row.words);
-        ASSERT_EQ(items.at(0).type, decoder::Item::Type::Frame) << row.what;
+        const auto items = decode::DecodeFrameWords(row.words);
+        ASSERT_EQ(items.at(0).type, decode::Item::Type::Frame) << row.what;
         EXPECT_EQ(items[0].frame.error, row.error) << row.what;
     }
     const std::vector<std::string> replies{"1E010000 SDA 1 sample 0", "1E080012 SDA 8 samples 12",
@@ -295,8 +295,8 @@ TEST(FrameDecoder, CellFramesReadAsTheirEventsOrSayWhereTheyStop)
                                            "1E020004 not a read-back word (loopback?)",
                                            "1E2800FF SDA 8 samples FF (passed over: the transfer had ended at a NACK)",
                                            "7E210001 not a read-back word (loopback?)"};
-    EXPECT_EQ(decoder::DescribeReadBack(
+    EXPECT_EQ(decode::DescribeReadBack(
                   Words{0x1E010000, 0x1E080012, 0x7E10ABCD, 0x7E050011, 0x1E020004, 0x1E2800FF, 0x7E210001}),
               replies);
-    EXPECT_EQ(decoder::DescribeStatus(0x421), "421: ACK BUSY, receiver 4 words, emitter 0 words");
+    EXPECT_EQ(decode::DescribeStatus(0x421), "421: ACK BUSY, receiver 4 words, emitter 0 words");
 }

@@ -1,7 +1,7 @@
 // TraceLine.cpp: trace lines read back, and decoded.
-#include "rules/TraceLine.h"
+#include "decode/TraceLine.h"
 
-#include "rules/FrameDecoder.h"
+#include "decode/FrameDecoder.h"
 #include "rules/HexScan.h"
 
 namespace {
@@ -107,13 +107,13 @@ std::vector<std::string> DecodeTraceCall(const TraceCall &call)
             std::uint32_t status = 0;
             if (arg.rfind("0x", 0) != 0 || !ReadHexToken(arg, status))
                 return {};
-            return {decoder::DescribeStatus(status)};
+            return {decode::DescribeStatus(status)};
         }
         const auto words = TraceWords(arg);
         if (!words || words->empty())
             return {};
-        return decoded.meaning == WordsArgument::Meaning::Frame ? decoder::DescribeFrameWords(*words)
-                                                                : decoder::DescribeReadBack(*words);
+        return decoded.meaning == WordsArgument::Meaning::Frame ? decode::DescribeFrameWords(*words)
+                                                                : decode::DescribeReadBack(*words);
     }
     return {};
 }

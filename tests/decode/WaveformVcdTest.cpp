@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ops/Vcd.h"
-#include "ops/Waveform.h"
+#include "decode/Vcd.h"
+#include "decode/Waveform.h"
 #include "rules/CellFrames.h"
 
 namespace {
@@ -25,18 +25,18 @@ const std::vector<std::uint32_t> kI2cFrame = {0xDA05000C, 0x00600005, 0x41404180
                                               0x4D4D4D4D, 0x4D4D405D, 0x4D4D4D4D, 0xC0415D4D};
 const std::vector<std::uint32_t> kI2cReplies = {0x1E010000, 0x1E010000, 0x1E010000, 0x1E080012, 0x1E080034};
 
-std::vector<std::string> MarkTexts(const ops::Waveform &wave)
+std::vector<std::string> MarkTexts(const decode::Waveform &wave)
 {
     std::vector<std::string> texts;
-    for (const ops::WaveMark &mark : wave.marks)
+    for (const decode::WaveMark &mark : wave.marks)
         texts.push_back(mark.text);
     return texts;
 }
 
 TEST(Waveform, MarksTheI2cEventsOfACellFrame)
 {
-    const ops::Waveform wave = ops::WaveformOf(kI2cFrame, kI2cReplies);
-    EXPECT_EQ(wave.bus, ops::WaveBus::I2c);
+    const decode::Waveform wave = decode::WaveformOf(kI2cFrame, kI2cReplies);
+    EXPECT_EQ(wave.bus, decode::WaveBus::I2c);
     EXPECT_EQ(wave.signals, (std::vector<std::string>{"scl", "sda"}));
     EXPECT_EQ(MarkTexts(wave), (std::vector<std::string>{"S", "A0 W", "ACK", "00", "ACK", "Sr", "A1 R", "ACK", "12",
                                                          "ACK", "34", "NACK", "P"}));
@@ -49,10 +49,10 @@ TEST(Waveform, DrawsTheConsolesFramesTooWithTheirReadBack)
     const std::vector<std::uint32_t> words = {0xDA01000A, 0x00000304, 0x41404180, 0x40404040, 0x40404D40, 0x40404040,
                                               0x404D4040, 0x40414040, 0x4D404140, 0x41414040, 0x40404140, 0x0000C04D};
     const std::vector<std::uint32_t> back = {0x1C0000A0, 0x1C000000, 0x1C000012, 0x1C000134};
-    EXPECT_EQ(MarkTexts(ops::WaveformOf(words, back)),
+    EXPECT_EQ(MarkTexts(decode::WaveformOf(words, back)),
               (std::vector<std::string>{"S", "A0 W", "ACK", "00", "ACK", "12", "ACK", "34", "NACK", "P"}));
     // Without the read-back the acknowledges are not known.
-    EXPECT_EQ(MarkTexts(ops::WaveformOf(words, {}))[2], "ACK?");
+    EXPECT_EQ(MarkTexts(decode::WaveformOf(words, {}))[2], "ACK?");
 }
 
 // A write to 0x50 whose address is refused, as the master runs it: S, the
@@ -71,7 +71,7 @@ const std::vector<std::uint32_t> kRefusedReplies = {0x1E010001, 0x1E210001, 0x1E
 
 TEST(Waveform, ARefusedByteEndsTheTransferWithStopAtOnce)
 {
-    const ops::Waveform wave = ops::WaveformOf(RefusedWrite(), kRefusedReplies);
+    const decode::Waveform wave = decode::WaveformOf(RefusedWrite(), kRefusedReplies);
     EXPECT_EQ(MarkTexts(wave), (std::vector<std::string>{"S", "A0 W", "NACK", "P"}));
     EXPECT_EQ(wave.quarters, (1 + 9 + 1) * 4);
 }
@@ -80,18 +80,18 @@ TEST(Waveform, ARefusedByteEndsTheTransferWithStopAtOnce)
 // of another kind) leaves its own group unknown and moves no other.
 TEST(Waveform, PairsEachReplyWithItsGroupAndDrawsTheUnknownAsUnknown)
 {
-    EXPECT_EQ(ops::RepliesOf(kI2cFrame), 5u);
+    EXPECT_EQ(decode::RepliesOf(kI2cFrame), 5u);
     // I2C read of 2 bytes at A1 (the console's I2C read frame): the address
     // slot and two read slots.
     const std::vector<std::uint32_t> read = {0xDA020008, 0x00000003, 0x41404180, 0x40404040, 0x4D4D4D41,
                                              0x4D4D4D4D, 0x4D404D4D, 0x4D4D4D4D, 0x414D4D4D, 0x000000C0};
-    ASSERT_EQ(ops::RepliesOf(read), 3u);
+    ASSERT_EQ(decode::RepliesOf(read), 3u);
     std::vector<std::uint32_t> two = read;
     two.insert(two.end(), read.begin(), read.end());
-    EXPECT_EQ(ops::RepliesOf(two), 6u);
-    EXPECT_EQ(ops::RepliesOf(std::vector<std::uint32_t>{0x12345678}), 0u);
+    EXPECT_EQ(decode::RepliesOf(two), 6u);
+    EXPECT_EQ(decode::RepliesOf(std::vector<std::uint32_t>{0x12345678}), 0u);
 
-    using R = ops::Reply;
+    using R = decode::Reply;
     const struct {
         const char *what;
         std::vector<R> replies;
@@ -109,42 +109,42 @@ TEST(Waveform, PairsEachReplyWithItsGroupAndDrawsTheUnknownAsUnknown)
         {"none", {}, {"S", "A1 R", "ACK?", "??", "ACK", "??", "NACK", "P"}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(MarkTexts(ops::WaveformOfReplies(read, c.replies)), c.marks) << c.what;
+        EXPECT_EQ(MarkTexts(decode::WaveformOfReplies(read, c.replies)), c.marks) << c.what;
 
     // Unknown levels are unknown on SDA and in the VCD, not drawn high.
-    const ops::Waveform unknown = ops::WaveformOfReplies(read, std::vector<R>{R(0x1C0000A1)});
+    const decode::Waveform unknown = decode::WaveformOfReplies(read, std::vector<R>{R(0x1C0000A1)});
     const auto sdaUnknown = std::count_if(unknown.edges.begin(), unknown.edges.end(),
-                                          [](const ops::WaveEdge &edge) { return edge.signal == 1 && edge.level == 'x'; });
+                                          [](const decode::WaveEdge &edge) { return edge.signal == 1 && edge.level == 'x'; });
     EXPECT_GT(sdaUnknown, 0);
-    EXPECT_NE(ops::VcdText(unknown).find("\nx\"\n"), std::string::npos);
-    const ops::Waveform known = ops::WaveformOfReplies(read, std::vector<R>{R(0x1C0000A1), R(0x1C000012), R(0x1C000134)});
-    EXPECT_EQ(ops::VcdText(known).find("\nx\"\n"), std::string::npos);
+    EXPECT_NE(decode::VcdText(unknown).find("\nx\"\n"), std::string::npos);
+    const decode::Waveform known = decode::WaveformOfReplies(read, std::vector<R>{R(0x1C0000A1), R(0x1C000012), R(0x1C000134)});
+    EXPECT_EQ(decode::VcdText(known).find("\nx\"\n"), std::string::npos);
 }
 
 TEST(Waveform, SkipsWordsThatStartNoFrame)
 {
     std::vector<std::uint32_t> words = {0x00000000, 0x12345678};
     words.insert(words.end(), kI2cFrame.begin(), kI2cFrame.end());
-    EXPECT_EQ(MarkTexts(ops::WaveformOf(words, kI2cReplies)).size(), 13u);
-    EXPECT_TRUE(ops::WaveformOf({}, {}).marks.empty());
+    EXPECT_EQ(MarkTexts(decode::WaveformOf(words, kI2cReplies)).size(), 13u);
+    EXPECT_TRUE(decode::WaveformOf({}, {}).marks.empty());
 }
 
 TEST(Vcd, NamesTheLinesAndCountsTheBusClock)
 {
-    const std::string text = ops::VcdText(ops::WaveformOf(kI2cFrame, kI2cReplies));
+    const std::string text = decode::VcdText(decode::WaveformOf(kI2cFrame, kI2cReplies));
     EXPECT_NE(text.find("$timescale 100 ns $end"), std::string::npos); // 100 kHz: a quarter is 2.5 us
     EXPECT_NE(text.find("$var wire 1 ! scl $end"), std::string::npos);
     EXPECT_NE(text.find("$var wire 1 \" sda $end"), std::string::npos);
     EXPECT_NE(text.find("\n#4800\n"), std::string::npos); // 48 cells of 10 us end at 480 us
-    ops::Waveform fast = ops::WaveformOf(kI2cFrame, kI2cReplies, 400000);
-    EXPECT_NE(ops::VcdText(fast).find("$timescale 1 ns $end"), std::string::npos); // 625 ns a quarter
+    decode::Waveform fast = decode::WaveformOf(kI2cFrame, kI2cReplies, 400000);
+    EXPECT_NE(decode::VcdText(fast).find("$timescale 1 ns $end"), std::string::npos); // 625 ns a quarter
 }
 
 // sigrok-cli's annotations of `vcd` for one protocol decoder.
 std::vector<std::string> Sigrok(const std::string &vcd, const std::string &decoder, const std::string &classes)
 {
     const fs::path file = fs::temp_directory_path() / ("mastertest-" + decoder + "-" + std::to_string(getpid()) + ".vcd");
-    EXPECT_EQ(ops::SaveTextFile(file.string(), vcd), "");
+    EXPECT_EQ(decode::SaveTextFile(file.string(), vcd), "");
     const std::string channels = decoder == "i2c" ? "i2c:scl=scl:sda=sda" : "jtag:tck=tck:tms=tms:tdi=tdi:tdo=tdo";
     const std::string command =
         "sigrok-cli -I vcd -i '" + file.string() + "' -P " + channels + " -A " + decoder + "=" + classes + " 2>&1";
@@ -166,12 +166,12 @@ std::vector<std::string> Sigrok(const std::string &vcd, const std::string &decod
 
 TEST(SigrokDecodes, OurI2cVcdToTheEventsOurWaveformMarks)
 {
-    const ops::Waveform wave = ops::WaveformOf(kI2cFrame, kI2cReplies);
+    const decode::Waveform wave = decode::WaveformOf(kI2cFrame, kI2cReplies);
     // Our marks in sigrok's words.
     std::vector<std::string> expected;
     bool reading = false;
-    for (const ops::WaveMark &mark : wave.marks) {
-        using Type = ops::WaveMark::Type;
+    for (const decode::WaveMark &mark : wave.marks) {
+        using Type = decode::WaveMark::Type;
         switch (mark.type) {
         case Type::Start: expected.push_back("Start"); break;
         case Type::RepeatedStart: expected.push_back("Start repeat"); break;
@@ -192,7 +192,7 @@ TEST(SigrokDecodes, OurI2cVcdToTheEventsOurWaveformMarks)
         }
     }
     std::vector<std::string> decoded;
-    for (const std::string &line : Sigrok(ops::VcdText(wave), "i2c",
+    for (const std::string &line : Sigrok(decode::VcdText(wave), "i2c",
                                           "start:repeat-start:stop:ack:nack:address-read:address-write:data-read:data-write"))
         if (line != "Write" && line != "Read") // the R/W bit's own note, beside the address
             decoded.push_back(line);
@@ -203,7 +203,7 @@ TEST(SigrokDecodes, ARefusedAddressAsI2ctransfersBusShowsIt)
 {
     std::string decoded;
     for (const std::string &line :
-         Sigrok(ops::VcdText(ops::WaveformOf(RefusedWrite(), kRefusedReplies)), "i2c",
+         Sigrok(decode::VcdText(decode::WaveformOf(RefusedWrite(), kRefusedReplies)), "i2c",
                 "start:stop:ack:nack:address-write:data-write"))
         decoded += (decoded.empty() ? "" : "|") + line;
     EXPECT_EQ(decoded, "Start|Write|Address write: 50|NACK|Stop");
@@ -223,18 +223,18 @@ TEST(SigrokDecodes, OurJtagVcdToTheTapStatesAndTheIdcodeOurWaveformShows)
     const auto frames = cells.Take();
     ASSERT_EQ(frames.size(), 1u);
     const std::vector<std::uint32_t> replies = {0x7E105AFF, 0x7E101DA1};
-    const ops::Waveform wave = ops::WaveformOf(frames[0], replies);
-    EXPECT_EQ(wave.bus, ops::WaveBus::Jtag);
+    const decode::Waveform wave = decode::WaveformOf(frames[0], replies);
+    EXPECT_EQ(wave.bus, decode::WaveBus::Jtag);
 
     std::vector<std::string> states;
-    for (const ops::WaveMark &mark : wave.marks)
-        if (mark.type == ops::WaveMark::Type::State)
+    for (const decode::WaveMark &mark : wave.marks)
+        if (mark.type == decode::WaveMark::Type::State)
             states.push_back(mark.text);
     EXPECT_EQ(states, (std::vector<std::string>{"TEST-LOGIC-RESET", "RUN-TEST/IDLE", "SELECT-DR-SCAN", "CAPTURE-DR",
                                                 "SHIFT-DR", "EXIT1-DR", "UPDATE-DR", "SELECT-DR-SCAN",
                                                 "SELECT-IR-SCAN", "TEST-LOGIC-RESET"}));
 
-    const std::string vcd = ops::VcdText(wave);
+    const std::string vcd = decode::VcdText(wave);
     // sigrok's decoder starts in a state of its own; from the first
     // Test-Logic-Reset on, its states (one a clock) run through ours.
     std::vector<std::string> seen;

@@ -1,4 +1,4 @@
-// Probe.h: the steps of a card's bring-up as the platform judges them for
+// ProbeSteps.h: the steps of a card's bring-up as the platform judges them for
 // the probe (PlxPciProbe): what was found, a verdict, and the fix.
 #pragma once
 
