@@ -42,12 +42,6 @@ std::string Card::Name() const
             kHexDigits[(slot >> 4) & 0xF], kHexDigits[slot & 0xF]};
 }
 
-const DalvoCardProfile &Card::Profile() const
-{
-    const DalvoCardProfile *profile = DalvoCardProfileOf(vendorId, deviceId);
-    return profile != nullptr ? *profile : *DalvoCardProfileOf(DALVO_PLX_VENDOR_ID, DALVO_PLX9030_DEVICE_ID);
-}
-
 std::string Card::Position() const
 {
     char text[16];
@@ -101,6 +95,12 @@ void Card::TellOnce(const std::string &text)
 {
     if (m_told.insert(text).second)
         Tell(text);
+}
+
+const DalvoCardProfile &ProfileOf(const Card *card)
+{
+    const DalvoCardProfile *profile = card != nullptr ? DalvoCardProfileOf(card->vendorId, card->deviceId) : nullptr;
+    return profile != nullptr ? *profile : *DalvoCardProfileOf(DALVO_PLX_VENDOR_ID, DALVO_PLX9030_DEVICE_ID);
 }
 
 } // namespace bench

@@ -60,9 +60,6 @@ struct Card {
 
     // "card@BB:SS"
     std::string Name() const;
-    // The profile of the card's IDs; a card no profile describes is driven
-    // as the PLX 9030 card.
-    const DalvoCardProfile &Profile() const;
     // "bb:ss.0", as lspci writes it.
     std::string Position() const;
     // Writes `text` to stderr unless this card said it before.
@@ -128,5 +125,9 @@ struct Card {
 private:
     std::set<std::string> m_told;
 };
+
+// The profile of the card's IDs (devices/DalvoCard.h); a card no profile
+// describes, or no card, is driven as the PLX 9030 card.
+const DalvoCardProfile &ProfileOf(const Card *card);
 
 } // namespace bench

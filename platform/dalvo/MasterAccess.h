@@ -22,7 +22,8 @@ struct Master {
     int number = 0;          // 1 to the card's masters
 };
 
-void FillDescriptor(MasterDescriptor &descriptor, PlxDeviceHandle handle, int number);
+// `block`: the master's block in BAR2, by the card's profile.
+void FillDescriptor(MasterDescriptor &descriptor, PlxDeviceHandle handle, int number, std::uint32_t block);
 // PLX_STATUS_OK and the master, or why the descriptor is refused:
 // NULL_PARAM, NOT_INITIALISED (never filled, forged). A descriptor whose
 // card belongs to a bench since replaced passes here and is refused by its

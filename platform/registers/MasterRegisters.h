@@ -16,9 +16,8 @@ namespace regs::master {
 constexpr std::uint32_t kBar = DALVO_PLX9030_MASTER_BAR;
 constexpr std::uint32_t kBarSize = DALVO_PLX9030_MASTER_BAR_SIZE;
 constexpr std::uint32_t kBlockSize = DALVO_PLX9030_BLOCK_STRIDE;
-constexpr int kMasters = DALVO_PLX9030_MASTERS;
 
-// Byte offset of master m's block (m = 1..kMasters) in BAR2.
+// Byte offset of master m's block (m = 1..DALVO_PLX9030_MASTERS) in BAR2.
 constexpr std::uint32_t Block(int master)
 {
     return DALVO_PLX9030_BLOCK_OFFSET + std::uint32_t(master - 1) * kBlockSize;
