@@ -16,7 +16,6 @@
 
 #include "cli/CaughtSignals.h"
 #include "cli/Output.h"
-#include "cli/RegisterCommands.h"
 #include "decode/Vcd.h"
 #include "ops/Eeprom.h"
 #include "ops/I2cScan.h"
@@ -32,6 +31,8 @@ int BusFailure(std::string_view where, std::string_view job, const std::string &
     PrintError(where, std::string(job) + ": " + error);
     return kExitDevice;
 }
+
+} // namespace
 
 int I2cScan(const Command &command, const ops::BusMaster &master, std::string_view where)
 {
@@ -59,6 +60,8 @@ int I2cScan(const Command &command, const ops::BusMaster &master, std::string_vi
     return kExitDone;
 }
 
+namespace {
+
 // A message as i2ctransfer -v prints it: "msg 0: addr 0x50, write, len 2,
 // buf 0x00 0x10".
 std::string MessageLine(std::size_t index, const ops::I2cMessage &message)
@@ -68,6 +71,8 @@ std::string MessageLine(std::size_t index, const ops::I2cMessage &message)
                   message.read ? "read" : "write", unsigned(message.length));
     return message.data.empty() ? std::string(head) : std::string(head) + ", buf " + ops::I2cBytesText(message.data);
 }
+
+} // namespace
 
 int I2cTransfer(const Command &command, const ops::BusMaster &master, std::string_view where)
 {
@@ -117,6 +122,8 @@ int I2cTransfer(const Command &command, const ops::BusMaster &master, std::strin
     }
     return nack.empty() ? kExitDone : kExitDevice;
 }
+
+namespace {
 
 // A progress bar on standard error when it is a terminal, redrawn in place.
 class ProgressBar {
@@ -196,6 +203,8 @@ int WriteImageOut(const std::vector<std::uint8_t> &memory)
     std::fwrite(memory.data(), 1, memory.size(), stdout);
     return FlushOutput();
 }
+
+} // namespace
 
 int Eeprom(const Command &command, const ops::BusMaster &master, std::string_view where)
 {
@@ -310,8 +319,6 @@ int JtagScan(const Command &command, const ops::BusMaster &master, std::string_v
     return kExitDone;
 }
 
-} // namespace
-
 int BusClock(const Command &command, const ops::MasterRef &master, frame::CellKind bus, std::string_view where,
              std::uint32_t &clockHz)
 {
@@ -337,10 +344,10 @@ int WriteVcd(const Command &command, std::span<const std::uint32_t> sent, std::s
     return kExitDone;
 }
 
-int RunBusJob(const Command &command, const ops::MasterRef &target, std::string_view where)
+int RunBusJob(const Command &command, const ops::MasterRef &target, frame::CellKind bus, BusJob job,
+              std::string_view where)
 {
     ops::BusTrace trace;
-    const frame::CellKind bus = command.verb == Verb::JtagScan ? frame::CellKind::Jtag : frame::CellKind::I2c;
     if (const int status = BusClock(command, target, bus, where, trace.clockHz); status != kExitDone)
         return status;
     // SIGINT and SIGTERM stop the job at its next frame boundary.
@@ -348,17 +355,7 @@ int RunBusJob(const Command &command, const ops::MasterRef &target, std::string_
     const std::function<bool()> stopAsked = [] { return CaughtSignals::Caught() != 0; };
     ops::BusMaster master{target, command.vcd.empty() ? nullptr : &trace, trace.clockHz};
     master.stopAsked = &stopAsked;
-    int status = kExitUsage;
-    switch (command.verb) {
-    case Verb::I2cScan: status = I2cScan(command, master, where); break;
-    case Verb::I2cTransfer: status = I2cTransfer(command, master, where); break;
-    case Verb::Eeprom: status = Eeprom(command, master, where); break;
-    case Verb::JtagScan: status = JtagScan(command, master, where); break;
-    case Verb::I2cGet: status = I2cGet(command, master, where); break;
-    case Verb::I2cSet: status = I2cSet(command, master, where); break;
-    case Verb::I2cDump: status = I2cDump(command, master, where); break;
-    default: break;
-    }
+    const int status = job(command, master, where);
     // The waveform of what ran, a failed job's too: it shows where it failed.
     const int written = WriteVcd(command, trace.sent, trace.received, trace.clockHz, where);
     // A job a signal stopped (its message said so) ends as the signal asks:

@@ -38,7 +38,7 @@ int PrintChecklist(const Command &command, const std::string &position, const op
                       .Number("warned", warned)
                       .Number("failed", failed));
     else
-        std::printf("%s %s: %d passed, %d warned, %d failed\n", VerbName(command.verb).c_str(), position.c_str(),
+        std::printf("%s %s: %d passed, %d warned, %d failed\n", command.row->name, position.c_str(),
                     passed, warned, failed);
     return failed != 0 ? kExitMismatch : kExitDone;
 }

@@ -1,6 +1,6 @@
-// CommandLine.h: mastertest-cli's commands as words: the command table, the
-// parse of one command (from the shell's arguments or a script line) and
-// the help texts.
+// CommandLine.h: mastertest-cli's commands as words: the parse of one
+// command (from the shell's arguments or a script line) by the command
+// table's rows, and the help texts.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+#include "cli/Commands.h"
 
-enum class Verb {
-    List, Reset, Status, Read, Ctrl, Write, I2c, I2cRead, Tdi, Tms, Run, ExpectRead, ExpectStatus,
-    I2cScan, I2cTransfer, Eeprom, JtagScan, Probe, Selftest, JtagServer,
-    I2cGet, I2cSet, I2cDump, I2cDev,
-};
+namespace cli {
 
 // A card's place on the PCI bus, as -s names it (domain 0000, function 0:
 // the only ones the console's scan looks at).
@@ -43,7 +39,7 @@ constexpr std::uint32_t kMaxWaitSeconds = 3600;
 constexpr std::uint32_t kMaxIdleSeconds = 86400;
 
 struct Command {
-    Verb verb = Verb::List;
+    const CommandRow *row = nullptr; // the command's row of the table, set by the parse
     std::optional<CardPosition> card; // -s
     std::uint32_t master = 1;         // -m
     bool json = false;                // --json
@@ -98,13 +94,10 @@ struct Command {
 struct CommandLine {
     enum class Action { Execute, Help, Version, Error } action = Action::Error;
     Command command;
-    std::optional<Verb> helpVerb; // COMMAND --help
+    const CommandRow *helpCommand = nullptr; // COMMAND --help
     std::string error;            // one line, for Action::Error
     bool masterGiven = false;     // -m was given (a script line keeps its own)
 };
-
-// Whether the command takes -m: every command that works on one master.
-bool TakesMaster(Verb verb);
 
 // `args` are the words after the program name (or of a script line), read
 // as getopt_long reads them: options anywhere, --opt=value or --opt value,
@@ -114,9 +107,8 @@ CommandLine ParseCommandLine(std::span<const std::string> args);
 
 // The usage of one command, or of the tool with its commands, options,
 // environment and exit status.
-std::string HelpText(std::optional<Verb> verb);
+// `row` null: the tool's.
+std::string HelpText(const CommandRow *row);
 std::string VersionText();
-// The command's name as typed: "i2c-read", "expect read".
-std::string VerbName(Verb verb);
 
 } // namespace cli

@@ -108,7 +108,7 @@ FrameRead ReadFrame(const std::string &path)
 
 } // namespace
 
-int Session::Write(const Command &command, const Target &target, std::string_view where)
+int Session::Write(const Command &command, const CardTarget &target, std::string_view where)
 {
     const FrameRead frame = ReadFrame(command.path);
     if (!frame.error.empty()) {

@@ -8,7 +8,7 @@
 
 namespace cli {
 
-int Session::I2cDev(const Command &command, const Target &target, std::string_view where)
+int Session::I2cDev(const Command &command, const CardTarget &target, std::string_view where)
 {
     std::vector<ServedMaster> masters;
     if (!command.allMasters) {

@@ -53,6 +53,11 @@ void PrintFailedJson(JsonObject object, int status)
     s_errorPrinted = true;
 }
 
+void MarkErrorObjectPrinted()
+{
+    s_errorPrinted = true;
+}
+
 void PrintErrorObject(int status, int scriptLine)
 {
     if (s_errorPrinted) {
@@ -155,17 +160,9 @@ void PrintJson(const JsonObject &object)
 JsonObject CommandObject(const Command &command)
 {
     JsonObject object;
-    object.Text("command", VerbName(command.verb));
+    object.Text("command", command.row->name);
     if (command.scriptLine > 0)
         object.Number("line", command.scriptLine);
-    if (command.verb == Verb::ExpectRead) {
-        std::vector<std::string> words;
-        for (const std::uint32_t word : command.words)
-            words.push_back(Hex(word, 8));
-        object.Raw("expected", JsonTexts(words)).Bool("expectedEmpty", command.restEmpty);
-    } else if (command.verb == Verb::ExpectStatus) {
-        object.Text("expected", Hex(command.value, 2));
-    }
     return object;
 }
 

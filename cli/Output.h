@@ -57,6 +57,9 @@ void PrintErrorObject(int status, int scriptLine = 0);
 // line as "error" and the status as "exit" are added, and the error object
 // that would follow is left out, so a failed result is one object.
 void PrintFailedJson(JsonObject object, int status);
+// A command that printed the error objects of its failures itself (a
+// script: one a failed line) leaves out the one that would follow.
+void MarkErrorObjectPrinted();
 
 // A long text (a help) on standard output, whose write error FlushOutput
 // then names.
@@ -81,8 +84,7 @@ std::string Hex2(unsigned value);
 std::vector<std::string> HexWords(const std::uint32_t *words, int count);
 void PrintLines(const std::vector<std::string> &lines);
 void PrintJson(const JsonObject &object);
-// A command's JSON object, with its "command" field, its script line, and
-// what an expectation expects.
+// A command's JSON object, with its "command" field and its script line.
 JsonObject CommandObject(const Command &command);
 
 } // namespace cli

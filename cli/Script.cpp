@@ -31,7 +31,14 @@ struct ScriptLine {
 
 bool IsExpectation(const Command &command)
 {
-    return command.verb == Verb::ExpectRead || command.verb == Verb::ExpectStatus;
+    return command.row->script == ScriptUse::Expectation;
+}
+
+// Why the command as given cannot be a line of a script read from standard
+// input: it would read standard input too (empty when it does not).
+std::string StandardInputRefusal(const Command &command)
+{
+    return command.row->standardInputUse != nullptr ? command.row->standardInputUse(command) : std::string();
 }
 
 std::string LineName(int number, const std::string &text)
@@ -175,17 +182,11 @@ int RunLines(const std::string &path, const std::string &name, const Command &de
                             parsed.action == CommandLine::Action::Error ? parsed.error
                                                                         : "--help and --version are no script command",
                             json, number);
-        else if (parsed.command.verb == Verb::Run)
+        else if (parsed.command.row->script == ScriptUse::Refused)
             failed = refuse(where, "a script cannot run another script", json, number);
-        else if (standardInput && parsed.command.verb == Verb::Write && parsed.command.path == "-")
-            failed = refuse(where, "write -: standard input holds the script, so the frame must come from a file",
-                            json, number);
-        else if (standardInput && parsed.command.verb == Verb::Eeprom && parsed.command.operands[0] != "read" &&
-                 parsed.command.operands[1] == "-")
-            failed = refuse(where,
-                            "eeprom " + parsed.command.operands[0] +
-                                " -: standard input holds the script, so the image must come from a file",
-                            json, number);
+        else if (const std::string refusal = standardInput ? StandardInputRefusal(parsed.command) : "";
+                 !refusal.empty())
+            failed = refuse(where, refusal, json, number);
         if (failed != kExitDone)
             break;
         std::string joined;
@@ -195,7 +196,7 @@ int RunLines(const std::string &path, const std::string &name, const Command &de
         line.command.scriptLine = number;
         if (!line.command.card)
             line.command.card = defaults.card;
-        if (!parsed.masterGiven && TakesMaster(line.command.verb))
+        if (!parsed.masterGiven && TakesMaster(*line.command.row))
             line.command.master = defaults.master;
         line.command.json = json;
         lines.push_back(std::move(line));
@@ -282,6 +283,15 @@ int RunScript(const std::string &path, const Command &defaults, Session &session
             PrintErrorObject(kExitUsage);
         return status != kExitDone ? status : kExitUsage;
     }
+    return status;
+}
+
+int RunScriptCommand(Session &session, const Command &command, const CardTarget *, std::string_view)
+{
+    const int status = RunScript(command.path, command, session);
+    // Each failure was told by its line's error object (or the script's).
+    if (status != kExitDone)
+        MarkErrorObjectPrinted();
     return status;
 }
 

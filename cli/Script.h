@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "cli/CommandLine.h"
 #include "cli/Session.h"
@@ -15,5 +16,9 @@ namespace cli {
 // missed). `defaults` gives what the run command itself was given (-s, -m,
 // --json) to lines that do not say otherwise.
 int RunScript(const std::string &path, const Command &defaults, Session &session);
+
+// The run command's row: RunScript on its SCRIPT, whose failures need no
+// error object after them.
+int RunScriptCommand(Session &session, const Command &command, const CardTarget *target, std::string_view where);
 
 } // namespace cli

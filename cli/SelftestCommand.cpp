@@ -8,7 +8,7 @@
 
 namespace cli {
 
-int Session::Selftest(const Command &command, const Target &target)
+int Session::Selftest(const Command &command, const CardTarget &target, std::string_view)
 {
     // What the test does to the card is said before it starts, on standard
     // error, so that a --json result stays one object a line.

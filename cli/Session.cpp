@@ -88,7 +88,7 @@ int Session::SelectedIndex(const Command &command) const
     return chosen.refusal ? -1 : static_cast<int>(chosen.card);
 }
 
-int Session::Select(const Command &command, std::string_view where, Target &target)
+int Session::Select(const Command &command, std::string_view where, CardTarget &target)
 {
     const ops::Selection selection = ops::SelectMaster(m_cards, CardAsked(command), command.master);
     if (const std::optional<ops::SelectionRefusal> &refusal = selection.refusal) {
@@ -105,17 +105,17 @@ int Session::Select(const Command &command, std::string_view where, Target &targ
                      unsigned(m_cards.Count()), PositionOf(card).c_str());
         m_choiceTold = true;
     }
-    target = Target{card, selection.master};
+    target = CardTarget{card, selection.master};
     return kExitDone;
 }
 
-int Session::ReadStatusWord(const Target &target, std::string_view where, std::uint32_t &value)
+int Session::ReadStatusWord(const CardTarget &target, std::string_view where, std::uint32_t &value)
 {
     const PlxStatus status = ops::ReadStatus(target.master, value);
     return status == PLX_STATUS_OK ? kExitDone : DeviceFailure(where, "VizuvaduridStatusRead", status);
 }
 
-int Session::ReadFifo(const Target &target, std::string_view where, std::span<std::uint32_t, DALVO_FIFO_READ_WORDS> words)
+int Session::ReadFifo(const CardTarget &target, std::string_view where, std::span<std::uint32_t, DALVO_FIFO_READ_WORDS> words)
 {
     const PlxStatus status = ops::ReadReceiver(target.master, words);
     return status == PLX_STATUS_OK ? kExitDone : DeviceFailure(where, "VizuvaduridReceiverFIFORead", status);
@@ -124,52 +124,27 @@ int Session::ReadFifo(const Target &target, std::string_view where, std::span<st
 int Session::Execute(const Command &command, std::string_view where)
 {
     m_comparison = {};
-    if (command.verb == Verb::List)
-        return List(command, where);
-    if (command.verb == Verb::Probe)
-        return Probe(command, where);
-    const bool needsCard = !((command.verb == Verb::I2c || command.verb == Verb::Tdi || command.verb == Verb::Tms) &&
-                             !command.send && !command.buffer);
-    Target target{};
-    if (needsCard) {
+    const CommandRow &row = *command.row;
+    const bool selects = row.cards == CardUse::Selected ||
+                         (row.cards == CardUse::WhenSent && (command.send || command.buffer));
+    CardTarget target{};
+    if (selects) {
         if (const int status = Select(command, where, target); status != kExitDone)
             return status;
     }
-    switch (command.verb) {
-    case Verb::Reset: return Reset(command, target, where);
-    case Verb::Status: return Status(command, target, where);
-    case Verb::Read: return Read(command, target, where);
-    case Verb::Ctrl: return Ctrl(command, target, where);
-    case Verb::Write: return Write(command, target, where);
-    case Verb::I2c:
-    case Verb::I2cRead:
-    case Verb::Tdi:
-    case Verb::Tms: return BuildFrame(command, needsCard ? &target : nullptr, where);
-    case Verb::ExpectRead: return ExpectRead(command, target, where);
-    case Verb::ExpectStatus: return ExpectStatus(command, target, where);
-    case Verb::I2cScan:
-    case Verb::I2cTransfer:
-    case Verb::Eeprom:
-    case Verb::JtagScan:
-    case Verb::I2cGet:
-    case Verb::I2cSet:
-    case Verb::I2cDump: return RunBusJob(command, target.master, where);
-    case Verb::Selftest: return Selftest(command, target);
-    case Verb::JtagServer: return ServeJtag(command, target.master, PositionOf(target.card), where);
-    case Verb::I2cDev: return I2cDev(command, target, where);
-    case Verb::List:
-    case Verb::Probe:
-    case Verb::Run: break;
-    }
-    PrintError(where, VerbName(command.verb) + " cannot run here");
-    return kExitUsage;
+    return row.run(*this, command, selects ? &target : nullptr, where);
+}
+
+int Session::JtagServer(const Command &command, const CardTarget &target, std::string_view where)
+{
+    return ServeJtag(command, target.master, PositionOf(target.card), where);
 }
 
 int Session::List(const Command &command, std::string_view where)
 {
     const int selected = SelectedIndex(command);
     if (command.card && selected < 0) {
-        Target none{};
+        CardTarget none{};
         return Select(command, where, none); // no card there
     }
     std::vector<std::string> cards;
@@ -224,7 +199,7 @@ int Session::List(const Command &command, std::string_view where)
     return kExitDone;
 }
 
-int Session::Reset(const Command &command, const Target &target, std::string_view where)
+int Session::Reset(const Command &command, const CardTarget &target, std::string_view where)
 {
     const PlxStatus status = ops::ResetCard(target.master);
     if (status != PLX_STATUS_OK)
@@ -234,7 +209,7 @@ int Session::Reset(const Command &command, const Target &target, std::string_vie
     return kExitDone;
 }
 
-int Session::Status(const Command &command, const Target &target, std::string_view where)
+int Session::Status(const Command &command, const CardTarget &target, std::string_view where)
 {
     std::uint32_t value = 0;
     if (const int failed = ReadStatusWord(target, where, value); failed != kExitDone)
@@ -263,7 +238,7 @@ int Session::Status(const Command &command, const Target &target, std::string_vi
     return kExitDone;
 }
 
-int Session::Read(const Command &command, const Target &target, std::string_view where)
+int Session::Read(const Command &command, const CardTarget &target, std::string_view where)
 {
     std::array<std::uint32_t, DALVO_FIFO_READ_WORDS> words{};
     if (const int failed = ReadFifo(target, where, words); failed != kExitDone)
@@ -283,7 +258,7 @@ int Session::Read(const Command &command, const Target &target, std::string_view
     return kExitDone;
 }
 
-int Session::Ctrl(const Command &command, const Target &target, std::string_view where)
+int Session::Ctrl(const Command &command, const CardTarget &target, std::string_view where)
 {
     const PlxStatus status = ops::WriteControl(target.master, command.value);
     if (status != PLX_STATUS_OK)
@@ -293,7 +268,7 @@ int Session::Ctrl(const Command &command, const Target &target, std::string_view
     return kExitDone;
 }
 
-int Session::BuildFrame(const Command &command, const Target *target, std::string_view where)
+int Session::BuildFrame(const Command &command, const CardTarget *target, std::string_view where, FrameButton button)
 {
     // As the console's buttons: the frame buffer cleared, the buffer call
     // (with --buffer, or the I2C read), the conversion, its length patch.
@@ -301,35 +276,34 @@ int Session::BuildFrame(const Command &command, const Target *target, std::strin
     const std::optional<ops::MasterRef> master =
         target != nullptr ? std::optional<ops::MasterRef>(target->master) : std::nullopt;
     ops::BuiltFrame built;
-    switch (command.verb) {
-    case Verb::I2c:
+    switch (button) {
+    case FrameButton::I2c:
         built = command.buffer ? ops::BuildI2cBufferFrame(m_frame, list, master, m_bufferRef)
                                : ops::BuildI2cFrame(m_frame, list);
         if (built.buffer == ops::BufferCall::SkippedEmpty)
             PrintError(where, "i2c --buffer: no byte, so nothing is written to the I2C buffer");
         break;
-    case Verb::I2cRead: built = ops::ReadI2cBuffer(m_frame, *master, command.value, m_bufferRef); break;
-    case Verb::Tdi:
-    case Verb::Tms: {
-        const ops::JtagLine line = command.verb == Verb::Tdi ? ops::JtagLine::Tdi : ops::JtagLine::Tms;
+    case FrameButton::I2cRead: built = ops::ReadI2cBuffer(m_frame, *master, command.value, m_bufferRef); break;
+    case FrameButton::Tdi:
+    case FrameButton::Tms: {
+        const ops::JtagLine line = button == FrameButton::Tdi ? ops::JtagLine::Tdi : ops::JtagLine::Tms;
         built = command.buffer ? ops::BuildJtagBufferFrame(m_frame, line, list, master, m_bufferRef)
                                : ops::BuildJtagFrame(m_frame, line, list);
         break;
     }
-    default: return kExitUsage;
     }
     if (built.BufferFailed())
         return DeviceFailure(where, built.bufferCallName, built.bufferStatus);
     const ClampedCount count = built.words;
     if (count.Cut())
-        PrintError(where, DescribeCut(count, VerbName(command.verb), "frame words"));
+        PrintError(where, DescribeCut(count, command.row->name, "frame words"));
 
     // The clock is only touched when asked for (as the console's buttons
     // never do), or read for the waveform's time axis.
     std::uint32_t clockHz = 0;
     if (command.send && (command.clockHz || !command.vcd.empty())) {
         const frame::CellKind bus =
-            command.verb == Verb::I2c || command.verb == Verb::I2cRead ? frame::CellKind::I2c : frame::CellKind::Jtag;
+            button == FrameButton::I2c || button == FrameButton::I2cRead ? frame::CellKind::I2c : frame::CellKind::Jtag;
         if (const int status = BusClock(command, target->master, bus, where, clockHz); status != kExitDone)
             return status;
     }
@@ -342,7 +316,7 @@ int Session::BuildFrame(const Command &command, const Target *target, std::strin
         std::vector<std::string> bytes;
         for (const std::uint8_t byte : command.bytes)
             bytes.push_back(Hex(byte, 2));
-        if (command.verb == Verb::I2cRead)
+        if (button == FrameButton::I2cRead)
             object.Number("readCount", command.value);
         else
             object.Raw("bytes", JsonTexts(bytes));
@@ -364,7 +338,7 @@ int Session::BuildFrame(const Command &command, const Target *target, std::strin
     return command.send ? WriteVcd(command, frame, {}, clockHz, where) : kExitDone;
 }
 
-int Session::ExpectRead(const Command &command, const Target &target, std::string_view where)
+int Session::ExpectRead(const Command &command, const CardTarget &target, std::string_view where)
 {
     std::array<std::uint32_t, DALVO_FIFO_READ_WORDS> words{};
     if (const int failed = ReadFifo(target, where, words); failed != kExitDone)
@@ -398,8 +372,13 @@ int Session::ExpectRead(const Command &command, const Target &target, std::strin
     if (!mismatch.empty())
         PrintError(where, mismatch);
     if (command.json) {
+        std::vector<std::string> expected;
+        for (const std::uint32_t word : command.words)
+            expected.push_back(Hex(word, 8));
         JsonObject object = CommandObject(command);
-        object.Bool("held", mismatch.empty()).Raw("words", JsonTexts(HexWords(words.data(), DALVO_FIFO_READ_WORDS)));
+        object.Raw("expected", JsonTexts(expected))
+            .Bool("expectedEmpty", command.restEmpty)
+            .Bool("held", mismatch.empty()).Raw("words", JsonTexts(HexWords(words.data(), DALVO_FIFO_READ_WORDS)));
         if (mismatch.empty())
             PrintJson(object);
         else
@@ -408,7 +387,7 @@ int Session::ExpectRead(const Command &command, const Target &target, std::strin
     return mismatch.empty() ? kExitDone : kExitMismatch;
 }
 
-int Session::ExpectStatus(const Command &command, const Target &target, std::string_view where)
+int Session::ExpectStatus(const Command &command, const CardTarget &target, std::string_view where)
 {
     std::uint32_t value = 0;
     if (const int failed = ReadStatusWord(target, where, value); failed != kExitDone)
@@ -421,7 +400,7 @@ int Session::ExpectStatus(const Command &command, const Target &target, std::str
                               decode::DescribeStatus(value) + ")");
     if (command.json) {
         JsonObject object = CommandObject(command);
-        object.Bool("held", held).Text("status", Hex(value, 2)).Number("value", value);
+        object.Text("expected", Hex(command.value, 2)).Bool("held", held).Text("status", Hex(value, 2)).Number("value", value);
         if (held)
             PrintJson(object);
         else

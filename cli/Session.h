@@ -18,6 +18,15 @@
 
 namespace cli {
 
+// The card a command works on, and its master -m N.
+struct CardTarget {
+    std::uint32_t card;
+    ops::MasterRef master;
+};
+
+// The console's buttons that build a frame from bytes or a count.
+enum class FrameButton { I2c, I2cRead, Tdi, Tms };
+
 class Session {
 public:
     // Finds the cards (the console's scan of buses 0-3), opens the first
@@ -27,8 +36,9 @@ public:
     // are scanned and none is opened (probe, which writes nothing).
     void Start(bool open = true);
 
-    // Runs one command; `where` ("script:12: ") goes before its messages.
-    // Returns its exit status.
+    // Runs one command by its row of the command table: the card selected
+    // as the row asks, then its run function; `where` ("script:12: ") goes
+    // before its messages. Returns its exit status.
     int Execute(const Command &command, std::string_view where = {});
 
     // What the last expect line compared, as text: the values it expected
@@ -39,33 +49,32 @@ public:
     };
     const Comparison &LastComparison() const { return m_comparison; }
 
+    // The commands of the session, as the rows of the command table run
+    // them (Commands.cpp); each returns its exit status.
+    int List(const Command &command, std::string_view where);
+    int Probe(const Command &command, std::string_view where); // ProbeCommand.cpp
+    int Reset(const Command &command, const CardTarget &target, std::string_view where);
+    int Status(const Command &command, const CardTarget &target, std::string_view where);
+    int Read(const Command &command, const CardTarget &target, std::string_view where);
+    int Ctrl(const Command &command, const CardTarget &target, std::string_view where);
+    // `target` null: the frame is built without a card (no --send, no --buffer).
+    int BuildFrame(const Command &command, const CardTarget *target, std::string_view where, FrameButton button);
+    int Write(const Command &command, const CardTarget &target, std::string_view where); // FifoLoopCommand.cpp
+    int ExpectRead(const Command &command, const CardTarget &target, std::string_view where);
+    int ExpectStatus(const Command &command, const CardTarget &target, std::string_view where);
+    int Selftest(const Command &command, const CardTarget &target, std::string_view where); // SelftestCommand.cpp
+    int JtagServer(const Command &command, const CardTarget &target, std::string_view where);
+    int I2cDev(const Command &command, const CardTarget &target, std::string_view where); // I2cDevCommand.cpp
+
 private:
-    // The card a command works on, and its master -m N.
-    struct Target {
-        std::uint32_t card;
-        ops::MasterRef master;
-    };
     // The card the command works on, or an exit status and its message.
-    int Select(const Command &command, std::string_view where, Target &target);
+    int Select(const Command &command, std::string_view where, CardTarget &target);
     int SelectedIndex(const Command &command) const;
     std::string PositionOf(std::uint32_t card) const;
 
-    int List(const Command &command, std::string_view where);
-    int Reset(const Command &command, const Target &target, std::string_view where);
-    int Status(const Command &command, const Target &target, std::string_view where);
-    int Read(const Command &command, const Target &target, std::string_view where);
-    int Ctrl(const Command &command, const Target &target, std::string_view where);
-    int BuildFrame(const Command &command, const Target *target, std::string_view where);
-    int Write(const Command &command, const Target &target, std::string_view where);
-    int ExpectRead(const Command &command, const Target &target, std::string_view where);
-    int ExpectStatus(const Command &command, const Target &target, std::string_view where);
-    int Probe(const Command &command, std::string_view where); // ProbeCommand.cpp
-    int Selftest(const Command &command, const Target &target); // SelftestCommand.cpp
-    int I2cDev(const Command &command, const Target &target, std::string_view where); // I2cDevCommand.cpp
-
     // The two reads, or the exit status of their failure.
-    int ReadStatusWord(const Target &target, std::string_view where, std::uint32_t &value);
-    int ReadFifo(const Target &target, std::string_view where, std::span<std::uint32_t, DALVO_FIFO_READ_WORDS> words);
+    int ReadStatusWord(const CardTarget &target, std::string_view where, std::uint32_t &value);
+    int ReadFifo(const CardTarget &target, std::string_view where, std::span<std::uint32_t, DALVO_FIFO_READ_WORDS> words);
 
     ops::CardSet m_cards;
     Comparison m_comparison;

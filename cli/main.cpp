@@ -7,7 +7,6 @@
 #include "cli/CardWait.h"
 #include "cli/CommandLine.h"
 #include "cli/Output.h"
-#include "cli/Script.h"
 #include "cli/Session.h"
 #include "devices/PlxApi.h"
 
@@ -49,7 +48,7 @@ int main(int argc, char **argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     const cli::CommandLine parsed = cli::ParseCommandLine(args);
     switch (parsed.action) {
-    case cli::CommandLine::Action::Help: cli::PrintText(cli::HelpText(parsed.helpVerb)); return Finish(0);
+    case cli::CommandLine::Action::Help: cli::PrintText(cli::HelpText(parsed.helpCommand)); return Finish(0);
     case cli::CommandLine::Action::Version: std::fputs(cli::VersionText().c_str(), stdout); return Finish(0);
     case cli::CommandLine::Action::Error:
         cli::PrintError("", parsed.error);
@@ -71,14 +70,7 @@ int main(int argc, char **argv)
         cli::WaitForHeldCards(parsed.command.waitSeconds);
     cli::Session session;
     // probe looks before any open: an open enables decoding and clears bits.
-    session.Start(parsed.command.verb != cli::Verb::Probe);
-    if (parsed.command.verb == cli::Verb::Run) {
-        const int ran = cli::RunScript(parsed.command.path, parsed.command, session);
-        const int status = SaveKeptCards(ran);
-        if (status != ran && parsed.command.json)
-            cli::PrintErrorObject(status);
-        return Finish(status);
-    }
+    session.Start(parsed.command.row->cards != cli::CardUse::Scanned);
     const int status = SaveKeptCards(session.Execute(parsed.command));
     if (status != cli::kExitDone && parsed.command.json)
         cli::PrintErrorObject(status);

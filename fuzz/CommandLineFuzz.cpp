@@ -35,23 +35,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         break;
     case cli::CommandLine::Action::Execute: {
         const cli::Command &c = parsed.command;
+        const std::string name = c.row->name;
         FUZZ_CHECK(c.bytes.size() <= std::size_t(kByteListCapacity), "%zu bytes taken", c.bytes.size());
         FUZZ_CHECK(c.loops >= 1 && c.loops <= cli::kMaxLoops, "%u loops taken", c.loops);
         FUZZ_CHECK(c.ms >= 1 && c.ms <= kMaxMsPerLoop, "%u ms/loop taken", c.ms);
         FUZZ_CHECK(c.words.size() <= 32, "%zu words to expect", c.words.size());
         FUZZ_CHECK(c.master >= 1 && c.master <= std::uint32_t(kMastersPerBoard), "master %u taken", c.master);
-        if (c.verb == cli::Verb::I2cRead)
+        if (name == "i2c-read")
             FUZZ_CHECK(c.value <= cli::kMaxI2cReadBytes, "a read of %u bytes taken", c.value);
-        if (c.verb == cli::Verb::Ctrl)
+        if (name == "ctrl")
             FUZZ_CHECK(c.value <= cli::kMaxCtrlValue, "control value %X taken", c.value);
         if (c.card)
             FUZZ_CHECK(c.card->bus <= 0xFF && c.card->slot <= 0x1F, "card %X:%X taken", c.card->bus, c.card->slot);
-        if (c.verb == cli::Verb::Write || c.verb == cli::Verb::Run)
+        if (name == "write" || name == "run")
             FUZZ_CHECK(!c.path.empty(), "no path taken");
-        (void)cli::HelpText(c.verb);
+        (void)cli::HelpText(c.row);
         break;
     }
-    case cli::CommandLine::Action::Help: (void)cli::HelpText(parsed.helpVerb); break;
+    case cli::CommandLine::Action::Help: (void)cli::HelpText(parsed.helpCommand); break;
     case cli::CommandLine::Action::Version: break;
     }
     return 0;

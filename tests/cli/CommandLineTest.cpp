@@ -18,7 +18,6 @@
 namespace {
 
 using cli::CommandLine;
-using cli::Verb;
 
 CommandLine Parse(const std::vector<std::string> &words)
 {
@@ -34,10 +33,11 @@ std::string Summary(const CommandLine &parsed)
     if (parsed.action == CommandLine::Action::Version)
         return "version";
     if (parsed.action == CommandLine::Action::Help)
-        return "help " + (parsed.helpVerb ? cli::VerbName(*parsed.helpVerb) : std::string("tool"));
+        return "help " + std::string(parsed.helpCommand ? parsed.helpCommand->name : "tool");
     const cli::Command &c = parsed.command;
+    const std::string name = c.row->name;
     std::ostringstream text;
-    text << cli::VerbName(c.verb);
+    text << name;
     if (c.card)
         text << " card " << cli::PositionText(c.card->bus, c.card->slot);
     text << " m" << c.master;
@@ -47,13 +47,13 @@ std::string Summary(const CommandLine &parsed)
         text << " decode";
     if (c.send)
         text << " send";
-    if (c.verb == Verb::Write)
+    if (name == "write")
         text << " loops " << c.loops << " ms " << c.ms;
     if (!c.path.empty())
         text << " path " << c.path;
     for (const std::uint8_t byte : c.bytes)
         text << ' ' << std::hex << unsigned(byte) << std::dec;
-    if (c.verb == Verb::Ctrl || c.verb == Verb::I2cRead || c.verb == Verb::ExpectStatus)
+    if (name == "ctrl" || name == "i2c-read" || name == "expect status")
         text << " value " << std::hex << c.value << std::dec;
     return text.str();
 }
@@ -186,11 +186,13 @@ TEST(CommandLine, MasterGivenIsToldApartFromTheDefault)
 {
     EXPECT_FALSE(Parse({"status"}).masterGiven);
     EXPECT_TRUE(Parse({"status", "-m", "1"}).masterGiven);
-    for (const Verb verb : {Verb::Status, Verb::Read, Verb::Ctrl, Verb::Write, Verb::I2c, Verb::I2cRead, Verb::Tdi,
-                            Verb::Tms, Verb::Run, Verb::ExpectRead, Verb::ExpectStatus})
-        EXPECT_TRUE(cli::TakesMaster(verb)) << cli::VerbName(verb);
-    EXPECT_FALSE(cli::TakesMaster(Verb::List));
-    EXPECT_FALSE(cli::TakesMaster(Verb::Reset));
+    for (const char *name : {"status", "read", "ctrl", "write", "i2c", "i2c-read", "tdi", "tms", "run", "expect read",
+                             "expect status"}) {
+        ASSERT_NE(cli::FindCommand(name), nullptr) << name;
+        EXPECT_TRUE(cli::TakesMaster(*cli::FindCommand(name))) << name;
+    }
+    EXPECT_FALSE(cli::TakesMaster(*cli::FindCommand("list")));
+    EXPECT_FALSE(cli::TakesMaster(*cli::FindCommand("reset")));
 }
 
 std::string Collapsed(const std::string &text)
@@ -226,7 +228,7 @@ std::string FileText(const std::string &name)
 
 TEST(CommandLine, HelpManualAndReadmeTellTheSameExitStatuses)
 {
-    const std::string help = Collapsed(cli::HelpText(std::nullopt));
+    const std::string help = Collapsed(cli::HelpText(nullptr));
     const std::string manual = FileText("docs/mastertest-cli.md");
     const std::string readme = FileText("README.md");
     for (const cli::ExitMeaning &entry : cli::kExitMeanings) {
@@ -247,7 +249,7 @@ TEST(CommandLine, ManualNamesEveryCommandAndOptionTheHelpLists)
     // "eeprom read|write"); its options follow a space, '[' or '|'.
     const std::regex verbName("^[a-z][a-z0-9-]*(?: [a-z][a-z0-9-]*)*(?= |$)");
     const std::regex option("(?:^|[ [|])(--?[a-zA-Z][a-z-]*)");
-    std::istringstream help(cli::HelpText(std::nullopt));
+    std::istringstream help(cli::HelpText(nullptr));
     std::vector<std::string> named;
     bool listed = false;
     for (std::string line; std::getline(help, line);) {

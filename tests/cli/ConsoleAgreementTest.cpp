@@ -73,55 +73,36 @@ protected:
     // One command of a script, done with the console's controls.
     void Press(const cli::Command &command)
     {
-        using cli::Verb;
-        switch (command.verb) {
-        case Verb::I2c:
+        const std::string name = command.row->name;
+        if (name == "i2c") {
             TypeText(ids::kI2cText, HexList(command.bytes));
             Click(command.buffer ? ids::kWriteI2cBuffer : ids::kI2cToFrame);
-            break;
-        case Verb::I2cRead:
+        } else if (name == "i2c-read") {
             TypeText(ids::kI2cReadCount, std::to_string(command.value));
             Click(ids::kReadI2cBuffer);
-            break;
-        case Verb::Tdi:
-        case Verb::Tms: {
-            const bool tdi = command.verb == Verb::Tdi;
+        } else if (name == "tdi" || name == "tms") {
+            const bool tdi = name == "tdi";
             TypeText(ids::kJtagText, HexList(command.bytes));
             Click(command.buffer ? (tdi ? ids::kWriteTdiBuffer : ids::kWriteTmsBuffer)
                                  : (tdi ? ids::kTdiToFrame : ids::kTmsToFrame));
-            break;
-        }
-        case Verb::Status:
-        case Verb::ExpectStatus: Click(ids::kStatusRead); break;
-        case Verb::Read:
-        case Verb::ExpectRead: Click(ids::kFifoRead); break;
-        case Verb::Ctrl: {
+        } else if (name == "status" || name == "expect status") {
+            Click(ids::kStatusRead);
+        } else if (name == "read" || name == "expect read") {
+            Click(ids::kFifoRead);
+        } else if (name == "ctrl") {
             char text[8];
             std::snprintf(text, sizeof text, "%02X", command.value);
             TypeText(ids::kCtrlText, text);
             Click(ids::kCtrlWrite);
-            break;
-        }
-        case Verb::Reset: Click(ids::kResetBoard); break;
-        case Verb::Write:
+        } else if (name == "reset") {
+            Click(ids::kResetBoard);
+        } else if (name == "write") {
             files_.Answer(command.path);
             Click(ids::kOpenFrameFile);
             TypeText(ids::kMsPerLoop, std::to_string(command.ms));
             FifoWrite(command.loops, command.resetEach);
-            break;
-        case Verb::List:
-        case Verb::Probe:
-        case Verb::Selftest:
-        case Verb::Run:
-        case Verb::I2cScan:
-        case Verb::I2cTransfer:
-        case Verb::Eeprom:
-        case Verb::JtagScan:
-        case Verb::JtagServer:
-        case Verb::I2cGet:
-        case Verb::I2cSet:
-        case Verb::I2cDump:
-        case Verb::I2cDev: FAIL() << "no console button for " << cli::VerbName(command.verb);
+        } else {
+            FAIL() << "no console button for " << name;
         }
         if (command.send)
             FifoWrite(1, false);

@@ -44,13 +44,13 @@ TEST(I2cDevCommand, TakesOneMasterOrAllAndAFirstNumber)
         const cli::CommandLine parsed = cli::ParseCommandLine(row.words);
         std::string gives = "error: " + parsed.error;
         if (parsed.action == cli::CommandLine::Action::Execute) {
-            ASSERT_EQ(parsed.command.verb, cli::Verb::I2cDev);
+            ASSERT_EQ(parsed.command.row, cli::FindCommand("i2c-dev"));
             gives = "m" + std::to_string(parsed.command.master) + (parsed.command.allMasters ? " all" : " one") +
                     (parsed.command.i2cBus ? " bus " + std::to_string(*parsed.command.i2cBus) : " any");
         }
         EXPECT_EQ(gives, row.gives) << testing::PrintToString(row.words);
     }
-    EXPECT_TRUE(cli::TakesMaster(cli::Verb::I2cDev));
+    EXPECT_TRUE(cli::TakesMaster(*cli::FindCommand("i2c-dev")));
 }
 
 // A root with the entries a machine has for its buses.

@@ -20,7 +20,7 @@ namespace {
 
 struct MasterCase {
     const char *name;
-    cli::Verb verb;
+    const char *command; // as typed
     const char *function; // the call that must name the master
 };
 
@@ -42,10 +42,10 @@ protected:
         bench::ResetForTests();
     }
 
-    cli::Command CommandOf(cli::Verb verb, std::uint32_t master) const
+    cli::Command CommandOf(const char *name, std::uint32_t master) const
     {
         cli::Command command;
-        command.verb = verb;
+        command.row = cli::FindCommand(name);
         command.master = master;
         command.bytes = {0xA0, 0x00, 0x12};
         command.buffer = true;
@@ -64,7 +64,7 @@ TEST_P(SessionMaster, WorksOnMasterN)
     const MasterCase &c = GetParam();
     for (std::uint32_t master = 1; master <= 4; ++master) {
         bench::ClearJournal();
-        ASSERT_EQ(session_.Execute(CommandOf(c.verb, master)), cli::kExitDone) << master;
+        ASSERT_EQ(session_.Execute(CommandOf(c.command, master)), cli::kExitDone) << master;
         std::vector<std::string> calls;
         for (const bench::Call &call : bench::Journal())
             if (call.function == c.function)
@@ -80,7 +80,7 @@ TEST_P(SessionMaster, RefusesAMasterOutsideOneToFourWithoutACall)
     for (std::uint32_t master : {0u, 5u, 0xFFFFFFFFu}) {
         bench::ClearJournal();
         testing::internal::CaptureStderr();
-        EXPECT_EQ(session_.Execute(CommandOf(GetParam().verb, master)), cli::kExitUsage) << master;
+        EXPECT_EQ(session_.Execute(CommandOf(GetParam().command, master)), cli::kExitUsage) << master;
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "mastertest-cli: -m " + std::to_string(master) + ": a card has masters 1 to 4\n");
         EXPECT_TRUE(bench::Journal().empty()) << master;
@@ -89,13 +89,13 @@ TEST_P(SessionMaster, RefusesAMasterOutsideOneToFourWithoutACall)
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, SessionMaster,
-    testing::Values(MasterCase{"status", cli::Verb::Status, "VizuvaduridStatusRead"},
-                    MasterCase{"read", cli::Verb::Read, "VizuvaduridReceiverFIFORead"},
-                    MasterCase{"ctrl", cli::Verb::Ctrl, "VizuvaduridCtrlWrite"},
-                    MasterCase{"i2cBuffer", cli::Verb::I2c, "I2cBufferWrite"},
-                    MasterCase{"i2cRead", cli::Verb::I2cRead, "I2cBufferRead"},
-                    MasterCase{"tdiBuffer", cli::Verb::Tdi, "JtagBufTDIWrite"},
-                    MasterCase{"write", cli::Verb::Write, "VizuvaduridEmitterFIFOWrite"}),
+    testing::Values(MasterCase{"status", "status", "VizuvaduridStatusRead"},
+                    MasterCase{"read", "read", "VizuvaduridReceiverFIFORead"},
+                    MasterCase{"ctrl", "ctrl", "VizuvaduridCtrlWrite"},
+                    MasterCase{"i2cBuffer", "i2c", "I2cBufferWrite"},
+                    MasterCase{"i2cRead", "i2c-read", "I2cBufferRead"},
+                    MasterCase{"tdiBuffer", "tdi", "JtagBufTDIWrite"},
+                    MasterCase{"write", "write", "VizuvaduridEmitterFIFOWrite"}),
     [](const testing::TestParamInfo<MasterCase> &info) { return std::string(info.param.name); });
 
 } // namespace
