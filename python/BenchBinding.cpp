@@ -10,8 +10,10 @@
 #include <pybind11/stl.h>
 
 #include "decode/FrameDecoder.h"
+#include "ops/CardSelection.h"
 #include "ops/Frames.h"
 #include "ops/MasterOperations.h"
+#include "ops/PciIds.h"
 #include "python/Benches.h"
 #include "python/Bindings.h"
 #include "python/DeviceError.h"
@@ -40,17 +42,15 @@ std::vector<Card> CardsOf(const std::shared_ptr<BenchState> &bench)
 // The card at `position`, in any form the tool's -s takes.
 Card CardAt(const std::shared_ptr<BenchState> &bench, const std::string &position)
 {
-    const CardPosition at = PositionOf(position);
-    const std::int32_t index = bench->Cards().Find(at.bus, at.slot);
-    if (index < 0)
-        throw py::key_error("no card at " + CardPositionText(at.bus, at.slot) + " on the bench \"" + bench->Value() +
-                            "\"");
-    return Card{bench, static_cast<std::uint32_t>(index)};
+    const ops::Selection chosen = ops::ChooseCard(bench->Cards(), PositionOf(position));
+    if (chosen.refusal)
+        throw py::key_error(chosen.refusal->Said(""));
+    return Card{bench, chosen.card};
 }
 
 std::string CardRepr(const Card &card)
 {
-    return "<mastertest.Card " + card.Position() + (card.Record().deviceId == 0x9030 ? "" : " (not a 9030)") + ">";
+    return "<mastertest.Card " + card.Position() + (card.Record().deviceId == kPlx9030DeviceId ? "" : " (not a 9030)") + ">";
 }
 
 using BufferFrame = ops::BuiltFrame (*)(ops::FrameBuffer, const ByteList &, const std::optional<ops::MasterRef> &,
@@ -237,9 +237,9 @@ void DefineCard(py::class_<Card> &card)
             "Whether the card opened: only the first four cards found are opened.")
         .def(
             "master",
-            [](const Card &card, int number) {
-                card.Master(number); // refuses a number out of range or a card not open
-                return Master{card, number};
+            [](const Card &card, std::int64_t number) {
+                card.Master(number); // refuses a number the card does not have or a card not open
+                return Master{card, int(number)};
             },
             py::arg("number"), "Master `number` (1 to 4); DeviceError when the card did not open.")
         .def(
