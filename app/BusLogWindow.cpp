@@ -481,9 +481,8 @@ private:
         const FrameFileSave saved = SaveTextFile(*path, decode::VcdText(m_waveform->Wave()));
         if (!saved.ok)
             dlg::MessageBoxes().Warning(this, dlg::ApplicationName(),
-                                        "The waveform could not be saved to " + *path + ": " + saved.reason +
-                                            (saved.targetChanged ? "; the file may be incomplete."
-                                                                 : "; the file was left as it was."));
+                                        "The waveform could not be saved to " + SaveFailureText(*path, saved) +
+                                            "; " + WhatTheSaveLeft(saved, "waveform") + ".");
     }
 
     void ApplyFilter()
@@ -528,9 +527,8 @@ private:
         const FrameFileSave saved = SaveTextFile(*path, m_log.Text());
         if (!saved.ok)
             dlg::MessageBoxes().Warning(this, dlg::ApplicationName(),
-                                        "The Bus log could not be saved to " + *path + ": " + saved.reason +
-                                            (saved.targetChanged ? "; the file may be incomplete."
-                                                                 : "; the file was left as it was."));
+                                        "The Bus log could not be saved to " + SaveFailureText(*path, saved) +
+                                            "; " + WhatTheSaveLeft(saved, "log") + ".");
     }
 
     BusLog &m_log;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "devices/DalvoCard.h"
 #include "ops/PciIds.h"
 
 BoardConfigRecord g_boardConfig;
@@ -26,7 +27,7 @@ void FillMemoryMap(BoardConfigRecord *record)
     if (record->location.deviceId == kPlx9030DeviceId) {
         record->plxRegBase = 0x30000000;
         record->fifoWrite = 0;
-        record->region0Size = 0x2000;
+        record->region0Size = DALVO_PLX9030_MASTER_BAR_SIZE;
         record->auxByte0 = 2;
         record->fifoRead = 0x100;
         record->region1Size = kUnused;

@@ -18,9 +18,11 @@
 #include "cli/Output.h"
 #include "decode/Vcd.h"
 #include "ops/Eeprom.h"
+#include "ops/I2cNack.h"
 #include "ops/I2cScan.h"
 #include "ops/I2cTransfer.h"
 #include "ops/JtagScan.h"
+#include "rules/FrameFileSave.h"
 
 namespace cli {
 
@@ -74,27 +76,19 @@ int I2cTransfer(const Command &command, const ops::BusMaster &master, std::strin
     const ops::I2cTransferResult result = ops::TransferI2c(master, messages);
     if (result.error)
         return PrintFailure(where, "i2c-transfer", result.error);
-    // A transfer that failed printed none of its reads, as i2ctransfer; a
+    // A transfer that failed prints none of its reads, as i2ctransfer; its
+    // JSON holds those of the messages completed, as Python's NackError. A
     // zero-length read prints nothing.
+    const std::string nack = ops::I2cNackText(messages, result);
     std::vector<std::string> lines;
     std::vector<std::string> reads;
-    if (result.nackMessage == 0)
-        for (std::size_t m = 0; m < messages.size(); ++m) {
-            if (command.verbose)
-                lines.push_back(MessageLine(m, messages[m]));
-            else if (messages[m].read && !messages[m].data.empty())
-                lines.push_back(ops::I2cBytesText(messages[m].data));
-            if (messages[m].read)
-                reads.push_back(JsonBytes(messages[m].data));
-        }
-    std::string nack;
-    if (result.nackMessage != 0) {
-        const ops::I2cMessage &message = messages[result.nackMessage - 1];
-        nack = "message " + std::to_string(result.nackMessage) + " (" + message.text + "), " +
-               (result.nackByte == 0 ? "the address byte " + Hex2(unsigned(message.address) << 1 | (message.read ? 1 : 0))
-                                     : "byte " + std::to_string(result.nackByte) + " (" +
-                                           Hex2(message.data[result.nackByte - 1]) + ")") +
-               ": not acknowledged";
+    for (std::size_t m = 0; m < ops::I2cMessagesCompleted(result, messages.size()); ++m) {
+        if (nack.empty() && command.verbose)
+            lines.push_back(MessageLine(m, messages[m]));
+        else if (nack.empty() && messages[m].read && !messages[m].data.empty())
+            lines.push_back(ops::I2cBytesText(messages[m].data));
+        if (messages[m].read)
+            reads.push_back(JsonBytes(messages[m].data));
     }
     if (!nack.empty())
         PrintError(where, "i2c-transfer: " + nack);
@@ -230,8 +224,8 @@ int Eeprom(const Command &command, const ops::BusMaster &master, std::string_vie
             return status;
     } else if (action == "read") {
         const std::string text(memory.begin(), memory.end());
-        if (std::string error = decode::SaveTextFile(path, text); !error.empty()) {
-            PrintError(where, "eeprom read: " + error);
+        if (const FrameFileSave saved = SaveTextFile(path, text); !saved.ok) {
+            PrintError(where, "eeprom read: " + SaveFailureText(path, saved) + "; " + WhatTheSaveLeft(saved, "image"));
             return kExitDevice;
         }
     }
@@ -327,8 +321,8 @@ int WriteVcd(const Command &command, std::span<const std::uint32_t> sent, std::s
     if (command.vcd.empty())
         return kExitDone;
     const decode::Waveform wave = decode::WaveformOf(sent, received, clockHz);
-    if (std::string error = decode::SaveTextFile(command.vcd, decode::VcdText(wave)); !error.empty()) {
-        PrintError(where, "--vcd " + error);
+    if (const FrameFileSave saved = SaveTextFile(command.vcd, decode::VcdText(wave)); !saved.ok) {
+        PrintError(where, "--vcd " + SaveFailureText(command.vcd, saved) + "; " + WhatTheSaveLeft(saved, "waveform"));
         return kExitDevice;
     }
     return kExitDone;

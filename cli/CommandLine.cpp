@@ -533,13 +533,6 @@ std::string Wrapped(std::string_view paragraph)
 
 } // namespace
 
-std::string PositionText(std::uint32_t bus, std::uint32_t slot)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%02x:%02x.0", bus & 0xFF, slot & 0xFF);
-    return text;
-}
-
 CommandLine ParseCommandLine(std::span<const std::string> args)
 {
     return Parser(args).Parse();
@@ -572,7 +565,7 @@ std::string HelpText(const CommandRow *row)
             "  -s BB:SS      the card at bus BB, slot SS (hexadecimal, as lspci writes and\n"
             "                takes it: 0a, 00:0a, 00:0a.0, 0000:00:0a.0); default: the last\n"
             "                card found, as the console selects; list shows that card only\n"
-            "  -m N          the master a command works on, 1 to 4 (default 1)\n"
+            "  -m N          the master a command works on, 1 to " + std::to_string(ops::kMastersPerBoard) + " (default 1)\n"
             "  --json        one JSON object a line on standard output (JSON Lines), an\n"
             "                error too: {\"error\": ..., \"exit\": N}\n"
             "  --vcd FILE    the waveform of what a command sent and got back, as VCD\n"

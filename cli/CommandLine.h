@@ -10,17 +10,9 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "rules/CardPosition.h"
 
 namespace cli {
-
-// A card's place on the PCI bus, as -s names it (domain 0000, function 0:
-// the only ones the console's scan looks at).
-struct CardPosition {
-    std::uint32_t bus = 0;
-    std::uint32_t slot = 0;
-};
-// "00:0a.0", as lspci writes it.
-std::string PositionText(std::uint32_t bus, std::uint32_t slot);
 
 // The console's bounds on what it takes: the loop counter and the I2C read
 // count whose frame fits the frame buffer (ms/loop: kMaxMsPerLoop; a byte

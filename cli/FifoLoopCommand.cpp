@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstring>
 #include <ctime>
 
 #include "cli/CaughtSignals.h"
@@ -86,16 +85,9 @@ FrameRead ReadFrame(const std::string &path)
     const std::string name = standardInput ? "standard input" : path;
     const HexFileRead read =
         standardInput ? ReadHexStream(stdin, frame.words) : ReadHexFile(path.c_str(), frame.words);
-    switch (read.failure) {
-    case HexFileRead::Failure::None: break;
-    case HexFileRead::Failure::NotRegular:
-        frame.error = name + ": " + (read.error != 0 ? std::strerror(read.error) : "not a regular file");
-        return frame;
-    case HexFileRead::Failure::Open:
-    case HexFileRead::Failure::Read:
-    case HexFileRead::Failure::Close: frame.error = name + ": " + std::strerror(read.error); return frame;
-    }
-    if (read.stopped)
+    if (read.failure != HexFileRead::Failure::None)
+        frame.error = name + ": " + DescribeReadFailure(read);
+    else if (read.stopped)
         frame.error = name + ": " + DescribeStop(read);
     else if (read.values == 0)
         frame.error = name + ": no words; a frame of 1 to " + std::to_string(DALVO_FRAME_WORDS) + " words is needed";

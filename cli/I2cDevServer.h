@@ -13,7 +13,7 @@
 namespace cli {
 
 struct ServedMaster {
-    std::uint32_t number = 1; // 1..4
+    std::uint32_t number = 1; // a master of the card's profile
     ops::MasterRef master;
 };
 

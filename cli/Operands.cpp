@@ -8,27 +8,6 @@
 
 namespace cli {
 
-namespace {
-
-// 1 to `maxDigits` hexadecimal digits, nothing else (no sign, no 0x): the
-// fields of a PCI address.
-bool ReadAddressField(std::string_view word, std::size_t maxDigits, std::uint32_t &value)
-{
-    if (word.empty() || word.size() > maxDigits)
-        return false;
-    std::uint32_t read = 0;
-    for (const char c : word) {
-        const int digit = hexscan::DigitValue(static_cast<unsigned char>(c));
-        if (digit < 0)
-            return false;
-        read = read * 16 + std::uint32_t(digit);
-    }
-    value = read;
-    return true;
-}
-
-} // namespace
-
 bool ReadHexOperand(std::string_view word, std::uint32_t max, std::uint32_t &value)
 {
     hexscan::TextSource in{word.data(), word.data() + word.size()};
@@ -64,41 +43,8 @@ bool ReadDecimal(std::string_view word, std::uint32_t min, std::uint32_t max, st
 
 std::string ReadPosition(std::string_view word, CardPosition &position)
 {
-    const std::string quoted = "-s \"" + std::string(word) + "\": ";
-    const std::string malformed = quoted + "a card position is BB:SS in hexadecimal (bus 00-FF, slot 00-1F), as "
-                                           "lspci writes and takes it: 0a, 00:0a, 00:0a.0 or 0000:00:0a.0";
-    std::string_view rest = word;
-    std::uint32_t function = 0;
-    if (const std::size_t dot = rest.find('.'); dot != std::string_view::npos) {
-        if (!ReadAddressField(rest.substr(dot + 1), 1, function) || function > 7)
-            return malformed;
-        rest = rest.substr(0, dot);
-    }
-    std::string_view fields[3];
-    std::size_t count = 0;
-    for (;;) {
-        const std::size_t colon = rest.find(':');
-        if (count == 2 && colon != std::string_view::npos)
-            return malformed;
-        fields[count++] = rest.substr(0, colon);
-        if (colon == std::string_view::npos)
-            break;
-        rest.remove_prefix(colon + 1);
-    }
-    std::uint32_t domain = 0;
-    std::uint32_t bus = 0;
-    std::uint32_t slot = 0;
-    const bool read = ReadAddressField(fields[count - 1], 2, slot) && slot <= 0x1F &&
-                      (count < 2 || ReadAddressField(fields[count - 2], 2, bus)) &&
-                      (count < 3 || ReadAddressField(fields[0], 4, domain));
-    if (!read)
-        return malformed;
-    if (domain != 0)
-        return quoted + "the console's cards are in PCI domain 0000, the only one its scan looks at";
-    if (function != 0)
-        return quoted + "a card is function 0 of its slot, the only one the console's scan looks at";
-    position = CardPosition{bus, slot};
-    return {};
+    const PositionFault fault = ReadCardPosition(word, position);
+    return fault == PositionFault::None ? std::string() : "-s \"" + std::string(word) + "\": " + PositionFaultText(fault);
 }
 
 } // namespace cli

@@ -18,10 +18,8 @@ bool ReadHexOperand(std::string_view word, std::uint32_t max, std::uint32_t &val
 // A decimal count from `min` to `max`, digits only.
 bool ReadDecimal(std::string_view word, std::uint32_t min, std::uint32_t max, std::uint32_t &value);
 
-// A card position in every form lspci writes and takes for one device:
-// SS, BB:SS, BB:SS.F, DDDD:BB:SS.F (hexadecimal; a slot alone is on bus 00).
-// The console scans domain 0000 and function 0 only, so another domain or
-// function is refused. Empty on success, else the message for -s.
+// -s: a card position by the one grammar (rules/CardPosition.h). Empty on
+// success, else the message for -s.
 std::string ReadPosition(std::string_view word, CardPosition &position);
 
 } // namespace cli

@@ -20,7 +20,7 @@ int Session::Probe(const Command &command, std::string_view where)
         PrintError(where, "no PLX 9030 card found: give the card to probe with -s (lspci -nn -d 10b5:9030 shows it)");
         return kExitDevice;
     }
-    return PrintChecklist(command, PositionText(card.bus, card.slot), ops::ProbeCard(card.bus, card.slot));
+    return PrintChecklist(command, CardPositionText(card.bus, card.slot), ops::ProbeCard(card.bus, card.slot));
 }
 
 } // namespace cli

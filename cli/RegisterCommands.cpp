@@ -7,6 +7,7 @@
 #include "cli/Output.h"
 #include "ops/I2cDump.h"
 #include "ops/I2cGet.h"
+#include "ops/I2cNack.h"
 #include "ops/I2cSet.h"
 
 namespace cli {
@@ -27,8 +28,9 @@ JsonObject ChipObject(const Command &command)
 // carrying it. Exit status 3.
 int Refused(const Command &command, std::string_view where, const std::string &job)
 {
-    PrintError(where, job + ": the chip at " + Hex2(command.chip) + " did not acknowledge" +
-                          (command.registerAddress ? " (register " + Hex2(*command.registerAddress) + ")" : ""));
+    const std::optional<std::uint8_t> reg =
+        command.registerAddress ? std::optional<std::uint8_t>(std::uint8_t(*command.registerAddress)) : std::nullopt;
+    PrintError(where, job + ": " + ops::I2cChipRefusalText(std::uint8_t(command.chip), reg));
     if (command.json)
         PrintFailedJson(ChipObject(command), kExitDevice);
     return kExitDevice;

@@ -13,7 +13,7 @@
 
 #include "cli/JunitReport.h"
 #include "cli/Output.h"
-#include "decode/Vcd.h"
+#include "rules/FrameFileSave.h"
 #include "rules/HexScan.h"
 
 namespace cli {
@@ -277,8 +277,8 @@ int RunScript(const std::string &path, const Command &defaults, Session &session
         return status;
     // Written whole through a file beside it, so a reader never meets half
     // a report.
-    if (std::string error = decode::SaveTextFile(defaults.junit, JunitXml(name, report)); !error.empty()) {
-        PrintError("", "run --junit " + error);
+    if (const FrameFileSave saved = SaveTextFile(defaults.junit, JunitXml(name, report)); !saved.ok) {
+        PrintError("", "run --junit " + SaveFailureText(defaults.junit, saved) + "; " + WhatTheSaveLeft(saved, "report"));
         if (defaults.json)
             PrintErrorObject(kExitUsage);
         return status != kExitDone ? status : kExitUsage;

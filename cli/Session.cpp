@@ -9,6 +9,7 @@
 #include "cli/JtagServer.h"
 #include "cli/Output.h"
 #include "decode/FrameDecoder.h"
+#include "ops/CardSelection.h"
 #include "ops/Frames.h"
 #include "ops/MasterOperations.h"
 #include "rules/Clamp.h"
@@ -58,7 +59,7 @@ ByteList ListOf(const Command &command)
 std::string Session::PositionOf(std::uint32_t card) const
 {
     const ops::BoardRecord &record = m_cards.Record(card);
-    return PositionText(record.busNumber, record.slotNumber);
+    return CardPositionText(record.busNumber, record.slotNumber);
 }
 
 void Session::Start(bool open)
@@ -71,51 +72,28 @@ void Session::Start(bool open)
 
 int Session::SelectedIndex(const Command &command) const
 {
-    if (!command.card)
-        return static_cast<int>(m_cards.Count()) - 1; // the last found, as the console selects
-    return m_cards.Find(command.card->bus, command.card->slot);
+    const ops::Selection chosen = ops::ChooseCard(m_cards, command.card);
+    return chosen.refusal ? -1 : static_cast<int>(chosen.card);
 }
 
 int Session::Select(const Command &command, std::string_view where, CardTarget &target)
 {
-    if (!ops::ValidMasterNumber(command.master)) {
-        PrintError(where, "-m " + std::to_string(command.master) + ": a card has masters 1 to " +
-                              std::to_string(ops::kMastersPerBoard));
-        return kExitUsage;
+    const ops::Selection selection = ops::SelectMaster(m_cards, command.card, command.master);
+    if (const std::optional<ops::SelectionRefusal> &refusal = selection.refusal) {
+        using Kind = ops::SelectionRefusal::Kind;
+        const bool master = refusal->kind == Kind::MasterNumber;
+        PrintError(where, refusal->Said(master ? "-m" : "-s"));
+        return master ? kExitUsage : kExitDevice;
     }
-    const int index = SelectedIndex(command);
-    if (index < 0) {
-        if (command.card) {
-            std::string found;
-            for (std::uint32_t i = 0; i < m_cards.Count(); ++i)
-                found += (found.empty() ? "" : ", ") + PositionOf(i);
-            PrintError(where, "-s " + PositionText(command.card->bus, command.card->slot) +
-                                  ": no card there (found: " + (found.empty() ? "none" : found) + ")");
-            return kExitDevice;
-        }
-        PrintError(where, "no PLX 9030 card found");
-        return kExitDevice;
-    }
-    const auto card = static_cast<std::uint32_t>(index);
-    const std::string position = PositionOf(card);
-    if (!ops::CardSet::OpenTried(card)) {
-        PrintError(where, "card " + position + " is not open: only the first " + std::to_string(ops::kMaxOpenBoards) +
-                              " cards found are opened");
-        return kExitDevice;
-    }
-    const std::optional<ops::MasterRef> master = m_cards.Master(index, command.master);
-    if (!master) {
-        PrintError(where, "card " + position + " is not open: " + StatusName(m_cards.OpenStatus(card)));
-        return kExitDevice;
-    }
+    const std::uint32_t card = selection.card;
     if (!command.card && m_cards.Count() > 1 && !m_choiceTold) {
         // Said once a session, on standard error, so the output stays as it is.
         std::fprintf(stderr, "mastertest-cli: %u cards found: using %s, the last found (as the console selects); "
                              "-s BB:SS picks another (mastertest-cli list shows them)\n",
-                     unsigned(m_cards.Count()), position.c_str());
+                     unsigned(m_cards.Count()), PositionOf(card).c_str());
         m_choiceTold = true;
     }
-    target = CardTarget{card, *master};
+    target = CardTarget{card, selection.master};
     return kExitDone;
 }
 

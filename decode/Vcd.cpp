@@ -3,8 +3,6 @@
 
 #include <iterator>
 
-#include "rules/FrameFileSave.h"
-
 namespace decode {
 
 namespace {
@@ -56,12 +54,6 @@ std::string VcdText(const Waveform &wave)
     if (wave.quarters > at)
         text += "#" + std::to_string(std::uint64_t(wave.quarters) * ticks) + "\n";
     return text;
-}
-
-std::string SaveTextFile(const std::string &path, const std::string &text)
-{
-    const FrameFileSave saved = ::SaveTextFile(path, text);
-    return saved.ok ? std::string() : path + ": " + saved.reason;
 }
 
 } // namespace decode

@@ -11,9 +11,4 @@ namespace decode {
 
 std::string VcdText(const Waveform &wave);
 
-// Writes `text` to `path` whole, as the console saves its files
-// (rules/FrameFileSave.h: a file beside it renamed over it, a file the user
-// may not write left as it was). Returns "" or why not, the path first.
-std::string SaveTextFile(const std::string &path, const std::string &text);
-
 } // namespace decode

@@ -3,7 +3,6 @@
 // is told which file and why, and the frame stays as it was.
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,38 +24,13 @@ std::vector<dlg::FileFilter> FrameFileFilters()
     return {{"Fichiers Texte : *.txt", "*.txt"}, {"Tous : *.*", "*.*"}};
 }
 
-std::string ReadFailure(const HexFileRead &read)
-{
-    switch (read.failure) {
-    case HexFileRead::Failure::Open:
-        return std::string("cannot open: ") + std::strerror(read.error);
-    case HexFileRead::Failure::NotRegular:
-        return std::string("cannot open: ") + (read.error != 0 ? std::strerror(read.error) : "not a regular file");
-    case HexFileRead::Failure::Read:
-        return std::string("read failed: ") + std::strerror(read.error);
-    default:
-        return std::string("close failed: ") + std::strerror(read.error);
-    }
-}
-
-// What a failed save left in the file, for the end of its message.
-const char *WhatTheFileHolds(const FrameFileSave &saved)
-{
-    if (!saved.targetChanged)
-        return "the file was left as it was.";
-    if (saved.space == FrameFileSave::Space::NotReservable)
-        return "the space could not be reserved first, so the start of the new frame went over the old content "
-               "and nothing of it was cut.";
-    return "the file may be incomplete.";
-}
-
 // Reads g_filePath into the frame; on any failure the frame is left alone.
 void LoadFrameFile(CMasterTestDlg &dialog)
 {
     std::array<std::uint32_t, kFrameWordCount> words{};
     const HexFileRead read = ReadHexFile(g_filePath.c_str(), words);
     if (read.failure != HexFileRead::Failure::None) {
-        dlg::AfxMessageBox("Open dalvo file: " + g_filePath + ": " + ReadFailure(read) +
+        dlg::AfxMessageBox("Open dalvo file: " + g_filePath + ": " + DescribeReadFailure(read) +
                            ". The frame was not changed.");
         return;
     }
@@ -99,6 +73,6 @@ void CMasterTestDlg::OnSaveFrameFile()
     const int count = TellCut(ClampWordCount(m_wordsPerBuffer), "Save dalvo file", "frame words");
     const FrameFileSave saved = SaveFrameFile(g_filePath, g_frameWords, count);
     if (!saved.ok)
-        dlg::AfxMessageBox("Save dalvo file: " + g_filePath + ": " + saved.reason + ". The frame was not saved; " +
-                           WhatTheFileHolds(saved));
+        dlg::AfxMessageBox("Save dalvo file: " + SaveFailureText(g_filePath, saved) + ". The frame was not saved; " +
+                           WhatTheSaveLeft(saved, "frame") + ".");
 }

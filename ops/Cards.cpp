@@ -11,6 +11,12 @@ bool IsPlx9030(const DeviceLocation &location)
     return location.deviceId == kPlx9030DeviceId && location.vendorId == kPlxVendorId;
 }
 
+int CardMasters(const BoardRecord &board)
+{
+    const DalvoCardProfile *profile = DalvoCardProfileOf(board.vendorId, board.deviceId);
+    return profile != nullptr ? profile->masters : 0;
+}
+
 void OpenCards(const BoardRecord *records, std::uint32_t count, DeviceLocation &location, const CardSlots &slots,
                const OpenSteps &steps, PciAccess &access)
 {
@@ -31,7 +37,7 @@ void OpenCards(const BoardRecord *records, std::uint32_t count, DeviceLocation &
         if (steps.opened)
             steps.opened(i, location);
         slots.handles[i] = handle;
-        for (int m = 0; m < kMastersPerBoard; ++m)
+        for (int m = 0; m < CardMasters(records[i]); ++m)
             VizuvaduridInit(&slots.masters[m][i], m + 1, handle);
         if (steps.resetMaster1)
             VizuvaduridReset(&slots.masters[0][i]);
@@ -74,6 +80,8 @@ PlxDeviceHandle CardSet::Handle(std::uint32_t index) const
 
 std::optional<MasterRef> CardSet::Master(std::int32_t index, std::int64_t number)
 {
+    if (index < 0 || std::uint32_t(index) >= m_count || number > CardMasters(m_records[index]))
+        return std::nullopt;
     return OpenedMaster(Slots(), index, number);
 }
 

@@ -1,6 +1,6 @@
 // Cards.h: finding and opening the cards as the console does at start-up:
 // the scan of buses 0-3 into a table of 32 records, the open of the first 4
-// with their four masters, and the one way to reach master N of an opened
+// with the masters of their profile, and the one way to reach master N of an opened
 // card. The console keeps its own globals (board/Boards.h) and hands them in
 // as CardSlots; the command-line tool and other users own a CardSet.
 //
@@ -15,13 +15,15 @@
 #include <vector>
 
 #include "devices/Dalvo.h"
+#include "devices/DalvoCard.h"
 #include "devices/PlxApi.h"
 
 namespace ops {
 
 constexpr int kMaxBoards = 32;    // records of a board table
 constexpr int kMaxOpenBoards = 4; // cards that get a handle and descriptors
-constexpr int kMastersPerBoard = 4;
+// Rows of the master tables: the most masters a card of any profile has.
+constexpr int kMastersPerBoard = DALVO_MAX_MASTERS;
 
 struct BoardRecord {
     char name[72]; // "Slot %.2x  Bus %.2x"
@@ -80,6 +82,10 @@ std::string AddressText(const PlxPciAddress &address);
 // bus above 3", "function 1", "domain 0001".
 std::string OutsideScanReason(const PlxPciAddress &address);
 
+// How many masters the card has (masters 1 to that), by its profile; 0 for
+// a card no profile describes.
+int CardMasters(const BoardRecord &board);
+
 // Copies the card's IDs, bus and slot into `location`, with an empty serial
 // number.
 void SetLocation(DeviceLocation &location, const BoardRecord &board);
@@ -112,7 +118,8 @@ struct OpenSteps {
 // values afterwards (the console's one DeviceLocation). A library that
 // reports success without a handle counts as a failed open
 // (PLX_STATUS_INVALID_HANDLE in openStatus): no device call may get a null
-// handle. Each opened card gets its handle and the init of masters 1-4.
+// handle. Each opened card gets its handle and the init of its profile's
+// masters.
 void OpenCards(const BoardRecord *records, std::uint32_t count, DeviceLocation &location, const CardSlots &slots,
                const OpenSteps &steps, PciAccess &access = DefaultPciAccess());
 
@@ -122,14 +129,15 @@ struct MasterRef {
     MasterDescriptor *master = nullptr;
 };
 
+// Whether master `number` has a row in the master tables.
 constexpr bool ValidMasterNumber(std::int64_t number)
 {
     return number >= 1 && number <= kMastersPerBoard;
 }
 
-// Master `number` (1..4) of card `index` in `slots`, or nothing when the
-// index is not 0..kMaxOpenBoards - 1, the card has no handle, or the number
-// is out of range.
+// Master `number` (1..kMastersPerBoard) of card `index` in `slots`, or
+// nothing when the index is not 0..kMaxOpenBoards - 1, the card has no
+// handle, or the number is out of range.
 std::optional<MasterRef> OpenedMaster(const CardSlots &slots, std::int32_t index, std::int64_t number);
 
 // The cards of one user (a tool session, a server): the table, the handles,
@@ -153,6 +161,8 @@ public:
     // Meaningful where OpenTried: PLX_STATUS_OK once opened.
     PlxStatus OpenStatus(std::uint32_t index) const;
     PlxDeviceHandle Handle(std::uint32_t index) const;
+    // As OpenedMaster, and nothing for a number the card's profile does not
+    // have (CardMasters).
     std::optional<MasterRef> Master(std::int32_t index, std::int64_t number);
     // Index of the card at bus/slot, or -1.
     std::int32_t Find(std::uint32_t bus, std::uint32_t slot) const;

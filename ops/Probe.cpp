@@ -7,6 +7,7 @@
 
 #include "devices/PlxApi.h"
 #include "ops/PciIds.h"
+#include "rules/CardPosition.h"
 
 namespace ops {
 
@@ -14,13 +15,6 @@ namespace {
 
 constexpr std::uint32_t kSubsystemRegister = 0x2C;
 constexpr std::uint32_t kAllOnes = 0xFFFFFFFF;
-
-std::string Position(std::uint32_t bus, std::uint32_t slot)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%02x:%02x.0", unsigned(bus & 0xFF), unsigned(slot & 0xFF));
-    return text;
-}
 
 std::string Ids(std::uint32_t word)
 {
@@ -38,7 +32,7 @@ Verdict FromLibrary(std::uint32_t verdict)
 // it can run.
 bool CheckAddress(std::uint32_t bus, std::uint32_t slot, Checklist &list)
 {
-    const std::string position = Position(bus, slot);
+    const std::string position = CardPositionText(bus, slot);
     PlxStatus status = 0;
     const std::uint32_t ids = PlxPciConfigRegisterRead(bus, slot, 0, &status);
     if (status != PLX_STATUS_OK || ids == kAllOnes) {

@@ -145,7 +145,7 @@ Checklist SelfTestCard(CardSet &cards, std::int32_t index)
         return list;
     }
     list.steps.push_back({"reset", Verdict::Pass, "the bridge's software reset was held and cleared", {}});
-    for (int number = 1; number <= kMastersPerBoard; ++number)
+    for (int number = 1; number <= CardMasters(cards.Record(std::uint32_t(index))); ++number)
         list.steps.push_back(Loopback(*cards.Master(index, number), number));
     list.steps.push_back(EepromProbe(*first));
     result = ResetCard(*first);

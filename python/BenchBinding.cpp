@@ -10,8 +10,10 @@
 #include <pybind11/stl.h>
 
 #include "decode/FrameDecoder.h"
+#include "ops/CardSelection.h"
 #include "ops/Frames.h"
 #include "ops/MasterOperations.h"
+#include "ops/PciIds.h"
 #include "python/Benches.h"
 #include "python/Bindings.h"
 #include "python/DeviceError.h"
@@ -37,27 +39,18 @@ std::vector<Card> CardsOf(const std::shared_ptr<BenchState> &bench)
     return cards;
 }
 
-// The card at `position`: "00:0a.0", "00:0a" or "0/0a", any case.
+// The card at `position`, in any form the tool's -s takes.
 Card CardAt(const std::shared_ptr<BenchState> &bench, const std::string &position)
 {
-    unsigned bus = 0, slot = 0;
-    char separator = 0;
-    int used = 0;
-    const bool read = std::sscanf(position.c_str(), "%2x%c%2x%n", &bus, &separator, &slot, &used) == 3 &&
-                      (separator == ':' || separator == '/') &&
-                      (position.compare(std::size_t(used), std::string::npos, "") == 0 ||
-                       position.compare(std::size_t(used), std::string::npos, ".0") == 0);
-    if (!read)
-        throw py::value_error("card position \"" + position + "\": write it as lspci does, e.g. \"00:0a.0\"");
-    const std::int32_t index = bench->Cards().Find(bus, slot);
-    if (index < 0)
-        throw py::key_error("no card at " + position + " on the bench \"" + bench->Value() + "\"");
-    return Card{bench, static_cast<std::uint32_t>(index)};
+    const ops::Selection chosen = ops::ChooseCard(bench->Cards(), PositionOf(position));
+    if (chosen.refusal)
+        throw py::key_error(chosen.refusal->Said(""));
+    return Card{bench, chosen.card};
 }
 
 std::string CardRepr(const Card &card)
 {
-    return "<mastertest.Card " + card.Position() + (card.Record().deviceId == 0x9030 ? "" : " (not a 9030)") + ">";
+    return "<mastertest.Card " + card.Position() + (card.Record().deviceId == kPlx9030DeviceId ? "" : " (not a 9030)") + ">";
 }
 
 using BufferFrame = ops::BuiltFrame (*)(ops::FrameBuffer, const ByteList &, const std::optional<ops::MasterRef> &,
@@ -244,9 +237,9 @@ void DefineCard(py::class_<Card> &card)
             "Whether the card opened: only the first four cards found are opened.")
         .def(
             "master",
-            [](const Card &card, int number) {
-                card.Master(number); // refuses a number out of range or a card not open
-                return Master{card, number};
+            [](const Card &card, std::int64_t number) {
+                card.Master(number); // refuses a number the card does not have or a card not open
+                return Master{card, int(number)};
             },
             py::arg("number"), "Master `number` (1 to 4); DeviceError when the card did not open.")
         .def(
@@ -284,7 +277,8 @@ void DefineBench(BenchClass &bench)
             "cards", [](const std::shared_ptr<BenchState> &bench) { return CardsOf(bench); },
             "The cards found, in the order of the scan (bus, then slot).")
         .def("card", &CardAt, py::arg("position"),
-             "The card at `position` (\"00:0a.0\"); KeyError when there is none.")
+             "The card at `position`, in any form mastertest-cli -s takes (\"0a\", \"00:0a.0\", \"0/0a\"); KeyError "
+             "when there is none.")
         .def_property_readonly("closed", &BenchState::Closed, "True once close() has run.")
         .def("close", &BenchState::Close,
              "Ends the bench: every later call on its cards raises DeviceError. Closing twice does nothing.")

@@ -2,11 +2,12 @@
 // master of one of its cards.
 #include "python/Benches.h"
 
-#include <cstdio>
 #include <stdexcept>
 
+#include "ops/CardSelection.h"
 #include "python/DeviceError.h"
 #include "python/DeviceLock.h"
+#include "rules/CardPosition.h"
 
 namespace mtpy {
 
@@ -43,29 +44,23 @@ void BenchState::Close()
 std::string Card::Position() const
 {
     const ops::BoardRecord &record = Record();
-    char text[16];
-    std::snprintf(text, sizeof text, "%02x:%02x.0", record.busNumber & 0xFF, record.slotNumber & 0xFF);
-    return text;
+    return CardPositionText(record.busNumber, record.slotNumber);
 }
 
-ops::MasterRef Card::Master(int number) const
+ops::MasterRef Card::Master(std::int64_t number) const
 {
-    if (!ops::ValidMasterNumber(number))
-        throw std::invalid_argument("master " + std::to_string(number) + ": a card has masters 1 to 4");
-    const std::optional<ops::MasterRef> master = bench->Cards().Master(static_cast<std::int32_t>(index), number);
-    if (!master) {
-        const ops::CardSet &cards = bench->Cards();
-        if (!ops::CardSet::OpenTried(index))
-            throw DeviceFailure{"PlxPciDeviceOpen", PLX_STATUS_INVALID_HANDLE,
-                                "card " + Position() + " is not open: only the first " +
-                                    std::to_string(ops::kMaxOpenBoards) + " cards found are opened"};
-        const ops::BoardRecord &record = Record();
-        const std::string refusal =
-            bench->Control() != nullptr ? bench->Control()->Refusal(record.busNumber, record.slotNumber) : "";
-        throw DeviceFailure{"PlxPciDeviceOpen", cards.OpenStatus(index),
-                            "card " + Position() + " is not open" + (refusal.empty() ? "" : ": " + refusal)};
-    }
-    return *master;
+    const ops::Selection selection = ops::ChooseMaster(bench->Cards(), index, number);
+    const std::optional<ops::SelectionRefusal> &refusal = selection.refusal;
+    if (!refusal)
+        return selection.master;
+    if (refusal->kind == ops::SelectionRefusal::Kind::MasterNumber)
+        throw std::invalid_argument(refusal->Said("master"));
+    // The tool's default bench tells why an open failed on standard error
+    // as it happens; a bench of the module keeps it for the error.
+    const ops::BoardRecord &record = Record();
+    const std::string told =
+        bench->Control() != nullptr ? bench->Control()->Refusal(record.busNumber, record.slotNumber) : "";
+    throw DeviceFailure{"PlxPciDeviceOpen", refusal->status, refusal->Said("") + (told.empty() ? "" : "; " + told)};
 }
 
 } // namespace mtpy

@@ -52,8 +52,9 @@ struct Card {
 
     const ops::BoardRecord &Record() const { return bench->Cards().Record(index); }
     std::string Position() const; // "00:0a.0", as lspci writes it
-    // Master `number` (1..4): DeviceFailure when the card is not open.
-    ops::MasterRef Master(int number) const;
+    // Master `number` of the card's profile: std::invalid_argument for a
+    // number the card does not have, DeviceFailure when the card is not open.
+    ops::MasterRef Master(std::int64_t number) const;
 };
 
 // Master `number` of a card.

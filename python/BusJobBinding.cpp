@@ -13,6 +13,7 @@
 #include "ops/Eeprom.h"
 #include "ops/I2cDump.h"
 #include "ops/I2cGet.h"
+#include "ops/I2cNack.h"
 #include "ops/I2cRegisters.h"
 #include "ops/I2cScan.h"
 #include "ops/I2cSet.h"
@@ -120,17 +121,6 @@ py::list ReadsOf(const std::vector<ops::I2cMessage> &messages, std::size_t count
     return reads;
 }
 
-std::string NackText(const std::vector<ops::I2cMessage> &messages, const ops::I2cTransferResult &result)
-{
-    const ops::I2cMessage &message = messages[result.nackMessage - 1];
-    const std::string byte =
-        result.nackByte == 0
-            ? "the address byte " + Hex(unsigned(message.address) << 1 | (message.read ? 1 : 0), 2)
-            : "byte " + std::to_string(result.nackByte) + " (" + Hex(message.data[result.nackByte - 1], 2) + ")";
-    return "message " + std::to_string(result.nackMessage) + " (" + message.text + "): " + byte +
-           " was not acknowledged";
-}
-
 py::list Transfer(const Master &master, const py::args &arguments, const py::object &vcd)
 {
     std::vector<std::string> words;
@@ -145,9 +135,10 @@ py::list Transfer(const Master &master, const py::args &arguments, const py::obj
     });
     if (error || result.nackMessage == 0) {
         run.Finish(error);
-        return ReadsOf(messages, messages.size());
+        return ReadsOf(messages, ops::I2cMessagesCompleted(result, messages.size()));
     }
-    BusFailure failure{"i2c_transfer", NackText(messages, result), ReadsOf(messages, result.nackMessage - 1)};
+    BusFailure failure{"i2c_transfer", ops::I2cNackText(messages, result),
+                       ReadsOf(messages, ops::I2cMessagesCompleted(result, messages.size()))};
     failure.nackMessage = result.nackMessage;
     failure.nackByte = result.nackByte;
     failure.nackAddress = messages[result.nackMessage - 1].address;
@@ -492,9 +483,9 @@ std::uint8_t RegisterOf(const py::int_ &reg)
 }
 
 // A refused byte of a register job: NackError naming the chip.
-[[noreturn]] void Refused(JobRun &run, const char *job, std::uint8_t chip)
+[[noreturn]] void Refused(JobRun &run, const char *job, std::uint8_t chip, std::optional<std::uint8_t> reg)
 {
-    BusFailure failure{job, "the chip at " + Hex(chip, 2) + " did not acknowledge"};
+    BusFailure failure{job, ops::I2cChipRefusalText(chip, reg)};
     failure.nackMessage = 1;
     failure.nackAddress = chip;
     run.Finish(std::move(failure));
@@ -525,7 +516,7 @@ void DefineRegisterJobs(py::class_<Master> &master)
                 return result.error;
             });
             if (!error && !result.acknowledged)
-                Refused(run, "i2c_get", request.chip);
+                Refused(run, "i2c_get", request.chip, request.reg);
             run.Finish(error);
             if (request.mode == 'i')
                 return py::bytes(reinterpret_cast<const char *>(result.bytes.data()), result.bytes.size());
@@ -562,7 +553,7 @@ read's waveform.)");
                 return result.error;
             });
             if (!error && result.nackMessage != 0)
-                Refused(run, "i2c_set", request.chip);
+                Refused(run, "i2c_set", request.chip, request.reg);
             run.Finish(error);
         },
         py::arg("addr"), py::arg("reg"), py::arg("value") = py::none(), py::arg("mode") = py::none(), py::kw_only(),

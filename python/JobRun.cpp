@@ -7,6 +7,7 @@
 #include "decode/Vcd.h"
 #include "decode/Waveform.h"
 #include "python/DeviceLock.h"
+#include "rules/FrameFileSave.h"
 
 namespace py = pybind11;
 
@@ -78,8 +79,10 @@ std::string JobRun::SaveVcd() const
     if (m_vcdPath.empty())
         return {};
     const decode::Waveform wave = decode::WaveformOf(m_trace.sent, m_trace.received, m_trace.clockHz);
-    const std::string error = decode::SaveTextFile(m_vcdPath, decode::VcdText(wave));
-    return error.empty() ? error : "the VCD file was not written: " + error;
+    const FrameFileSave saved = SaveTextFile(m_vcdPath, decode::VcdText(wave));
+    return saved.ok ? std::string()
+                    : "the VCD file was not written: " + SaveFailureText(m_vcdPath, saved) + "; " +
+                          WhatTheSaveLeft(saved, "waveform");
 }
 
 void JobRun::RaiseStop()

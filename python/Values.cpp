@@ -76,6 +76,14 @@ ByteList ByteListOf(const py::iterable &values, std::string_view what)
     return list;
 }
 
+CardPosition PositionOf(std::string_view word)
+{
+    CardPosition position;
+    if (const PositionFault fault = ReadCardPosition(word, position); fault != PositionFault::None)
+        throw py::value_error("card position \"" + std::string(word) + "\": " + PositionFaultText(fault));
+    return position;
+}
+
 py::list ListOf(const std::uint32_t *words, std::size_t count)
 {
     py::list list(count);

@@ -1,5 +1,6 @@
 // Values.h: Python values taken as the device calls take them: a list of
-// 32-bit words, a byte list (at most the console's 50 bytes), a count.
+// 32-bit words, a byte list (at most the console's 50 bytes), a count, a
+// card position.
 // What does not fit raises ValueError or TypeError naming the entry.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rules/CardPosition.h"
 #include "rules/HexText.h"
 
 namespace mtpy {
@@ -21,6 +23,10 @@ std::vector<std::uint32_t> FrameWordsOf(const pybind11::iterable &values, std::s
 ByteList ByteListOf(const pybind11::iterable &values, std::string_view what);
 // 0 .. 0xFFFFFFFF.
 std::uint32_t Word(const pybind11::handle &value, std::string_view what);
+
+// A card position by the one grammar (rules/CardPosition.h); ValueError
+// naming it and why it is refused.
+CardPosition PositionOf(std::string_view word);
 
 pybind11::list ListOf(const std::uint32_t *words, std::size_t count);
 

@@ -207,6 +207,23 @@ FrameFileSave SaveFrameFile(const std::string &path, const std::uint32_t *words,
     return SaveTextFile(path, FormatFrameFileLines(words, count));
 }
 
+std::string SaveFailureText(const std::string &path, const FrameFileSave &saved)
+{
+    return saved.ok ? std::string() : path + ": " + saved.reason;
+}
+
+std::string WhatTheSaveLeft(const FrameFileSave &saved, std::string_view content)
+{
+    if (saved.ok)
+        return {};
+    if (!saved.targetChanged)
+        return "the file was left as it was";
+    if (saved.space == FrameFileSave::Space::NotReservable)
+        return "the space could not be reserved first, so the start of the new " + std::string(content) +
+               " went over the old content and nothing of it was cut";
+    return "the file may be incomplete";
+}
+
 FrameFileSave SaveTextFile(const std::string &path, const std::string &text)
 {
     std::string target = path;

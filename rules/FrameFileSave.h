@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct FrameFileSave {
     bool ok = false;
@@ -37,6 +38,16 @@ struct FrameFileSave {
 // temporary file behind.
 FrameFileSave SaveFrameFile(const std::string &path, const std::uint32_t *words, int count);
 
-// Writes `text` to the file `path` names in the same way (the Bus log's
-// save); SaveFrameFile is this with the frame's lines.
+// Writes `text` to the file `path` names in the same way (the Bus log, a
+// waveform, an EEPROM image, a report); SaveFrameFile is this with the
+// frame's lines.
 FrameFileSave SaveTextFile(const std::string &path, const std::string &text);
+
+// A save that failed, as every face tells it: "PATH: REASON" ("/x/f.txt:
+// cannot write the file: Permission denied"), then what it left in the
+// file, `content` naming what was being saved ("frame"): "the file was left
+// as it was", "the file may be incomplete", or over a file whose space
+// could not be reserved first, that the start of the new content went over
+// the old and nothing was cut. Both empty for a save that worked.
+std::string SaveFailureText(const std::string &path, const FrameFileSave &saved);
+std::string WhatTheSaveLeft(const FrameFileSave &saved, std::string_view content);

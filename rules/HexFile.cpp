@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "rules/HexScan.h"
 
@@ -138,6 +139,19 @@ HexFileRead ReadHexFile(const char *path, std::span<std::uint32_t> into)
         read.error = errno != 0 ? errno : EIO;
     }
     return read;
+}
+
+std::string DescribeReadFailure(const HexFileRead &read)
+{
+    switch (read.failure) {
+    case HexFileRead::Failure::None: return {};
+    case HexFileRead::Failure::Open: return std::string("cannot open: ") + std::strerror(read.error);
+    case HexFileRead::Failure::NotRegular:
+        return std::string("cannot open: ") + (read.error != 0 ? std::strerror(read.error) : "not a regular file");
+    case HexFileRead::Failure::Read: return std::string("read failed: ") + std::strerror(read.error);
+    case HexFileRead::Failure::Close: return std::string("close failed: ") + std::strerror(read.error);
+    }
+    return {};
 }
 
 std::string DescribeStop(const HexFileRead &read)

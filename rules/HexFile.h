@@ -36,3 +36,9 @@ HexFileRead ReadHexStream(std::FILE *file, std::span<std::uint32_t> into);
 // "line 3, column 7: \"zz\" is not a hexadecimal number" for a read that
 // stopped; empty otherwise.
 std::string DescribeStop(const HexFileRead &read);
+
+// Why a file could not be read, as every face tells it after the file's
+// name: "cannot open: No such file or directory", "cannot open: not a
+// regular file", "read failed: ...", "close failed: ..."; empty when
+// nothing failed.
+std::string DescribeReadFailure(const HexFileRead &read);

@@ -1,6 +1,7 @@
 // Bench.h: benches for tests, tools and language bindings (C++, not part of
 // the device interfaces): the default one and others made on request, and
-// their control. Cards are named by bus and slot, masters by number 1..4.
+// their control. Cards are named by bus and slot, masters by number from 1
+// (the card's profile, devices/DalvoCard.h).
 // All calls come from the thread that calls the devices.
 #pragma once
 

@@ -148,8 +148,9 @@ void CheckMasters(Card &card, Recorder &calls)
     if (!card.window || card.window->BarSize(master::kBar) < master::kBarSize ||
         (card.refusedBars & (1u << master::kBar)) != 0)
         return;
-    for (int number = 1; number <= kMastersPerCard; ++number) {
-        const std::uint32_t offset = master::Block(number) + master::kControl;
+    const DalvoCardProfile &profile = ProfileOf(&card);
+    for (int number = 1; number <= profile.masters; ++number) {
+        const std::uint32_t offset = DalvoCardMasterBlock(&profile, number) + master::kControl;
         std::uint32_t control = 0;
         const bool read = card.window->Read32(master::kBar, offset, control) == PLX_STATUS_OK;
         if (calls.TracingRegisters())

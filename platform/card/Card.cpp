@@ -97,4 +97,10 @@ void Card::TellOnce(const std::string &text)
         Tell(text);
 }
 
+const DalvoCardProfile &ProfileOf(const Card *card)
+{
+    const DalvoCardProfile *profile = card != nullptr ? DalvoCardProfileOf(card->vendorId, card->deviceId) : nullptr;
+    return profile != nullptr ? *profile : *DalvoCardProfileOf(DALVO_PLX_VENDOR_ID, DALVO_PLX9030_DEVICE_ID);
+}
+
 } // namespace bench

@@ -11,11 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include "devices/DalvoCard.h"
 #include "platform/card/RegisterWindow.h"
 
 namespace bench {
 
-constexpr int kMastersPerCard = 4;
+// Places per master in a card's tables: the most masters any card has.
+constexpr int kMastersPerCard = DALVO_MAX_MASTERS;
 constexpr std::uint32_t kMaxBus = 0xFF;
 constexpr std::uint32_t kMaxSlot = 0x1F;
 // How often a card that is being driven is looked for in the platform's
@@ -123,5 +125,9 @@ struct Card {
 private:
     std::set<std::string> m_told;
 };
+
+// The profile of the card's IDs (devices/DalvoCard.h); a card no profile
+// describes, or no card, is driven as the PLX 9030 card.
+const DalvoCardProfile &ProfileOf(const Card *card);
 
 } // namespace bench

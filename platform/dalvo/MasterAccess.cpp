@@ -32,14 +32,14 @@ PlxStatus Stale(PlxStatus status) { return status == PLX_STATUS_INVALID_HANDLE ?
 
 } // namespace
 
-void FillDescriptor(MasterDescriptor &descriptor, PlxDeviceHandle handle, int number)
+void FillDescriptor(MasterDescriptor &descriptor, PlxDeviceHandle handle, int number, std::uint32_t block)
 {
     const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle));
     std::uint32_t *words = descriptor.opaque;
     words[kMagicWord] = kMagic;
     words[kHandleLow] = std::uint32_t(address);
     words[kHandleHigh] = std::uint32_t(address >> 32);
-    words[kBlockWord] = registers::Block(number);
+    words[kBlockWord] = block;
     words[kNumberWord] = std::uint32_t(number);
     words[kCheckWord] = Check(words);
 }
@@ -50,7 +50,7 @@ PlxStatus Reach(const MasterDescriptor *descriptor, Master &master)
         return PLX_STATUS_NULL_PARAM;
     const std::uint32_t *words = descriptor->opaque;
     const std::uint32_t number = words[kNumberWord];
-    if (words[kMagicWord] != kMagic || number < 1 || number > 4 || words[kBlockWord] != registers::Block(int(number)) ||
+    if (words[kMagicWord] != kMagic || number < 1 || number > std::uint32_t(bench::kMastersPerCard) ||
         words[kCheckWord] != Check(words))
         return PLX_STATUS_NOT_INITIALISED;
     const std::uint64_t address = std::uint64_t(words[kHandleHigh]) << 32 | words[kHandleLow];

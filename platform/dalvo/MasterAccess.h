@@ -19,10 +19,11 @@ namespace dalvo {
 struct Master {
     PlxDeviceHandle handle = nullptr;
     std::uint32_t block = 0; // byte offset of the master's block in BAR2
-    int number = 0;          // 1..4
+    int number = 0;          // 1 to the card's masters
 };
 
-void FillDescriptor(MasterDescriptor &descriptor, PlxDeviceHandle handle, int number);
+// `block`: the master's block in BAR2, by the card's profile.
+void FillDescriptor(MasterDescriptor &descriptor, PlxDeviceHandle handle, int number, std::uint32_t block);
 // PLX_STATUS_OK and the master, or why the descriptor is refused:
 // NULL_PARAM, NOT_INITIALISED (never filled, forged). A descriptor whose
 // card belongs to a bench since replaced passes here and is refused by its

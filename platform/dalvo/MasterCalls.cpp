@@ -108,15 +108,18 @@ PlxStatus VizuvaduridInit(MasterDescriptor *master, int32_t masterNumber, PlxDev
         // A port access of no word checks the handle and BAR2 and touches
         // nothing.
         const PlxStatus reach = PlxBarReadPort32(device, registers::kBar, 0, nullptr, 0);
+        // The master numbers and blocks of the card's profile.
+        const DalvoCardProfile &profile = bench::ProfileOf(Runtime::CardOf(device));
         if (reach == PLX_STATUS_INVALID_HANDLE)
             result = reach;
-        else if (masterNumber < 1 || masterNumber > 4)
+        else if (!DalvoCardHasMaster(&profile, masterNumber))
             result = PLX_STATUS_INVALID_ARG;
         else {
             // A card whose BAR2 cannot be reached gets a descriptor too, so
             // that every later call on it tells why it is refused.
-            dalvo::FillDescriptor(*master, device, masterNumber);
-            const Master filled{device, registers::Block(masterNumber), masterNumber};
+            const std::uint32_t block = DalvoCardMasterBlock(&profile, masterNumber);
+            dalvo::FillDescriptor(*master, device, masterNumber, block);
+            const Master filled{device, block, masterNumber};
             std::uint32_t status = 0;
             result = reach != PLX_STATUS_OK ? reach : dalvo::ReadStatus(filled, status);
         }

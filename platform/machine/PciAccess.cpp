@@ -18,6 +18,7 @@ extern "C" {
 #include <pci/pci.h>
 }
 
+#include "devices/DalvoCard.h"
 #include "platform/machine/DumpText.h"
 #include "platform/machine/RegularFile.h"
 
@@ -186,8 +187,8 @@ bool PciAccess::Scan(std::string &error)
         if (device->domain == 0 && device->func == 0)
             m_devices[std::uint32_t(device->bus) << 8 | device->dev] = device;
         // The IDs come from the device's files, or its configuration space.
-        if (Guarded([&] { pci_fill_info(device, PCI_FILL_IDENT); }, nullptr) && device->vendor_id == 0x10B5 &&
-            device->device_id == 0x9030)
+        if (Guarded([&] { pci_fill_info(device, PCI_FILL_IDENT); }, nullptr) && device->vendor_id == DALVO_PLX_VENDOR_ID &&
+            device->device_id == DALVO_PLX9030_DEVICE_ID)
             m_plx9030.push_back({std::uint32_t(device->domain), device->bus, device->dev, device->func});
     }
     std::sort(m_plx9030.begin(), m_plx9030.end(), [](const PlxPciAddress &a, const PlxPciAddress &b) {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "devices/DalvoCard.h"
 #include "platform/registers/BridgeRegisters.h"
 #include "platform/card/Notice.h"
 #include "platform/machine/MachineBackends.h"
@@ -28,7 +29,7 @@ namespace bench {
 
 namespace {
 
-constexpr std::uint32_t kPlx9030Ids = 0x903010B5; // device << 16 | vendor
+constexpr std::uint32_t kPlx9030Ids = std::uint32_t(DALVO_PLX9030_DEVICE_ID) << 16 | DALVO_PLX_VENDOR_ID;
 
 // The canonical form of `path`, or "" when it does not resolve.
 std::string Resolved(const std::string &path)

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "devices/DalvoCard.h"
+
 namespace regs {
 
 // What a PCI read gives when nothing answers it. No register the driver
@@ -15,8 +17,8 @@ constexpr std::uint32_t kAllOnes = 0xFFFFFFFF;
 
 namespace regs::bridge {
 
-constexpr std::uint32_t kBar = 0;
-constexpr std::uint32_t kBarSize = 0x80; // the bridge's 128 bytes of local configuration registers
+constexpr std::uint32_t kBar = DALVO_PLX9030_BRIDGE_BAR;
+constexpr std::uint32_t kBarSize = DALVO_PLX9030_BRIDGE_BAR_SIZE; // the bridge's local configuration registers
 
 // Local address space 0 (BAR2, the masters) as the bridge's serial EEPROM
 // sets it up; the driver checks it at open and never writes it.
@@ -24,7 +26,9 @@ constexpr std::uint32_t kBarSize = 0x80; // the bridge's 128 bytes of local conf
 // I/O space; bits 31-28 are not used.
 constexpr std::uint32_t kLas0Range = 0x00;
 constexpr std::uint32_t kLas0RangeMask = 0x0FFFFFF9;
-constexpr std::uint32_t kLas0RangeNeeded = 0x0FFFE000; // 0x2000 bytes of memory, not prefetchable
+// The masters' BAR size of the profile (0x2000 bytes: 0x0FFFE000), memory,
+// not prefetchable.
+constexpr std::uint32_t kLas0RangeNeeded = ~std::uint32_t(DALVO_PLX9030_MASTER_BAR_SIZE - 1) & 0x0FFFFFF0;
 // LAS0BA: local base address. Bit 0 enables the space, bits 27-4 its base.
 constexpr std::uint32_t kLas0Base = 0x14;
 constexpr std::uint32_t kLas0BaseMask = 0x0FFFFFF1;

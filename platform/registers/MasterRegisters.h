@@ -6,16 +6,22 @@
 #include <cstdint>
 
 #include "devices/Dalvo.h"
+#include "devices/DalvoCard.h"
 #include "platform/registers/BridgeRegisters.h"
 
 namespace regs::master {
 
-constexpr std::uint32_t kBar = 2;
-constexpr std::uint32_t kBarSize = 0x2000; // local address space 0: four blocks
-constexpr std::uint32_t kBlockSize = 0x800;
+// The card's profile (devices/DalvoCard.h): local address space 0, a block
+// per master.
+constexpr std::uint32_t kBar = DALVO_PLX9030_MASTER_BAR;
+constexpr std::uint32_t kBarSize = DALVO_PLX9030_MASTER_BAR_SIZE;
+constexpr std::uint32_t kBlockSize = DALVO_PLX9030_BLOCK_STRIDE;
 
-// Byte offset of master m's block (m = 1..4) in BAR2.
-constexpr std::uint32_t Block(int master) { return std::uint32_t(master - 1) * kBlockSize; }
+// Byte offset of master m's block (m = 1..DALVO_PLX9030_MASTERS) in BAR2.
+constexpr std::uint32_t Block(int master)
+{
+    return DALVO_PLX9030_BLOCK_OFFSET + std::uint32_t(master - 1) * kBlockSize;
+}
 
 // Offsets inside a block.
 constexpr std::uint32_t kEmitterPort = 0x000;  // W: one word into the emitter FIFO

@@ -25,8 +25,8 @@ namespace bench {
 
 namespace {
 
-constexpr std::uint32_t kPlxVendor = 0x10B5;
-constexpr std::uint32_t kPlx9030 = 0x9030;
+constexpr std::uint32_t kPlxVendor = DALVO_PLX_VENDOR_ID;
+constexpr std::uint32_t kPlx9030 = DALVO_PLX9030_DEVICE_ID;
 constexpr std::string_view kEepromOption = "+eeprom=";
 constexpr std::string_view kStateOption = "+state=";
 constexpr std::string_view kTimedOption = "+timed";
@@ -260,7 +260,7 @@ bool TakeBusItem(std::string_view &text, SimCard &card, std::string &error)
     if (!TakeChar(item, '+') || !TakeChar(item, 'm') || !TakeHex(item, 1, number) || number < 1 ||
         number > std::uint32_t(kMastersPerCard) || !TakeChar(item, ':')) {
         error = "unexpected " + shown + "a card's items are +mN:i2c=AA:TYPE, +mN:jtag=IDCODE/IRLEN, +timed, "
-                "+eeprom=FILE and last +state=FILE (N 1-4)";
+                "+eeprom=FILE and last +state=FILE (N 1-" + std::to_string(kMastersPerCard) + ")";
         return false;
     }
     MasterBuses &buses = card.buses[number - 1];
@@ -408,7 +408,8 @@ std::unique_ptr<SimCard> ParseCard(std::string_view text, std::string &error)
 
 std::string SimItemsHelp()
 {
-    return "  ITEM is one of: mN:i2c=AA:TYPE (a device at 7-bit address AA, 08-77, on master N's I2C bus, N 1-4) "
+    return "  ITEM is one of: mN:i2c=AA:TYPE (a device at 7-bit address AA, 08-77, on master N's I2C bus, N 1-" +
+           std::to_string(kMastersPerCard) + ") "
            "mN:jtag=IDCODE/IRLEN (a TAP on master N's chain, the first nearest TDO; IDCODE in hexadecimal or - "
            "for none, IRLEN 2-32) timed (the buses take bus time)\n"
            "  TYPE is one of: " +

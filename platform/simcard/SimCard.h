@@ -48,7 +48,7 @@ struct SimCard final : Card {
         ReadyRehearsal();
     }
 
-    // Master 1..4, made when first needed.
+    // Master 1..kMastersPerCard, made when first needed.
     SimMaster &Master(int number);
     bool HasMaster(int number) const { return m_masters[std::size_t(number - 1)] != nullptr; }
     // Every master made so far is reset; the bus devices keep their state.
@@ -59,7 +59,7 @@ struct SimCard final : Card {
     // on them, and leaves it reset: the frame engine's code and tables are
     // then in the caches for the real write that follows. No allocation.
     void RehearseWrite(std::uint32_t control, std::span<const std::uint32_t> words);
-    // The I2C devices and TAPs of master `number` (1..4), defaults included.
+    // The I2C devices and TAPs of master `number` (1..kMastersPerCard), defaults included.
     std::vector<I2cDeviceSpec> I2cDevices(int number) const;
     std::vector<TapSpec> Taps(int number) const;
     // The card as MASTERTEST_BENCH describes it, in one spelling, without

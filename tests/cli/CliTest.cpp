@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/cli/ToolFolder.h"
 #include "tests/cli/ToolRun.h"
+#include "tests/rules/CardPositionTable.h"
 
 namespace {
 
@@ -101,7 +103,7 @@ TEST_F(Cli, BadInputGetsOneLineAndExitStatusTwo)
         {{"-m", "5", "status"}, "-m takes a master number from 1 to 4, not \"5\""},
         {{"ctrl", "0x"}, "ctrl: \"0x\" is not a control value"},
         {{"expect", "status", "0x"}, "expect status: \"0x\" is not a hexadecimal word"},
-        {{"write", (dir_ / "missing.txt").string()}, "missing.txt: No such file or directory"},
+        {{"write", (dir_ / "missing.txt").string()}, "missing.txt: cannot open: No such file or directory"},
         {{"write", dir_.string()}, ": Is a directory"},
         {{"write", notWords}, "line 3, column 1: \"zz\" is not a hexadecimal number"},
         {{"write", tooLong}, "long.txt: 257 words; a frame holds 256"},
@@ -340,6 +342,37 @@ TEST_F(Cli, ACardNotThereIsExitStatusThreeAndListShowsTheCardNamed)
     EXPECT_EQ(RunTool({"list", "-s", "0000:00:0a.0"}, bench).out, "00:0a.0 10b5:9030 opened (selected)\n");
 }
 
+// Every form of the table the faces share selects its card, or is refused
+// as bad usage in the grammar's words; a position outside the scan names
+// itself as printed.
+TEST_F(Cli, SelectsTheCardOfEveryPositionOfTheSharedTable)
+{
+    const std::vector<std::string> bench{"MASTERTEST_BENCH=sim:0/0,0/0a,0/1f,1/03,3/05"};
+    const std::map<std::string, std::string> why{
+        {"malformed", "a card position is BB:SS in hexadecimal (bus 00-FF, slot 00-1F), as lspci writes and takes "
+                      "it: 0a, 00:0a, 00:0a.0 or 0000:00:0a.0"},
+        {"domain", "the console's cards are in PCI domain 0000, the only one its scan looks at"},
+        {"function", "a card is function 0 of its slot, the only one the console's scan looks at"}};
+    for (const auto &row : positions::ReadTable(MASTERTEST_SOURCE_DIR "/tests/rules/card-positions.txt")) {
+        const auto result = RunTool({"list", "-s", row.word}, bench);
+        if (positions::Refused(row)) {
+            EXPECT_EQ(result.exit, 2) << '"' << row.word << '"';
+            EXPECT_EQ(result.err, "mastertest-cli: -s \"" + row.word + "\": " + why.at(row.gives) + "\n");
+        } else if (row.gives == "ff:1f.0") { // beyond the buses the console scans
+            EXPECT_EQ(result.exit, 3) << row.word;
+            EXPECT_NE(result.err.find("-s ff:1f.0: no card there"), std::string::npos) << row.word << ": " << result.err;
+        } else {
+            EXPECT_EQ(result.exit, 0) << row.word << ": " << result.err;
+            const auto lines = LinesOf(result.out);
+            const auto selected = std::find_if(lines.begin(), lines.end(), [](const std::string &line) {
+                return line.ends_with("(selected)");
+            });
+            ASSERT_NE(selected, lines.end()) << row.word << ": " << result.out;
+            EXPECT_EQ(selected->substr(0, 7), row.gives) << row.word;
+        }
+    }
+}
+
 TEST_F(Cli, RunEndsWithASummaryAndTakesItsScriptFromStandardInput)
 {
     const std::string held = "i2c A0 00 12 34 --send\n"
@@ -392,7 +425,8 @@ TEST_F(Cli, WithJsonEveryErrorIsAlsoAJsonObjectOnStandardOutput)
          2,
          R"j({"error":"unknown command \"frobnicate\" (mastertest-cli --help lists them)","exit":2})j"},
         {{"status", "-m", "7", "--json"}, 2, R"j({"error":"-m takes a master number from 1 to 4, not \"7\"","exit":2})j"},
-        {{"write", missing, "--json"}, 2, R"j({"error":"write: )j" + missing + R"j(: No such file or directory","exit":2})j"},
+        {{"write", missing, "--json"}, 2,
+         R"j({"error":"write: )j" + missing + R"j(: cannot open: No such file or directory","exit":2})j"},
         {{"--json", "-s", "01:03", "status"}, 3, R"j({"error":"-s 01:03.0: no card there (found: 00:0a.0)","exit":3})j"},
         {{"--json", "expect", "status", "401"},
          1,
@@ -548,7 +582,8 @@ TEST_F(Cli, TheBusJobsPrintAsTheToolsEngineersKnow)
     EXPECT_EQ(read.out, "0xff 0xff\n") << "a fresh card's EEPROM is erased";
     const auto nack = RunTool({"i2c-transfer", "-m", "2", "w1@0x51", "0x00"}, kJobBench);
     EXPECT_EQ(nack.exit, 3);
-    EXPECT_NE(nack.err.find("message 1 (w1@0x51), the address byte 0xa2: not acknowledged"), std::string::npos)
+    EXPECT_NE(nack.err.find("i2c-transfer: message 1 (w1@0x51): the address byte 0xA2 was not acknowledged"),
+              std::string::npos)
         << nack.err;
 
     const auto chain = RunTool({"jtag-scan", "-m", "2"}, kJobBench);
@@ -588,6 +623,21 @@ TEST_F(Cli, AnEepromImageIsWrittenVerifiedAndReadBackWhole)
     const auto large = RunTool({"eeprom", "write", File("large.bin", std::string(257, 'x')), "-m", "2"}, bench);
     EXPECT_EQ(large.exit, 2);
     EXPECT_NE(large.err.find("larger than the EEPROM (256 bytes)"), std::string::npos) << large.err;
+}
+
+// A file the tool cannot save is told as the console tells it: the path,
+// the reason, and what the file holds now.
+TEST_F(Cli, AFileThatCannotBeSavedSaysWhyAndWhatItLeft)
+{
+    const std::string folder = (dir_ / "missing").string();
+    const std::string why = ": cannot create a file in " + folder + ": No such file or directory; the file was left as "
+                            "it was\n";
+    const auto scan = RunTool({"i2c-scan", "-m", "2", "--vcd", folder + "/scan.vcd"}, kJobBench);
+    EXPECT_EQ(scan.exit, 3);
+    EXPECT_EQ(scan.err, "mastertest-cli: --vcd " + folder + "/scan.vcd" + why);
+    const auto image = RunTool({"eeprom", "read", folder + "/image.bin", "-m", "2"}, kJobBench);
+    EXPECT_EQ(image.exit, 3);
+    EXPECT_EQ(image.err, "mastertest-cli: eeprom read: " + folder + "/image.bin" + why);
 }
 
 TEST_F(Cli, ClockSetsTheBusClockAndTheWaveformFollowsIt)

@@ -14,6 +14,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Output.h"
+#include "tests/rules/CardPositionTable.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ std::string Summary(const CommandLine &parsed)
     std::ostringstream text;
     text << name;
     if (c.card)
-        text << " card " << cli::PositionText(c.card->bus, c.card->slot);
+        text << " card " << CardPositionText(c.card->bus, c.card->slot);
     text << " m" << c.master;
     if (c.json)
         text << " json";
@@ -137,6 +138,22 @@ TEST(CommandLine, TakesEveryFormOfAnOptionAsGetoptLongDoes)
                                     "\": a card position is BB:SS in hexadecimal (bus 00-FF, slot 00-1F), as lspci "
                                     "writes and takes it: 0a, 00:0a, 00:0a.0 or 0000:00:0a.0")
             << position;
+    }
+}
+
+// -s reads every form of the table the faces share, as the grammar reads it.
+TEST(CommandLine, ReadsEveryCardPositionOfTheSharedTable)
+{
+    for (const auto &row : positions::ReadTable(MASTERTEST_SOURCE_DIR "/tests/rules/card-positions.txt")) {
+        const CommandLine parsed = Parse({"-s", row.word, "status"});
+        if (!positions::Refused(row)) {
+            EXPECT_EQ(Summary(parsed), "status card " + row.gives + " m1") << '"' << row.word << '"';
+            continue;
+        }
+        CardPosition position;
+        const PositionFault fault = ReadCardPosition(row.word, position);
+        ASSERT_NE(fault, PositionFault::None) << '"' << row.word << '"';
+        EXPECT_EQ(Summary(parsed), "error: -s \"" + row.word + "\": " + PositionFaultText(fault));
     }
 }
 

@@ -1,6 +1,6 @@
 // SessionMasterTest.cpp: every master command of mastertest-cli works on
-// the master -m N names, and a master outside 1 to 4 is bad usage that
-// reaches no device.
+// the master -m N names, and a master outside the card's 1 to 4 is bad
+// usage that reaches no device.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -76,9 +76,13 @@ TEST_P(SessionMaster, WorksOnMasterN)
 
 TEST_P(SessionMaster, RefusesAMasterOutsideOneToFourWithoutACall)
 {
+    // The check is the card's profile's, whatever the command line let through.
     for (std::uint32_t master : {0u, 5u, 0xFFFFFFFFu}) {
         bench::ClearJournal();
+        testing::internal::CaptureStderr();
         EXPECT_EQ(session_.Execute(CommandOf(GetParam().command, master)), cli::kExitUsage) << master;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "mastertest-cli: -m " + std::to_string(master) + ": a card has masters 1 to 4\n");
         EXPECT_TRUE(bench::Journal().empty()) << master;
     }
 }

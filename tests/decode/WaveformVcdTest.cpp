@@ -13,6 +13,7 @@
 #include "decode/Vcd.h"
 #include "decode/Waveform.h"
 #include "rules/CellFrames.h"
+#include "rules/FrameFileSave.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ TEST(Vcd, NamesTheLinesAndCountsTheBusClock)
 std::vector<std::string> Sigrok(const std::string &vcd, const std::string &decoder, const std::string &classes)
 {
     const fs::path file = fs::temp_directory_path() / ("mastertest-" + decoder + "-" + std::to_string(getpid()) + ".vcd");
-    EXPECT_EQ(decode::SaveTextFile(file.string(), vcd), "");
+    EXPECT_TRUE(SaveTextFile(file.string(), vcd).ok) << file;
     const std::string channels = decoder == "i2c" ? "i2c:scl=scl:sda=sda" : "jtag:tck=tck:tms=tms:tdi=tdi:tdo=tdo";
     const std::string command =
         "sigrok-cli -I vcd -i '" + file.string() + "' -P " + channels + " -A " + decoder + "=" + classes + " 2>&1";

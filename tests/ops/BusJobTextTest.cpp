@@ -1,7 +1,11 @@
 // BusJobTextTest.cpp: the bus jobs' texts: i2cdetect's grid and
-// i2ctransfer's message syntax, as those tools read and print them.
+// i2ctransfer's message syntax, as those tools read and print them, and a
+// NACK as every face tells it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "ops/I2cNack.h"
 #include "ops/I2cScan.h"
 #include "ops/I2cTransfer.h"
 
@@ -97,6 +101,48 @@ TEST(I2cBytesText, PrintsAsI2ctransferPrints)
 {
     EXPECT_EQ(ops::I2cBytesText({0x12, 0x34, 0x0a}), "0x12 0x34 0x0a");
     EXPECT_EQ(ops::I2cBytesText({}), "");
+}
+
+} // namespace
+
+namespace {
+
+// A NACK told the same by every face: the message as typed, then the byte.
+TEST(I2cNack, NamesTheMessageAndTheByteNotAcknowledged)
+{
+    std::vector<ops::I2cMessage> messages;
+    ASSERT_EQ(ops::ParseI2cMessages(std::vector<std::string>{"w2@0x50", "0x00", "0x1a", "r2@0x51", "w1@0x30", "0xff"},
+                                    messages),
+              "");
+    const struct {
+        std::size_t message;
+        std::uint32_t byte;
+        const char *text;
+        std::size_t completed;
+    } rows[] = {
+        {0, 0, "", 3},
+        {1, 0, "message 1 (w2@0x50): the address byte 0xA0 was not acknowledged", 0},
+        {1, 2, "message 1 (w2@0x50): byte 2 (0x1A) was not acknowledged", 0},
+        {2, 0, "message 2 (r2@0x51): the address byte 0xA3 was not acknowledged", 1},
+        {3, 1, "message 3 (w1@0x30): byte 1 (0xFF) was not acknowledged", 2},
+        // Past what the message holds: named without a value, never read.
+        {3, 2, "message 3 (w1@0x30): byte 2 was not acknowledged", 2},
+        {4, 0, "", 3},
+    };
+    for (const auto &row : rows) {
+        ops::I2cTransferResult result;
+        result.nackMessage = row.message;
+        result.nackByte = row.byte;
+        EXPECT_EQ(ops::I2cNackText(messages, result), row.text) << row.message << "/" << row.byte;
+        EXPECT_EQ(ops::I2cMessagesCompleted(result, messages.size()), std::min(row.completed, messages.size()))
+            << row.message;
+    }
+}
+
+TEST(I2cNack, NamesTheChipAndItsRegister)
+{
+    EXPECT_EQ(ops::I2cChipRefusalText(0x5A, std::nullopt), "the chip at 0x5A did not acknowledge");
+    EXPECT_EQ(ops::I2cChipRefusalText(0x50, 0x1F), "the chip at 0x50 did not acknowledge (register 0x1F)");
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 # the simulated bench: what a master sends back equals the tool's, benches
 # in one process are independent, every refused call raises DeviceError
 # with its call and status names, and the FIFO write loop stops as told.
+import os
 import threading
 import time
 import _thread
+from pathlib import Path
 
 import pytest
 
@@ -72,12 +74,80 @@ def test_cards_are_found_and_named_as_lspci_names_them():
     with mastertest.Bench("sim:0/0a,1/03,2/1f@10b5:9050") as bench:
         assert [card.position for card in bench.cards] == ["00:0a.0", "01:03.0"]
         assert bench.card("01:03.0").slot == 3 and bench.card("1/03").bus == 1
-        with pytest.raises(KeyError, match="no card at 02:1f.0"):
-            bench.card("02:1f.0")
-        with pytest.raises(ValueError, match="write it as lspci does"):
-            bench.card("0a")
+        with pytest.raises(KeyError, match=r"02:1f.0: no card there \(found: 00:0a.0, 01:03.0\)"):
+            bench.card("2/1F")
+        with pytest.raises(ValueError, match="as lspci writes and takes it"):
+            bench.card("0x0a")
         with pytest.raises(ValueError, match="a card has masters 1 to 4"):
             bench.cards[0].master(5)
+
+
+def position_table():
+    """(word, what it gives) of the card positions every face shares: a
+    position as printed, or why it is refused."""
+    path = Path(os.environ["MASTERTEST_SOURCE_DIR"]) / "tests" / "rules" / "card-positions.txt"
+    rows = [line.split("\t", 1) for line in path.read_text().splitlines() if line and not line.startswith("#")]
+    assert {gives for _, gives in rows} >= {"malformed", "domain", "function"}
+    return rows
+
+
+REFUSALS = {
+    "malformed": "a card position is BB:SS in hexadecimal (bus 00-FF, slot 00-1F), as lspci writes and takes it: "
+                 "0a, 00:0a, 00:0a.0 or 0000:00:0a.0",
+    "domain": "the console's cards are in PCI domain 0000, the only one its scan looks at",
+    "function": "a card is function 0 of its slot, the only one the console's scan looks at",
+}
+
+
+@pytest.mark.parametrize("word, gives", position_table())
+def test_a_card_is_found_by_every_position_the_tool_takes(word, gives):
+    with mastertest.Bench("sim:0/0,0/0a,0/1f,1/03,3/05") as bench:
+        if gives in REFUSALS:
+            with pytest.raises(ValueError) as refused:
+                bench.card(word)
+            assert str(refused.value) == f'card position "{word}": {REFUSALS[gives]}'
+        elif gives == "ff:1f.0":  # beyond the buses the console scans
+            with pytest.raises(KeyError, match="ff:1f.0: no card there"):
+                bench.card(word)
+        else:
+            assert bench.card(word).position == gives
+
+
+@pytest.mark.parametrize("number, refusal", [
+    (1, None), (4, None),
+    (0, "master 0: a card has masters 1 to 4"),
+    (5, "master 5: a card has masters 1 to 4"),
+    (-1, "master -1: a card has masters 1 to 4"),
+    (2**40, "master 1099511627776: a card has masters 1 to 4"),
+])
+def test_a_master_number_is_checked_against_the_cards_profile(number, refusal):
+    with mastertest.Bench("") as bench:
+        card = bench.cards[0]
+        if refusal is None:
+            assert card.master(number).number == number
+            return
+        with pytest.raises(ValueError) as refused:
+            card.master(number)
+        assert str(refused.value) == refusal
+
+
+@pytest.mark.parametrize("value, position, exception", [
+    ("sim:0/0a,1/03", "03:00", KeyError),
+    ("sim:0/0a!open", "00:0a", mastertest.DeviceError),
+    ("sim:0/01,0/02,0/03,0/04,0/05", "00:05", mastertest.DeviceError),
+])
+def test_a_card_refused_reads_as_the_tool_says_it(tool_on, value, position, exception):
+    status, printed = tool_on(value, "-s", position, "status")
+    assert status == 3, printed
+    said = printed["error"]
+    with mastertest.Bench(value) as bench:
+        with pytest.raises(exception) as refused:
+            bench.card(position).master(1)
+    if exception is KeyError:
+        # The tool names its operand; the module's argument is the position.
+        assert "-s " + refused.value.args[0] == said
+    else:
+        assert str(refused.value).endswith(": " + said), (str(refused.value), said)
 
 
 @pytest.mark.parametrize("value, message", [

@@ -105,6 +105,9 @@ def test_a_nack_raises_naming_the_message_and_byte(master, bench_value, tool_on,
     assert [len(read) for read in error.result] == [2] * reads
     status, transfer = tool_on(bench_value, "-m", "2", "i2c-transfer", *" ".join(messages).split())
     assert (status, transfer["nackMessage"], transfer["nackByte"]) == (3, message, 0)
+    # The tool names the NACK and hands back the reads before it as Python does.
+    assert transfer["error"] == "i2c-transfer: " + text
+    assert transfer["reads"] == [list(read) for read in error.result]
     # The transfer ended with STOP: the next one runs.
     assert master.i2c_scan() == [0x48, 0x50]
 
@@ -196,7 +199,8 @@ def refusals():
         ("object read too long", lambda m: I2cMessage.read(0x50, 70000), ValueError, "the length is a number"),
         ("empty VCD path", lambda m: m.i2c_scan(vcd=""), ValueError, "vcd is an empty path"),
         ("VCD in a folder that is not there", lambda m: m.jtag_scan(vcd="/nonexistent/scan.vcd"), OSError,
-         "jtag_scan: the VCD file was not written: /nonexistent/scan.vcd"),
+         "^jtag_scan: the VCD file was not written: /nonexistent/scan.vcd: cannot create a file in /nonexistent: "
+         "No such file or directory; the file was left as it was$"),
     ]
 
 

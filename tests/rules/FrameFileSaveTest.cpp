@@ -252,6 +252,34 @@ TEST_F(FrameFileSaveTest, DevicesAndPipesAreWrittenInPlaceAndFailuresReported)
     EXPECT_NE(pipe.reason.find("No such device or address"), std::string::npos) << pipe.reason;
 }
 
+// A failed save as every face words it: the path and the reason, then what
+// the file holds now.
+TEST_F(FrameFileSaveTest, SaysWhyASaveFailedAndWhatItLeft)
+{
+    WriteAll(dir_ / "plain", kOld);
+    const std::string refusedPath = (dir_ / "plain" / "frame.txt").string();
+    const FrameFileSave refused = SaveFrameFile(refusedPath, kWords, 3);
+    const FrameFileSave full = SaveFrameFile("/dev/full", kWords, 3);
+    FrameFileSave uncut{false, "write failed: File too large", true, FrameFileSave::Space::NotReservable};
+    const struct {
+        std::string path;
+        FrameFileSave saved;
+        std::string failure, left;
+    } rows[] = {
+        {refusedPath, refused, refusedPath + ": cannot create a file in " + (dir_ / "plain").string() + ": Not a directory",
+         "the file was left as it was"},
+        {"/dev/full", full, "/dev/full: write failed: No space left on device", "the file may be incomplete"},
+        {"f.txt", uncut, "f.txt: write failed: File too large",
+         "the space could not be reserved first, so the start of the new frame went over the old content and "
+         "nothing of it was cut"},
+        {"f.txt", FrameFileSave{true, {}, true}, "", ""},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(SaveFailureText(row.path, row.saved), row.failure);
+        EXPECT_EQ(WhatTheSaveLeft(row.saved, "frame"), row.left) << row.failure;
+    }
+}
+
 // A write that fails half-way (the file size limit stands in for a full
 // disk) leaves the old file whole and no temporary file behind.
 TEST_F(FrameFileSaveTest, AFailedWriteLeavesTheOldFileWhole)

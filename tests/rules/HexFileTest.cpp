@@ -124,4 +124,30 @@ TEST_F(HexFileTest, ReportsAFileThatCannotBeOpenedOrRead)
     EXPECT_EQ(into, (std::array<std::uint32_t, 4>{7, 7, 7, 7}));
 }
 
+// Each failure as the console and the tool tell it after the file's name.
+TEST_F(HexFileTest, SaysWhyAFileCouldNotBeRead)
+{
+    std::array<std::uint32_t, 4> into{};
+    ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    HexFileRead readFailed;
+    readFailed.failure = HexFileRead::Failure::Read;
+    readFailed.error = EIO;
+    HexFileRead closeFailed;
+    closeFailed.failure = HexFileRead::Failure::Close;
+    closeFailed.error = ENOSPC;
+    const struct {
+        HexFileRead read;
+        std::string says;
+    } rows[] = {
+        {ReadHexFile((dir_ / "missing.txt").c_str(), into), "cannot open: No such file or directory"},
+        {ReadHexFile(dir_.c_str(), into), "cannot open: Is a directory"},
+        {ReadHexFile((dir_ / "pipe").c_str(), into), "cannot open: not a regular file"},
+        {readFailed, "read failed: Input/output error"},
+        {closeFailed, "close failed: No space left on device"},
+        {ReadHexFile(Write("1 2 zz").c_str(), into), ""}, // it stopped, but nothing failed
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(DescribeReadFailure(row.read), row.says);
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devices/Dalvo.h"
+#include "devices/DalvoCard.h"
 #include "platform/bench/Bench.h"
 #include "platform/registers/MasterRegisters.h"
 #include "tests/platform/TestWindow.h"
@@ -37,6 +38,33 @@ struct DriverCard {
 
 Access R(std::uint32_t offset, std::uint32_t value, int master = 1) { return {false, 2, reg::Block(master) + offset, value}; }
 Access W(std::uint32_t offset, std::uint32_t value, int master = 1) { return {true, 2, reg::Block(master) + offset, value}; }
+
+// Master m's STATUS, which its init reads, lies in master m's block of the
+// card's profile; a card no profile describes is driven as the PLX 9030 card.
+TEST(Driver, InitReadsTheStatusInTheBlockOfTheCardsProfile)
+{
+    const DalvoCardProfile *plx = DalvoCardProfileOf(DALVO_PLX_VENDOR_ID, DALVO_PLX9030_DEVICE_ID);
+    ASSERT_NE(plx, nullptr);
+    for (const auto &[value, device] : {std::pair{"sim:0/0a", 0x9030u}, {"sim:0/0a@10b5:9050", 0x9050u}}) {
+        SCOPED_TRACE(value);
+        ASSERT_EQ(bench::Configure(value), "");
+        DeviceLocation location{device, 0x10B5, 0, 0x0A, ""};
+        PlxDeviceHandle handle = nullptr;
+        ASSERT_EQ(PlxPciDeviceOpen(&location, &handle), PLX_STATUS_OK);
+        const auto card = std::make_shared<TestCard>(0, false);
+        ASSERT_TRUE(bench::ReplaceWindow(0, 0x0A, std::make_unique<TestWindow>(card)));
+        for (int number = 1; number <= plx->masters; ++number) {
+            card->accesses.clear();
+            MasterDescriptor master{};
+            ASSERT_EQ(VizuvaduridInit(&master, number, handle), PLX_STATUS_OK) << number;
+            const std::vector<Access> expected{
+                {false, plx->masterBar, DalvoCardMasterBlock(plx, number) + reg::kStatus, 0}};
+            EXPECT_EQ(card->accesses, expected) << number;
+        }
+        MasterDescriptor beyond{};
+        EXPECT_EQ(VizuvaduridInit(&beyond, plx->masters + 1, handle), PLX_STATUS_INVALID_ARG);
+    }
+}
 
 TEST(Driver, ACardOfZerosIsQuietAndTakesEveryWrite)
 {
