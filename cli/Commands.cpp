@@ -52,6 +52,13 @@ std::string ImageFromStandardInput(const Command &command)
     return "eeprom " + command.operands[0] + " -: standard input holds the script, so the image must come from a file";
 }
 
+// The help lines of the options every frame command takes, after its own.
+#define MASTERTEST_FRAME_SEND_HELP                                                   \
+    "  --send         write the frame once to the emitter FIFO\n"                   \
+    "  --vcd FILE     with --send, the frame's waveform as a VCD file\n"            \
+    "  --clock HZ     with --send, the bus clock set first (0: the reset rate)\n"   \
+    "  -d, --decode   print what the frame will do on the bus\n"
+
 constexpr CommandRow kCommands[] = {
     {"list", "", 0, "the cards found: position, IDs, opened or not",
      "Lists the PLX 9030 cards found on buses 0-3, one a line: position as lspci\n"
@@ -94,10 +101,7 @@ constexpr CommandRow kCommands[] = {
      "console's I2C \"--->\" button does, length patch included, and prints it.\n"
      "  --buffer       as \"Wr/ I2c Buf \" does: the bytes after the first go to the\n"
      "                 I2C buffer, and the frame starts with 80\n"
-     "  --send         write the frame once to the emitter FIFO\n"
-     "  --vcd FILE     with --send, the frame's waveform as a VCD file\n"
-     "  --clock HZ     with --send, the bus clock set first (0: the reset rate)\n"
-     "  -d, --decode   print what the frame will do on the bus\n",
+     MASTERTEST_FRAME_SEND_HELP,
      TakeBytes, CardUse::WhenSent, ScriptUse::Line, Frame<FrameButton::I2c>},
     {"i2c-read", "[--send [--vcd FILE] [--clock HZ]] [-d] COUNT [-m N]",
      kMaster | kSend | kVcd | kClock | kDecode,
@@ -105,10 +109,7 @@ constexpr CommandRow kCommands[] = {
      "Asks the master library for the frame that reads COUNT bytes (0 to 111) from\n"
      "the EEPROM into the I2C buffer, as the button beside \"Read I2C byte count\"\n"
      "does, and prints it.\n"
-     "  --send         write the frame once to the emitter FIFO\n"
-     "  --vcd FILE     with --send, the frame's waveform as a VCD file\n"
-     "  --clock HZ     with --send, the bus clock set first (0: the reset rate)\n"
-     "  -d, --decode   print what the frame will do on the bus\n",
+     MASTERTEST_FRAME_SEND_HELP,
      TakeReadCount, CardUse::Selected, ScriptUse::Line, Frame<FrameButton::I2cRead>},
     {"tdi", "[--buffer] [--send [--vcd FILE] [--clock HZ]] [-d] BYTE... [-m N]",
      kMaster | kBuffer | kSend | kVcd | kClock | kDecode,
@@ -116,10 +117,7 @@ constexpr CommandRow kCommands[] = {
      "Builds the JTAG TDI frame of the bytes (at most 50) as the upper JTAG \"--->\"\n"
      "does, length patch included, and prints it.\n"
      "  --buffer       as \"Wr/ TDI Buf\" does: the bytes go to the TDI buffer first\n"
-     "  --send         write the frame once to the emitter FIFO\n"
-     "  --vcd FILE     with --send, the frame's waveform as a VCD file\n"
-     "  --clock HZ     with --send, the bus clock set first (0: the reset rate)\n"
-     "  -d, --decode   print what the frame will do on the bus\n",
+     MASTERTEST_FRAME_SEND_HELP,
      TakeBytes, CardUse::WhenSent, ScriptUse::Line, Frame<FrameButton::Tdi>},
     {"tms", "[--buffer] [--send [--vcd FILE] [--clock HZ]] [-d] BYTE... [-m N]",
      kMaster | kBuffer | kSend | kVcd | kClock | kDecode,
@@ -127,10 +125,7 @@ constexpr CommandRow kCommands[] = {
      "Builds the JTAG TMS frame of the bytes (at most 50) as the lower JTAG \"--->\"\n"
      "does, length patch included, and prints it.\n"
      "  --buffer       as \"Wr/ TMS Buf\" does: the bytes go to the TMS buffer first\n"
-     "  --send         write the frame once to the emitter FIFO\n"
-     "  --vcd FILE     with --send, the frame's waveform as a VCD file\n"
-     "  --clock HZ     with --send, the bus clock set first (0: the reset rate)\n"
-     "  -d, --decode   print what the frame will do on the bus\n",
+     MASTERTEST_FRAME_SEND_HELP,
      TakeBytes, CardUse::WhenSent, ScriptUse::Line, Frame<FrameButton::Tms>},
     {"run", "SCRIPT|- [--keep-going] [--junit FILE] [-m N]", kMaster | kJunit | kKeepGoing,
      "run a script of commands, checking expect lines",
@@ -306,6 +301,8 @@ constexpr CommandRow kCommands[] = {
      "  --clock HZ     the I2C clock set first (0: the reset rate, 100 kHz)\n",
      TakeServedMasters, CardUse::Selected, ScriptUse::Line, OnCard<&Session::I2cDev>},
 };
+
+#undef MASTERTEST_FRAME_SEND_HELP
 
 } // namespace
 
