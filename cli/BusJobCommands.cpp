@@ -229,7 +229,9 @@ int Eeprom(const Command &command, const ops::BusMaster &master, std::string_vie
             return kExitDevice;
         }
     }
-    const auto difference = action == "read" ? std::nullopt : ops::FirstDifference(file, memory);
+    std::optional<ops::Difference> difference;
+    if (action != "read")
+        difference = ops::FirstDifference(file, memory);
     const std::uint32_t at = difference ? offset + difference->offset : 0;
     char position[16];
     std::snprintf(position, sizeof position, "0x%04X", unsigned(at));
