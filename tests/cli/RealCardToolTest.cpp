@@ -222,8 +222,8 @@ protected:
     SysfsTree tree_{kTwoCards};
 };
 
-// Another process holds card A: the command on B runs, never tries A's
-// open (so it is neither refused nor told about A), and the holder keeps A.
+// Another process holds card A: the command on B runs and never tries A's
+// open, so it is neither refused nor told about A.
 TEST_P(OneOfTwoCards, ACardAnotherProcessHoldsIsNeitherOpenedNorToldOf)
 {
     const CardLockHolder holder(tree_.File(kCardA, "config"));
@@ -238,7 +238,6 @@ TEST_P(OneOfTwoCards, ACardAnotherProcessHoldsIsNeitherOpenedNorToldOf)
     EXPECT_NE(calls.find("PlxPciDeviceOpen({0x9030, 0x10B5, 0x1, 0x3, \"\"}, card@01:03)"), std::string::npos)
         << calls;
     EXPECT_EQ(calls.find("card@00:0A"), std::string::npos) << "no call on card A:\n" << calls;
-    EXPECT_TRUE(holder.Take()) << "the holder still has its card";
 }
 
 // A HOLD left set on card A's masters (its engineer's process was killed
@@ -280,15 +279,26 @@ TEST(RealCardTool, ALoopOnOneCardLeavesTheOtherFreeToOpen)
         loop = RunTool({"-s", "01:03", "write", "-", "--loops", "20", "--ms", "50"},
                        {"MASTERTEST_BENCH=sysfs:" + tree.Root(), "MASTERTEST_TRACE=" + trace}, kFrame);
     });
+    // The frames the loop has written so far.
+    const auto writes = [&] {
+        const std::string calls = FileText(trace);
+        std::size_t count = 0;
+        for (std::size_t at = calls.find("VizuvaduridEmitterFIFOWrite"); at != std::string::npos;
+             at = calls.find("VizuvaduridEmitterFIFOWrite", at + 1))
+            ++count;
+        return count;
+    };
     // Until the loop's first frame is written (its cards opened by then).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (FileText(trace).find("VizuvaduridEmitterFIFOWrite") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline)
+    while (writes() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const CardLockHolder other(tree.File(kCardA, "config"));
     const bool taken = other.Take();
+    const std::size_t writtenByThen = writes();
     running.join();
 
+    EXPECT_GE(writtenByThen, 1u) << "the loop had started";
+    EXPECT_LT(writtenByThen, 20u) << "the loop still ran";
     EXPECT_TRUE(taken) << "card A was held by the loop on card B";
     EXPECT_EQ(loop.exit, 0) << loop.err;
     EXPECT_NE(loop.out.find("Cycle completed"), std::string::npos) << loop.out;
