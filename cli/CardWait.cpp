@@ -1,31 +1,26 @@
-// CardWait.cpp: the wait of --wait for cards another process holds.
+// CardWait.cpp: the opens of a session's cards and the wait of --wait for
+// cards another process holds.
 #include "cli/CardWait.h"
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "devices/PlxApi.h"
-#include "ops/Cards.h"
 
 namespace cli {
 
-void WaitForHeldCards(std::uint32_t seconds)
+void OpenWaiting(ops::CardSet &cards, std::span<const std::uint32_t> indices, std::uint32_t seconds)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    ops::BoardRecord table[ops::kMaxBoards] = {};
-    const int found = ops::ScanPciBoards(table);
-    for (;;) {
-        bool held = false;
-        for (int i = 0; i < found && i < ops::kMaxOpenBoards; ++i) {
-            DeviceLocation location{};
-            ops::SetLocation(location, table[i]);
-            PlxDeviceHandle handle = nullptr;
-            held = held || PlxPciDeviceOpen(&location, &handle) == PLX_STATUS_IN_USE;
-        }
-        if (!held || Clock::now() >= deadline)
-            return;
+    std::vector<std::uint32_t> held;
+    for (const std::uint32_t index : indices)
+        if (cards.Open(index) == PLX_STATUS_IN_USE)
+            held.push_back(index);
+    while (!held.empty() && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::erase_if(held, [&](std::uint32_t index) { return cards.Open(index) != PLX_STATUS_IN_USE; });
     }
 }
 

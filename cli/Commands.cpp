@@ -142,7 +142,7 @@ constexpr CommandRow kCommands[] = {
      "                 failure's (1 when only expectations missed)\n"
      "  --junit FILE   a JUnit XML report: one test case per expectation, named by\n"
      "                 its line and text; a missed one with what was expected and read\n",
-     TakePath, CardUse::Opened, ScriptUse::Refused, RunScriptCommand},
+     TakePath, CardUse::PerLine, ScriptUse::Refused, RunScriptCommand},
     {"expect read", "WORD... [empty] [-m N]", kMaster, "read the receiver FIFO and compare",
      "Reads 32 words from the receiver FIFO; the first ones must be the WORDs given,\n"
      "and with \"empty\" every word after them must read FFFFFFFF (an empty FIFO).\n",

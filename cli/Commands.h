@@ -45,7 +45,8 @@ enum Option : unsigned {
 // What a command needs of the cards before it runs.
 enum class CardUse {
     Scanned,  // the cards found, none opened: an open enables decoding and clears bits (probe)
-    Opened,   // the cards opened as the console opens them, none selected (list, run)
+    Opened,   // the cards opened as the console opens them, none selected (list)
+    PerLine,  // none opened by the command itself: each line of its script opens what it uses (run)
     Selected, // the card of -s (or the last found) and its master -m N
     WhenSent, // as Selected with --send or --buffer; without them the frame is built card-free
 };

@@ -3,8 +3,10 @@
 #include "cli/Session.h"
 
 #include <cstdio>
+#include <numeric>
 
 #include "cli/BusJobCommands.h"
+#include "cli/CardWait.h"
 #include "cli/Json.h"
 #include "cli/JtagServer.h"
 #include "cli/Output.h"
@@ -62,12 +64,19 @@ std::string Session::PositionOf(std::uint32_t card) const
     return CardPositionText(record.busNumber, record.slotNumber);
 }
 
-void Session::Start(bool open)
+void Session::Start(std::uint32_t waitSeconds)
 {
-    if (open)
-        m_cards.Start();
-    else
-        m_cards.Scan();
+    m_waitSeconds = waitSeconds;
+    m_cards.Scan();
+}
+
+void Session::Open(std::span<const std::uint32_t> indices)
+{
+    std::vector<std::uint32_t> untried;
+    for (const std::uint32_t index : indices)
+        if (ops::CardSet::OpenTried(index) && !m_cards.Tried(index))
+            untried.push_back(index);
+    OpenWaiting(m_cards, untried, m_waitSeconds);
 }
 
 int Session::SelectedIndex(const Command &command) const
@@ -78,9 +87,15 @@ int Session::SelectedIndex(const Command &command) const
 
 int Session::Select(const Command &command, std::string_view where, CardTarget &target)
 {
-    const ops::Selection selection = ops::SelectMaster(m_cards, command.card, command.master);
+    using Kind = ops::SelectionRefusal::Kind;
+    ops::Selection selection = ops::SelectMaster(m_cards, command.card, command.master);
+    if (selection.refusal && selection.refusal->kind == Kind::OpenFailed && !m_cards.Tried(selection.card)) {
+        // The card the command works on is opened at its first use, and no
+        // other; a card or master refused before is never opened.
+        Open(std::span(&selection.card, 1));
+        selection = ops::SelectMaster(m_cards, command.card, command.master);
+    }
     if (const std::optional<ops::SelectionRefusal> &refusal = selection.refusal) {
-        using Kind = ops::SelectionRefusal::Kind;
         const bool master = refusal->kind == Kind::MasterNumber;
         PrintError(where, refusal->Said(master ? "-m" : "-s"));
         return master ? kExitUsage : kExitDevice;
@@ -115,6 +130,11 @@ int Session::Execute(const Command &command, std::string_view where)
     const CommandRow &row = *command.row;
     const bool selects = row.cards == CardUse::Selected ||
                          (row.cards == CardUse::WhenSent && (command.send || command.buffer));
+    if (row.cards == CardUse::Opened) {
+        std::vector<std::uint32_t> all(m_cards.Count());
+        std::iota(all.begin(), all.end(), 0u);
+        Open(all); // as the console opens them at start-up
+    }
     CardTarget target{};
     if (selects) {
         if (const int status = Select(command, where, target); status != kExitDone)

@@ -1,7 +1,8 @@
-// Session.h: one run of mastertest-cli on the bench: the cards found and
-// opened as the console opens them at start-up, the card a command works
-// on and its master, and the commands themselves, each calling the
-// operation (ops/) that the console's button calls.
+// Session.h: one run of mastertest-cli on the bench: the cards found as
+// the console finds them at start-up, each opened when a command first
+// works on it, the card a command works on and its master, and the
+// commands themselves, each calling the operation (ops/) that the
+// console's button calls.
 #pragma once
 
 #include <array>
@@ -29,16 +30,18 @@ enum class FrameButton { I2c, I2cRead, Tdi, Tms };
 
 class Session {
 public:
-    // Finds the cards (the console's scan of buses 0-3), opens the first
-    // four and initialises their four masters, with the console's calls.
-    // Unlike the console it does not reset master 1: a session must not
-    // empty the receiver FIFO an earlier one filled. `open` false: the cards
-    // are scanned and none is opened (probe, which writes nothing).
-    void Start(bool open = true);
+    // Finds the cards (the console's scan of buses 0-3) and opens none:
+    // each is opened, with the init of its masters, by the first command
+    // that works on it (Execute), so that a command on one card never
+    // locks or writes another. Unlike the console it does not reset
+    // master 1: a session must not empty the receiver FIFO an earlier one
+    // filled. A card another process holds is waited for up to
+    // `waitSeconds` at its open (--wait).
+    void Start(std::uint32_t waitSeconds = 0);
 
-    // Runs one command by its row of the command table: the card selected
-    // as the row asks, then its run function; `where` ("script:12: ") goes
-    // before its messages. Returns its exit status.
+    // Runs one command by its row of the command table: the cards opened
+    // and the card selected as the row asks, then its run function; `where`
+    // ("script:12: ") goes before its messages. Returns its exit status.
     int Execute(const Command &command, std::string_view where = {});
 
     // What the last expect line compared, as text: the values it expected
@@ -70,6 +73,8 @@ private:
     // The card the command works on, or an exit status and its message.
     int Select(const Command &command, std::string_view where, CardTarget &target);
     int SelectedIndex(const Command &command) const;
+    // Opens those of the cards `indices` whose open was not tried yet.
+    void Open(std::span<const std::uint32_t> indices);
     std::string PositionOf(std::uint32_t card) const;
 
     // The two reads, or the exit status of their failure.
@@ -79,6 +84,7 @@ private:
     ops::CardSet m_cards;
     Comparison m_comparison;
     bool m_choiceTold = false; // which card, of several, the session took without -s
+    std::uint32_t m_waitSeconds = 0; // --wait
     // The frame the buttons build, as the console's g_frameWords.
     std::array<std::uint32_t, DALVO_FRAME_WORDS> m_frame{};
     BufferRef m_bufferRef{};

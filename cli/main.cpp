@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/CardWait.h"
 #include "cli/CommandLine.h"
 #include "cli/Output.h"
 #include "cli/Session.h"
@@ -66,11 +65,10 @@ int main(int argc, char **argv)
             cli::PrintErrorObject(cli::kExitUsage);
         return Finish(cli::kExitUsage);
     }
-    if (parsed.command.waitSeconds > 0)
-        cli::WaitForHeldCards(parsed.command.waitSeconds);
     cli::Session session;
-    // probe looks before any open: an open enables decoding and clears bits.
-    session.Start(parsed.command.row->cards != cli::CardUse::Scanned);
+    // Only the cards the command works on are opened, when it runs: probe
+    // opens none (an open enables decoding and clears bits).
+    session.Start(parsed.command.waitSeconds);
     const int status = SaveKeptCards(session.Execute(parsed.command));
     if (status != cli::kExitDone && parsed.command.json)
         cli::PrintErrorObject(status);

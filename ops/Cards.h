@@ -151,14 +151,26 @@ public:
 
     // Scans and opens as the console's start-up does, through `access`.
     void Start(const OpenSteps &steps = {}, PciAccess &access = DefaultPciAccess());
-    // Scans alone: no card is opened (the probe, which writes nothing).
+    // Scans alone: no card is opened (the probe, which writes nothing; a
+    // user that works on one card, which then opens that card with Open).
+    // The cards of an earlier scan are forgotten, opened or not.
     void Scan(PciAccess &access = DefaultPciAccess());
+    // After the scan: opens card `index` alone, with its masters' init, as
+    // Start opens each; the other cards stay unopened, unlocked and
+    // untouched. A card open already is left as it is; a failed open is
+    // tried again. Returns the card's open status (PLX_STATUS_INVALID_HANDLE
+    // for a card beyond the first kMaxOpenBoards, which is not opened).
+    PlxStatus Open(std::uint32_t index, const OpenSteps &steps = {}, PciAccess &access = DefaultPciAccess());
 
     std::uint32_t Count() const { return m_count; }
     const BoardRecord &Record(std::uint32_t index) const { return m_records[index]; }
-    // Whether card `index` was among those opened (the first kMaxOpenBoards).
+    // Whether card `index` is among those that may be opened (the first
+    // kMaxOpenBoards).
     static bool OpenTried(std::uint32_t index) { return index < kMaxOpenBoards; }
-    // Meaningful where OpenTried: PLX_STATUS_OK once opened.
+    // Whether its open was tried (Start, Open).
+    bool Tried(std::uint32_t index) const { return OpenTried(index) && m_tried[index]; }
+    // Meaningful where Tried: PLX_STATUS_OK once opened;
+    // PLX_STATUS_INVALID_HANDLE for a card not tried.
     PlxStatus OpenStatus(std::uint32_t index) const;
     PlxDeviceHandle Handle(std::uint32_t index) const;
     // As OpenedMaster, and nothing for a number the card's profile does not
@@ -175,6 +187,7 @@ private:
     PlxDeviceHandle m_handles[kMaxOpenBoards] = {};
     MasterDescriptor m_masters[kMastersPerBoard][kMaxOpenBoards] = {};
     PlxStatus m_openStatus[kMaxOpenBoards] = {};
+    bool m_tried[kMaxOpenBoards] = {};
 };
 
 } // namespace ops

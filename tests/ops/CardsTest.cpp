@@ -1,6 +1,6 @@
 // CardsTest.cpp: the cards found and opened as the console opens them: the
 // bounds of 32 records and 4 opened cards, the masters' init, a failed open,
-// and master N of an opened card.
+// one card opened alone after the scan, and master N of an opened card.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -89,6 +89,57 @@ TEST_F(OpsBench, AFailedOpenKeepsItsStatusAndGivesNoMaster)
     EXPECT_EQ(cards_.Handle(0), nullptr);
     EXPECT_FALSE(cards_.Master(0, 1).has_value());
     EXPECT_TRUE(cards_.Master(1, 1).has_value());
+}
+
+// A user that works on one card scans, then opens that card alone: the
+// others get no call at all.
+TEST_F(OpsBench, OpenAfterTheScanOpensThatCardAloneAndOnlyOnce)
+{
+    bench::ResetForTests();
+    ASSERT_EQ(bench::Configure(BenchOf(5)), "");
+    bench::EnableJournal(true);
+    cards_.Scan();
+    bench::ClearJournal();
+
+    EXPECT_EQ(cards_.Open(1), PLX_STATUS_OK);
+    std::vector<std::string> expected{"PlxPciDeviceOpen"};
+    expected.insert(expected.end(), 4, "VizuvaduridInit");
+    EXPECT_EQ(Functions(), expected);
+    EXPECT_NE(Lines()[0].find("card@00:01"), std::string::npos) << Lines()[0];
+    EXPECT_TRUE(cards_.Tried(1));
+    EXPECT_TRUE(cards_.Master(1, 4).has_value());
+    for (std::uint32_t other : {0u, 2u, 3u}) {
+        EXPECT_FALSE(cards_.Tried(other)) << other;
+        EXPECT_EQ(cards_.Handle(other), nullptr) << other;
+        EXPECT_EQ(cards_.OpenStatus(other), PLX_STATUS_INVALID_HANDLE) << other;
+        EXPECT_FALSE(cards_.Master(std::int32_t(other), 1).has_value()) << other;
+    }
+
+    // Open already: left as it is. Beyond the first four or the table: not opened.
+    bench::ClearJournal();
+    EXPECT_EQ(cards_.Open(1), PLX_STATUS_OK);
+    EXPECT_EQ(cards_.Open(4), PLX_STATUS_INVALID_HANDLE);
+    EXPECT_EQ(cards_.Open(5), PLX_STATUS_INVALID_HANDLE);
+    EXPECT_FALSE(cards_.Tried(4));
+    EXPECT_TRUE(Functions().empty()) << Lines()[0];
+}
+
+// A failed open is tried again (a card another process held may be free
+// by then); a new scan forgets the cards opened before.
+TEST_F(OpsBench, AFailedOpenIsTriedAgainAndANewScanForgetsTheOpenedCards)
+{
+    Start("sim:0/0a!open,0/0b");
+    EXPECT_TRUE(cards_.Tried(0));
+    EXPECT_EQ(cards_.Open(0), PLX_STATUS_OPEN_FAILED);
+    EXPECT_EQ(Functions(), std::vector<std::string>{"PlxPciDeviceOpen"});
+    EXPECT_EQ(cards_.OpenStatus(0), PLX_STATUS_OPEN_FAILED);
+
+    cards_.Scan();
+    EXPECT_EQ(cards_.Count(), 2u);
+    for (std::uint32_t card : {0u, 1u}) {
+        EXPECT_FALSE(cards_.Tried(card)) << card;
+        EXPECT_EQ(cards_.Handle(card), nullptr) << card;
+    }
 }
 
 TEST_F(OpsBench, MasterNIsThatMastersDescriptorAndOnlyOneToFourExist)
