@@ -12,6 +12,8 @@ namespace bench {
 
 namespace {
 
+// Those that end the process by their default action, and the three that
+// stop it (Stops).
 constexpr int kTaken[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGPIPE,   SIGALRM,
                           SIGTSTP, SIGTTIN, SIGTTOU, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
 
