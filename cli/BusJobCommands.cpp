@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include "cli/CaughtSignals.h"
+#include "cli/StopSignals.h"
 #include "cli/Output.h"
 #include "decode/Vcd.h"
 #include "ops/Eeprom.h"
@@ -337,8 +337,8 @@ int RunBusJob(const Command &command, const ops::MasterRef &target, frame::CellK
     if (const int status = BusClock(command, target, bus, where, trace.clockHz); status != kExitDone)
         return status;
     // SIGINT and SIGTERM stop the job at its next frame boundary.
-    const CaughtSignals signals({SIGINT, SIGTERM});
-    const std::function<bool()> stopAsked = [] { return CaughtSignals::Caught() != 0; };
+    const StopSignals signals({SIGINT, SIGTERM});
+    const std::function<bool()> stopAsked = [] { return StopSignals::Caught() != 0; };
     ops::BusMaster master{target, command.vcd.empty() ? nullptr : &trace, trace.clockHz};
     master.stopAsked = &stopAsked;
     const int status = job(command, master, where);
@@ -346,8 +346,8 @@ int RunBusJob(const Command &command, const ops::MasterRef &target, frame::CellK
     const int written = WriteVcd(command, trace.sent, trace.received, trace.clockHz, where);
     // A job a signal stopped (its message said so) ends as the signal asks:
     // 130 for SIGINT, 143 for SIGTERM.
-    if (CaughtSignals::Caught() != 0 && status != kExitDone)
-        return 128 + CaughtSignals::Caught();
+    if (StopSignals::Caught() != 0 && status != kExitDone)
+        return 128 + StopSignals::Caught();
     return status != kExitDone ? status : written;
 }
 

@@ -6,7 +6,7 @@
 #include <csignal>
 #include <ctime>
 
-#include "cli/CaughtSignals.h"
+#include "cli/StopSignals.h"
 #include "cli/Output.h"
 #include "cli/Session.h"
 #include "decode/FrameDecoder.h"
@@ -65,7 +65,7 @@ public:
     {
     }
     void ShowLoop(std::uint32_t loop) override { m_progress.Show(loop); }
-    bool StopRequested() override { return CaughtSignals::Caught() != 0; }
+    bool StopRequested() override { return StopSignals::Caught() != 0; }
 
 private:
     Progress &m_progress;
@@ -115,7 +115,7 @@ int Session::Write(const Command &command, const CardTarget &target, std::string
     // check, the pause to ms/loop after the previous write, the write.
     // Ctrl+C: the loop sees it at its next check, as the console's loop sees
     // Stop.
-    const CaughtSignals interrupt({SIGINT});
+    const StopSignals interrupt({SIGINT});
     Progress progress(command.loops);
     ToolLoop loop(command, target.master, {frame.words.data(), frame.count}, progress);
     std::uint32_t loopIndex = 0;

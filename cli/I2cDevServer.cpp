@@ -269,9 +269,9 @@ int ServeI2cDev(const Command &command, std::span<const ServedMaster> masters, c
         PrintError(where, "i2c-dev: no free bus number");
         return kExitDevice;
     }
-    StopSignals signals;
+    StopSignals signals({SIGINT, SIGTERM});
     if (!signals.Ok()) {
-        PrintError(where, std::string("i2c-dev: signalfd: ") + std::strerror(errno));
+        PrintError(where, std::string("i2c-dev: pipe: ") + std::strerror(errno));
         return kExitDevice;
     }
     // --vcd (one master): everything the session sent and got back.

@@ -486,7 +486,12 @@ private:
         for (;;) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
             pollfd waits[] = {{client, POLLIN, 0}};
-            if (left <= 0 || poll(waits, 1, int(left)) <= 0)
+            if (left <= 0)
+                return;
+            const int ready = poll(waits, 1, int(left));
+            if (ready < 0 && errno == EINTR)
+                continue; // a stop signal: the client still gets its replies
+            if (ready <= 0)
                 return;
             const ssize_t got = recv(client, m_buffer, sizeof m_buffer, 0);
             if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
@@ -512,9 +517,9 @@ private:
 
 int ServeJtag(const Command &command, const ops::MasterRef &master, const std::string &card, std::string_view where)
 {
-    StopSignals signals;
+    StopSignals signals({SIGINT, SIGTERM});
     if (!signals.Ok()) {
-        PrintError(where, SystemError("jtag-server: signalfd"));
+        PrintError(where, SystemError("jtag-server: pipe"));
         return kExitDevice;
     }
     Listener listener;

@@ -1,5 +1,8 @@
 // SignalsHeld.h: signals blocked on the calling thread for a scope, then
-// given back as they stood; whatever came meanwhile is delivered then.
+// given back as they stood; whatever came meanwhile is delivered then. It
+// holds signals the program handles too, at two system calls a scope; a hold
+// of the ending signals on every thread at none is a window of
+// EndingSignals.h.
 #pragma once
 
 #include <signal.h>

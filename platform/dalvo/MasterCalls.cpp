@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "platform/record/CallLine.h"
-#include "platform/bench/DeferredSignals.h"
+#include "platform/card/EndingSignals.h"
 #include "platform/bench/Runtime.h"
 #include "platform/dalvo/MasterAccess.h"
 

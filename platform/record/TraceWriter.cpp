@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/card/EndingSignals.h"
 #include "platform/card/Notice.h"
 #include "platform/record/CallLine.h"
 
@@ -22,27 +23,13 @@ namespace bench {
 struct TraceWriters {
     static constexpr int kSlots = 16;
     static inline std::atomic<TraceWriter *> slots[kSlots];
-    // The signals whose default action ends the process without a core
-    // dump worth keeping the trace from, taken where the program left them
-    // at the default.
-    static constexpr int kSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
 
     static void Add(TraceWriter *writer)
     {
         static const bool installed = [] {
             std::atexit(DrainAll);
             pthread_atfork(nullptr, nullptr, ForkedChild);
-            for (const int signal : kSignals) {
-                struct sigaction current {};
-                if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
-                    (current.sa_flags & SA_SIGINFO) != 0)
-                    continue;
-                struct sigaction action {};
-                action.sa_handler = &DrainOnSignal;
-                sigemptyset(&action.sa_mask);
-                action.sa_flags = SA_RESETHAND;
-                sigaction(signal, &action, nullptr);
-            }
+            DrainBeforeEndingSignals(&DrainWithinASignal);
             return true;
         }();
         (void)installed;
@@ -70,17 +57,7 @@ struct TraceWriters {
     }
 
     // Only what a signal handler may do: atomic reads and a short sleep,
-    // up to two seconds for the whole trace, then the default action.
-    static void DrainOnSignal(int signal)
-    {
-        const int saved = errno;
-        DrainWithinASignal();
-        errno = saved;
-        // The handler was reset as it ran: the signal, pending until it
-        // returns, then ends the process as it would have.
-        raise(signal);
-    }
-
+    // up to two seconds for the whole trace.
     static void DrainWithinASignal()
     {
         TraceWriter *writers[kSlots];
@@ -109,10 +86,6 @@ struct TraceWriters {
                 writer->m_threadless.store(true);
     }
 };
-
-void TraceWriter::DrainBeforeSignal() { TraceWriters::DrainWithinASignal(); }
-
-TraceSignalHandler TracesSignalHandler() { return &TraceWriters::DrainOnSignal; }
 
 TraceWriter::TraceWriter(int fd) : m_fd(fd), m_ring(new char[kCapacity])
 {

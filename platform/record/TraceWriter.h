@@ -17,13 +17,6 @@
 
 namespace bench {
 
-// The handler the trace gives a signal that ends the process, where the
-// program left it at its default action; another that takes the signal
-// over in its place (a held frame's window, DeferredSignals.h) drains the
-// traces itself (TraceWriter::DrainBeforeSignal).
-using TraceSignalHandler = void (*)(int);
-TraceSignalHandler TracesSignalHandler();
-
 class TraceWriter {
 public:
     // What an entry holds: a call's raw record (CallLine::RawRecord), a
@@ -46,12 +39,10 @@ public:
     void Push(Kind kind, std::int64_t time, std::string_view data);
 
     // Waits until everything handed over so far is written (or the trace
-    // stopped).
+    // stopped). Before a signal's default action ends the process, every
+    // open trace is drained the same way by the drain it registers
+    // (EndingSignals.h), two seconds at most.
     void Drain();
-    // For a signal handler that is about to give a signal its default
-    // action (one that ends the process): waits, as a handler may, until
-    // every open trace has written what it held, two seconds at most.
-    static void DrainBeforeSignal();
 
 private:
     struct Header {

@@ -14,7 +14,7 @@
 
 #include "devices/Dalvo.h"
 #include "platform/bench/Bench.h"
-#include "platform/bench/DeferredSignals.h"
+#include "platform/card/EndingSignals.h"
 #include "platform/registers/MasterRegisters.h"
 #include "tests/platform/TestWindow.h"
 

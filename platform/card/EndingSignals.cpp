@@ -1,32 +1,36 @@
-// DeferredSignals.cpp: the handler that notes a signal during a held window
-// and the delivery when the window ends.
-#include "platform/bench/DeferredSignals.h"
+// EndingSignals.cpp: the handler of the ending signals, the drains it runs,
+// the windows' count and the delivery when the last window ends.
+#include "platform/card/EndingSignals.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <mutex>
-
-#include "platform/record/TraceWriter.h"
 
 namespace bench {
 
 namespace {
 
-// Signals whose default action ends or stops the process and that another
-// process (or the terminal) sends; the faults an access itself raises are
-// not among them (SIGBUS tells a card that went away, MappingGuard.h).
-constexpr int kDeferred[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGPIPE,  SIGALRM,
-                             SIGTSTP, SIGTTIN, SIGTTOU, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+// Those that end the process by their default action, and the three that
+// stop it (Stops).
+constexpr int kTaken[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGPIPE,   SIGALRM,
+                          SIGTSTP, SIGTTIN, SIGTTOU, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+
+bool Stops(int signal) { return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU; }
 
 std::atomic<int> g_windows{0};
 // Bit N: signal N came during a window.
 std::atomic<std::uint64_t> g_pending{0};
 // Bit N: the handler is installed for signal N. g_wanted: a signal of the
-// list may still lack it (at the start, and after a delivery from inside
-// the handler).
+// list may still lack it (at the start, after a drain is added, and after a
+// delivery from inside the handler).
 std::atomic<std::uint64_t> g_installed{0};
 std::atomic<bool> g_wanted{true};
+// The drains, read by the handler without a lock.
+constexpr int kDrainSlots = 8;
+std::atomic<SignalDrain> g_drains[kDrainSlots];
+std::mutex g_installing;
 
 void OnSignal(int signal);
 
@@ -39,21 +43,27 @@ void Install(int signal)
     ::sigaction(signal, &action, nullptr);
 }
 
+void RunDrains()
+{
+    for (auto &slot : g_drains)
+        if (const SignalDrain drain = slot.load())
+            drain();
+}
+
 // The signals' own actions: the handler steps aside and each is raised
-// again. From a window's end the process ends there, or stops and goes on,
-// and the handler comes back. From inside the handler the signal is masked
-// until the handler returns, and then takes its default action; a stop
-// signal gets the handler back at the next window (Reinstall).
+// again, after the drains for one that ends the process. From a window's end
+// the process ends there, or stops and goes on, and the handler comes back.
+// From inside the handler the signal is masked until the handler returns,
+// and then takes its default action; a stop signal gets the handler back at
+// the next window (InstallMissing).
 void Deliver(std::uint64_t signals, bool inHandler)
 {
-    for (const int signal : kDeferred) {
+    for (const int signal : kTaken) {
         const std::uint64_t bit = std::uint64_t(1) << signal;
         if ((signals & bit) == 0)
             continue;
-        // A trace whose own handler stood aside for this one (it takes only
-        // signals at their default action) keeps every line all the same.
-        if (signal != SIGTSTP && signal != SIGTTIN && signal != SIGTTOU)
-            TraceWriter::DrainBeforeSignal();
+        if (!Stops(signal))
+            RunDrains();
         struct sigaction standard {};
         standard.sa_handler = SIG_DFL;
         sigemptyset(&standard.sa_mask);
@@ -70,28 +80,27 @@ void Deliver(std::uint64_t signals, bool inHandler)
 
 void OnSignal(int signal)
 {
+    const int saved = errno;
     g_pending.fetch_or(std::uint64_t(1) << signal);
     // The window may have ended meanwhile: whoever takes the note delivers.
     if (g_windows.load() == 0)
         if (const std::uint64_t taken = g_pending.exchange(0); taken != 0)
             Deliver(taken, true);
+    errno = saved;
 }
 
 // Installs the handler for each signal of the list that is at its default
-// action and has not got it yet.
-void Reinstall()
+// action and has not got it yet. Under g_installing.
+void InstallMissing()
 {
-    for (const int signal : kDeferred) {
+    for (const int signal : kTaken) {
         const std::uint64_t bit = std::uint64_t(1) << signal;
         if ((g_installed.load() & bit) != 0)
             continue;
         struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) != 0)
             continue;
-        // The trace's handler only drains before the default action, which
-        // Deliver does too: the window takes the signal over from it.
-        if ((current.sa_flags & SA_SIGINFO) != 0 ||
-            (current.sa_handler != SIG_DFL && current.sa_handler != TracesSignalHandler()))
+        if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL)
             continue;
         Install(signal);
         g_installed.fetch_or(bit);
@@ -101,13 +110,26 @@ void Reinstall()
 
 } // namespace
 
+void DrainBeforeEndingSignals(SignalDrain drain)
+{
+    const std::lock_guard lock(g_installing);
+    for (auto &slot : g_drains)
+        if (slot.load() == drain)
+            return;
+    for (auto &slot : g_drains) {
+        SignalDrain empty = nullptr;
+        if (slot.compare_exchange_strong(empty, drain))
+            break;
+    }
+    InstallMissing();
+}
+
 DeferredSignals::DeferredSignals()
 {
     if (g_wanted.load(std::memory_order_relaxed)) {
-        static std::mutex installing;
-        const std::lock_guard lock(installing);
+        const std::lock_guard lock(g_installing);
         if (g_wanted.load())
-            Reinstall();
+            InstallMissing();
     }
     g_windows.fetch_add(1);
 }
