@@ -264,10 +264,10 @@ two simulated cards; Bench("sysfs") the machine's real cards (docs/bench.md
 lists every form). The cards found are the PLX 9030 cards of buses 0-3; each
 of the first four is opened with its masters at its first use (Card.master,
 Card.reset, Card.is_open), as mastertest-cli opens the card a command works
-on, so the cards a test leaves alone stay free for other processes. Benches are independent of each other and of the process's
-default bench (the one MASTERTEST_BENCH names for the C interface); a
-malformed value raises ValueError with what is wrong. Made benches write no
-MASTERTEST_TRACE file.
+on, so the cards a test leaves alone stay free for other processes. Benches
+are independent of each other and of the process's default bench (the one
+MASTERTEST_BENCH names for the C interface); a malformed value raises
+ValueError with what is wrong. Made benches write no MASTERTEST_TRACE file.
 
 Use it as a context manager, or call close(), to end it at a known point.)";
 
