@@ -231,25 +231,27 @@ void DefineCard(py::class_<Card> &card)
         .def_property_readonly(
             "is_open",
             [](const Card &card) {
-                return ops::CardSet::OpenTried(card.index) &&
-                       card.bench->Cards().OpenStatus(card.index) == PLX_STATUS_OK;
+                const DeviceCall call;
+                return card.Open();
             },
-            "Whether the card opened: only the first four cards found are opened.")
+            "Whether the card opened; asked first, it opens the card to tell. Only the first four cards found "
+            "are opened.")
         .def(
             "master",
             [](const Card &card, std::int64_t number) {
+                const DeviceCall call;
                 card.Master(number); // refuses a number the card does not have or a card not open
                 return Master{card, int(number)};
             },
-            py::arg("number"), "Master `number` (1 to 4); DeviceError when the card did not open.")
+            py::arg("number"),
+            "Master `number` (1 to 4), the card opened at its first use; DeviceError when the card did not open.")
         .def(
             "reset",
             [](const Card &card) {
-                const ops::MasterRef target = card.Master(1);
                 const DeviceCall call;
-                Check("PlxPciBoardReset", ops::ResetCard(target));
+                Check("PlxPciBoardReset", ops::ResetCard(card.Master(1)));
             },
-            "Resets the card (PlxPciBoardReset).")
+            "Resets the card (PlxPciBoardReset), opened at its first use.")
         .def("__repr__", &CardRepr);
 }
 
@@ -259,12 +261,13 @@ const char kBenchDoc[] = R"(A bench: the PCI buses a MASTERTEST_BENCH value desc
 
 Bench("") is the simulated bench with one card at 00:0a.0; Bench("sim:0/0a,1/03")
 two simulated cards; Bench("sysfs") the machine's real cards (docs/bench.md
-lists every form). The cards are found and opened as mastertest-cli opens
-them: the PLX 9030 cards of buses 0-3, the first four opened with their
-masters. Benches are independent of each other and of the process's
-default bench (the one MASTERTEST_BENCH names for the C interface); a
-malformed value raises ValueError with what is wrong. Made benches write no
-MASTERTEST_TRACE file.
+lists every form). The cards found are the PLX 9030 cards of buses 0-3; each
+of the first four is opened with its masters at its first use (Card.master,
+Card.reset, Card.is_open), as mastertest-cli opens the card a command works
+on, so the cards a test leaves alone stay free for other processes. Benches
+are independent of each other and of the process's default bench (the one
+MASTERTEST_BENCH names for the C interface); a malformed value raises
+ValueError with what is wrong. Made benches write no MASTERTEST_TRACE file.
 
 Use it as a context manager, or call close(), to end it at a known point.)";
 

@@ -103,7 +103,7 @@ void BindDeviceError(py::module_ &module)
                 error.attr("status") = failure.status;
                 error.attr("name") = std::string(bench::StatusName(failure.status));
                 error.attr("text") = bench::StatusText(failure.status);
-                error.attr("result") = failure.result;
+                error.attr("result") = failure.result ? failure.result : py::none();
             });
         } catch (const BusFailure &failure) {
             Raise(failure.nackMessage != 0 ? g_nackError : g_busError, failure.job + ": " + failure.text,
@@ -112,7 +112,7 @@ void BindDeviceError(py::module_ &module)
                       error.attr("status") = py::none();
                       error.attr("name") = py::none();
                       error.attr("text") = failure.text;
-                      error.attr("result") = failure.result;
+                      error.attr("result") = failure.result ? failure.result : py::none();
                       if (failure.nackMessage != 0) {
                           error.attr("message") = failure.nackMessage;
                           error.attr("byte") = failure.nackByte;

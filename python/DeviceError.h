@@ -15,22 +15,25 @@
 namespace mtpy {
 
 // Thrown in C++ where a device call failed; pybind11 turns it into
-// mastertest.DeviceError.
+// mastertest.DeviceError. It is made under DeviceCall, where the GIL is
+// released, so it touches no Python object unless given one: a `result`
+// left null is raised as None.
 struct DeviceFailure {
     std::string call; // "VizuvaduridEmitterFIFOWrite"
     PlxStatus status;
     std::string detail; // what the call was for, when the status alone does not say
-    pybind11::object result = pybind11::none(); // the error's `result`: what the run did before it ended
+    pybind11::object result{}; // the error's `result`: what the run did before it ended
 };
 
 // Thrown where a bus job failed on the bus, its device calls all done:
 // the bus stalled, a frame was dropped, a reply was lost, or (nackMessage
 // set) an I2C byte was not acknowledged. pybind11 turns it into
-// mastertest.BusError, or NackError for a missing acknowledge.
+// mastertest.BusError, or NackError for a missing acknowledge. A null
+// `result` is raised as None, as DeviceFailure's.
 struct BusFailure {
     std::string job;  // "i2c_transfer"
     std::string text; // what went wrong
-    pybind11::object result = pybind11::none();
+    pybind11::object result{};
     // A transfer's missing acknowledge: the message (1 on) and its byte
     // (0 the address byte, 1 on the data bytes); 0 for any other failure.
     std::size_t nackMessage = 0;

@@ -61,7 +61,11 @@ private:
 
 ops::LoopCounts RunWriteLoop(const Master &master, const LoopSettings &settings)
 {
-    const ops::MasterRef target = master.Ref();
+    ops::MasterRef target;
+    {
+        const DeviceCall call;
+        target = master.Ref();
+    }
     PythonLoop loop(target, settings);
     ops::LoopCounts counts;
     {

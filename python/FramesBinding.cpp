@@ -55,6 +55,7 @@ py::list I2cBufferRead(const py::int_ &count)
     ops::BuiltFrame built;
     {
         const DeviceCall call;
+        own->OpenOnFirstUse(0);
         const std::optional<ops::MasterRef> master = own->Cards().Master(0, 1);
         if (!master)
             throw DeviceFailure{"PlxPciDeviceOpen", own->Cards().OpenStatus(0), "the frames' own simulated card"};

@@ -2,9 +2,9 @@
 # operations core, the console's frames, the frame decoder, DeviceError.
 """Drive the mastertest bench from Python.
 
-A bench is made from a MASTERTEST_BENCH value; its cards are found and
-opened as mastertest-cli opens them, and each card's four masters take the
-console's operations:
+A bench is made from a MASTERTEST_BENCH value; its cards are found, each
+is opened at its first use as mastertest-cli opens the card a command
+works on, and each card's four masters take the console's operations:
 
     import mastertest
     bench = mastertest.Bench("")              # the simulated card at 00:0a.0

@@ -1,9 +1,11 @@
 // JobErrorTest.cpp: the exception a failed job raises in Python follows the
 // failure's call and status, never its wording: a refused call worded in
 // other words is still a DeviceError with its status, and a bus failure
-// worded like a refused call is still a BusError. The module's own objects
-// run in an embedded interpreter, a job's end (JobRun::Finish) called from
-// Python as a method of the module does.
+// worded like a refused call is still a BusError; a failure is made without
+// touching a Python object, as it is under the device lock with the GIL
+// released. The module's own objects run in an embedded interpreter, a
+// job's end (JobRun::Finish) called from Python as a method of the module
+// does.
 #include <gtest/gtest.h>
 #include <pybind11/embed.h>
 
@@ -14,6 +16,7 @@
 #include "ops/Failure.h"
 #include "platform/card/Status.h"
 #include "python/Bindings.h"
+#include "python/DeviceError.h"
 #include "python/JobRun.h"
 
 namespace py = pybind11;
@@ -33,6 +36,7 @@ public:
             mtpy::JobRun run("i2c_scan", py::none());
             run.Finish(ops::Failure{call, PlxStatus(status), text});
         });
+        module.def("refuse", [] { throw mtpy::DeviceFailure{"VizuvaduridStatusRead", PLX_STATUS_CARD_GONE, {}}; });
         py::module_::import("sys").attr("modules")["mastertest"] = module;
     }
     void TearDown() override { m_interpreter.reset(); }
@@ -114,6 +118,26 @@ TEST(JobError, ABusFailureRaisesBusErrorEvenWhenWordedLikeARefusedCall)
 TEST(JobError, AJobThatDidNotFailRaisesNothing)
 {
     EXPECT_EQ(Finish({}).type, "nothing raised");
+}
+
+// A device call's failure is thrown where the GIL is released (DeviceCall):
+// making it changes no reference count, not even None's, and the error is
+// given its None once raised, with the GIL held.
+TEST(JobError, AFailureIsMadeWithoutTouchingAPythonObject)
+{
+    const Py_ssize_t before = Py_REFCNT(Py_None);
+    {
+        const mtpy::DeviceFailure device{"VizuvaduridStatusRead", PLX_STATUS_CARD_GONE, {}};
+        const mtpy::BusFailure bus{"i2c_scan", "the bus stalled"};
+        EXPECT_EQ(Py_REFCNT(Py_None), before);
+    }
+    try {
+        py::module_::import("mastertest").attr("refuse")();
+        ADD_FAILURE() << "nothing raised";
+    } catch (py::error_already_set &error) {
+        EXPECT_TRUE(error.value().attr("result").is_none());
+        EXPECT_EQ(error.value().attr("name").cast<std::string>(), "CARD_GONE");
+    }
 }
 
 } // namespace

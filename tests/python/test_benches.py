@@ -11,7 +11,7 @@ from pathlib import Path
 import pytest
 
 import mastertest
-from conftest import counted_while, words_of
+from conftest import counted_while, sysfs_card, words_of
 from mastertest import frames
 
 
@@ -294,30 +294,10 @@ def test_a_failed_call_in_the_loop_raises_with_the_run_counts():
     assert (failed.value.result.writes, failed.value.result.failed_calls) == (3, 3)
 
 
-def _sysfs_card(root):
-    """A sysfs tree of one PLX 9030 card at 01:03.0, memory decoding on."""
-    device = root / "bus/pci/devices/0000:01:03.0"
-    device.mkdir(parents=True)
-    config = bytearray(64)
-    config[0:6] = bytes([0xB5, 0x10, 0x30, 0x90, 0x02, 0x00])
-    config[0x10:0x14] = (0xFE000000).to_bytes(4, "little")
-    config[0x18:0x1C] = (0xFE020000).to_bytes(4, "little")
-    (device / "config").write_bytes(bytes(config))
-    (device / "vendor").write_text("0x10b5\n")
-    (device / "device").write_text("0x9030\n")
-    (device / "resource").write_text(
-        "0x00000000fe000000 0x00000000fe00007f 0x0000000000040200\n"
-        "0x0000000000000000 0x0000000000000000 0x0000000000000000\n"
-        "0x00000000fe020000 0x00000000fe021fff 0x0000000000040200\n")
-    (device / "resource0").write_bytes(bytes(0x80))
-    (device / "resource2").write_bytes(bytes(0x2000))
-    return device
-
-
 def test_a_card_held_elsewhere_raises_device_error_naming_the_holder(tmp_path):
     import fcntl
     import os
-    device = _sysfs_card(tmp_path)
+    device = sysfs_card(tmp_path)
     with open(device / "config", "rb") as held:
         fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
         with mastertest.Bench(f"sysfs:{tmp_path}") as bench:
