@@ -87,16 +87,11 @@ int Session::SelectedIndex(const Command &command) const
 
 int Session::Select(const Command &command, std::string_view where, CardTarget &target)
 {
-    using Kind = ops::SelectionRefusal::Kind;
-    ops::Selection selection = ops::SelectMaster(m_cards, command.card, command.master);
-    if (selection.refusal && selection.refusal->kind == Kind::OpenFailed && !m_cards.Tried(selection.card)) {
-        // The card the command works on is opened at its first use, and no
-        // other; a card or master refused before is never opened.
-        Open(std::span(&selection.card, 1));
-        selection = ops::SelectMaster(m_cards, command.card, command.master);
-    }
+    // The card the command works on is opened at its first use, and no other.
+    const ops::Selection selection = ops::SelectMaster(m_cards, command.card, command.master,
+                                                       [this](std::uint32_t card) { Open(std::span(&card, 1)); });
     if (const std::optional<ops::SelectionRefusal> &refusal = selection.refusal) {
-        const bool master = refusal->kind == Kind::MasterNumber;
+        const bool master = refusal->kind == ops::SelectionRefusal::Kind::MasterNumber;
         PrintError(where, refusal->Said(master ? "-m" : "-s"));
         return master ? kExitUsage : kExitDevice;
     }

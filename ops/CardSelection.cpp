@@ -55,7 +55,7 @@ Selection ChooseCard(const CardSet &cards, const std::optional<CardPosition> &po
     return Chosen(std::uint32_t(index));
 }
 
-Selection ChooseMaster(CardSet &cards, std::uint32_t card, std::int64_t number)
+Selection ChooseMaster(CardSet &cards, std::uint32_t card, std::int64_t number, const OpenCard &open)
 {
     using Kind = SelectionRefusal::Kind;
     const BoardRecord &record = cards.Record(card);
@@ -69,6 +69,8 @@ Selection ChooseMaster(CardSet &cards, std::uint32_t card, std::int64_t number)
                        "card " + position + " is not open: only the first " + std::to_string(kMaxOpenBoards) +
                            " cards found are opened",
                        PLX_STATUS_INVALID_HANDLE);
+    if (open && !cards.Tried(card))
+        open(card);
     const std::optional<MasterRef> master = cards.Master(std::int32_t(card), number);
     if (!master) {
         const PlxStatus status = cards.OpenStatus(card);
@@ -80,10 +82,11 @@ Selection ChooseMaster(CardSet &cards, std::uint32_t card, std::int64_t number)
     return Chosen(card, *master);
 }
 
-Selection SelectMaster(CardSet &cards, const std::optional<CardPosition> &position, std::int64_t number)
+Selection SelectMaster(CardSet &cards, const std::optional<CardPosition> &position, std::int64_t number,
+                       const OpenCard &open)
 {
     const Selection chosen = ChooseCard(cards, position);
-    return chosen.refusal ? chosen : ChooseMaster(cards, chosen.card, number);
+    return chosen.refusal ? chosen : ChooseMaster(cards, chosen.card, number, open);
 }
 
 } // namespace ops

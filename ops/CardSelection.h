@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,10 +50,18 @@ struct Selection {
 // The card at `position`, or without one the last found (as the console
 // selects): NoCardThere, NoCardFound.
 Selection ChooseCard(const CardSet &cards, const std::optional<CardPosition> &position);
+// Opens card `card` of the set as the face opens its cards (the tool waits
+// for a card another process holds; Python opens it on its own bench).
+using OpenCard = std::function<void(std::uint32_t card)>;
+
 // Master `number` of card `card` (an index of the set): MasterNumber for a
-// number its profile does not have, then NotOpened or OpenFailed.
-Selection ChooseMaster(CardSet &cards, std::uint32_t card, std::int64_t number);
+// number its profile does not have, then NotOpened or OpenFailed. With
+// `open`, a card whose open was never tried is opened first, so the card a
+// face works on is opened at its first use; a card or master refused before
+// that is never opened.
+Selection ChooseMaster(CardSet &cards, std::uint32_t card, std::int64_t number, const OpenCard &open = {});
 // ChooseCard, then ChooseMaster.
-Selection SelectMaster(CardSet &cards, const std::optional<CardPosition> &position, std::int64_t number);
+Selection SelectMaster(CardSet &cards, const std::optional<CardPosition> &position, std::int64_t number,
+                       const OpenCard &open = {});
 
 } // namespace ops

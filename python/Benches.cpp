@@ -66,17 +66,14 @@ bool Card::Open() const
 
 ops::MasterRef Card::Master(std::int64_t number) const
 {
-    using Kind = ops::SelectionRefusal::Kind;
-    ops::Selection selection = ops::ChooseMaster(bench->Cards(), index, number);
-    if (selection.refusal && selection.refusal->kind == Kind::OpenFailed && !bench->Cards().Tried(index)) {
-        // As the tool's selection: a master number refused opens nothing.
-        bench->OpenOnFirstUse(index);
-        selection = ops::ChooseMaster(bench->Cards(), index, number);
-    }
+    // As the tool's selection: the card opened at its first use, a master
+    // number refused opening nothing.
+    const ops::Selection selection = ops::ChooseMaster(bench->Cards(), index, number,
+                                                       [this](std::uint32_t card) { bench->OpenOnFirstUse(card); });
     const std::optional<ops::SelectionRefusal> &refusal = selection.refusal;
     if (!refusal)
         return selection.master;
-    if (refusal->kind == Kind::MasterNumber)
+    if (refusal->kind == ops::SelectionRefusal::Kind::MasterNumber)
         throw std::invalid_argument(refusal->Said("master"));
     // The tool's default bench tells why an open failed on standard error
     // as it happens; a bench of the module keeps it for the error.

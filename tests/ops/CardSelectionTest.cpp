@@ -7,6 +7,7 @@
 #include <ostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "devices/DalvoCard.h"
 #include "ops/CardSelection.h"
@@ -170,6 +171,31 @@ TEST_F(CardSelection, TheSetReachesOnlyTheMastersOfTheCardsProfile)
     ops::BoardRecord other = cards_.Record(0);
     other.deviceId = 0x9050;
     EXPECT_EQ(ops::CardMasters(other), 0);
+}
+
+// With an opener, the card is opened at its first selection and only then:
+// a master number the profile refuses opens nothing, a card opened or whose
+// open failed is not opened again, and a card beyond those opened never is.
+TEST_F(CardSelection, AnOpenerOpensTheCardAtItsFirstSelectionAndOnlyThen)
+{
+    bench::ResetForTests();
+    ASSERT_EQ(bench::Configure(kFiveCards), "");
+    cards_.Scan();
+    std::vector<std::uint32_t> opened;
+    const ops::OpenCard open = [&](std::uint32_t card) {
+        opened.push_back(card);
+        cards_.Open(card);
+    };
+    EXPECT_EQ(ops::ChooseMaster(cards_, 2, 5, open).refusal->kind, Kind::MasterNumber);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(ops::ChooseMaster(cards_, 2, 2, open).refusal, std::nullopt);
+    EXPECT_EQ(ops::ChooseMaster(cards_, 2, 3, open).refusal, std::nullopt);
+    EXPECT_EQ(opened, std::vector<std::uint32_t>{2});
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(ops::ChooseMaster(cards_, 1, 1, open).refusal->kind, Kind::OpenFailed) << pass;
+    EXPECT_EQ(ops::ChooseMaster(cards_, 4, 1, open).refusal->kind, Kind::NotOpened);
+    EXPECT_EQ(opened, (std::vector<std::uint32_t>{2, 1}));
+    EXPECT_EQ(cards_.Handle(0), nullptr); // the other cards stay closed
 }
 
 } // namespace
