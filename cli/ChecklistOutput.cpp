@@ -23,7 +23,7 @@ int PrintChecklist(const Command &command, const std::string &position, const op
                 object.Text("fix", step.fix);
             if (step.failure.Refused())
                 object.Text("call", step.failure.call)
-                    .Text("status", StatusName(step.failure.status))
+                    .Text("status", ops::StatusCodeText(step.failure.status))
                     .Number("statusValue", step.failure.status);
             PrintJson(object);
             continue;

@@ -146,7 +146,7 @@ int Session::Write(const Command &command, const CardTarget &target, std::string
     }
     if (counts.failedCalls != 0) {
         PrintError(where, std::to_string(counts.failedCalls) + " device call(s) of the run failed, the first " +
-                              std::string(counts.firstFailedCall) + ": " + StatusName(counts.firstFailure));
+                              std::string(counts.firstFailedCall) + ": " + ops::StatusCodeText(counts.firstFailure));
         return kExitDevice;
     }
     return counts.stopped ? kExitInterrupted : kExitDone;

@@ -67,7 +67,7 @@ void AddError(JsonObject &object)
     object.Text("error", s_lastError);
     if (s_lastFailure.Refused())
         object.Text("call", s_lastFailure.call)
-            .Text("status", StatusName(s_lastFailure.status))
+            .Text("status", ops::StatusCodeText(s_lastFailure.status))
             .Number("statusValue", s_lastFailure.status);
 }
 
@@ -151,11 +151,6 @@ void HoldStandardStreams()
     }
 }
 
-std::string StatusName(PlxStatus status)
-{
-    return "0x" + Hex(status, 1) + " (" + PlxStatusText(status) + ")";
-}
-
 std::string Hex(std::uint32_t value, int digits)
 {
     char text[16];
@@ -200,7 +195,7 @@ JsonObject CommandObject(const Command &command)
 
 int DeviceFailure(std::string_view where, const char *call, PlxStatus status)
 {
-    PrintError(where, std::string(call) + ": " + StatusName(status));
+    PrintError(where, std::string(call) + ": " + ops::StatusCodeText(status));
     s_lastFailure = ops::Failure{call, status, s_lastError};
     return kExitDevice;
 }

@@ -57,7 +57,7 @@ int PrintFailure(std::string_view where, std::string_view job, const ops::Failur
 // With --json, a command that fails also prints one JSON object on
 // standard output: {"error": the kept error line, or what the status
 // means, "exit": N}, and "line" when it is a script's; when the line is a
-// refused device call's, "call", "status" (as StatusName writes it) and
+// refused device call's, "call", "status" (as ops::StatusCodeText writes it) and
 // "statusValue" (its code) too.
 void PrintErrorObject(int status, int scriptLine = 0);
 // A command's result object that carries its own failure: the kept error
@@ -80,10 +80,8 @@ int FlushOutput();
 // a closed one, and no file the tool opens later takes its number.
 // Standard output to a file or a pipe gets a buffer of 64 KiB.
 void HoldStandardStreams();
-// "0x204 (the card refused to open)".
-std::string StatusName(PlxStatus status);
 // A device call that did not answer OK: its message ("CALL: " and
-// StatusName), kept with the call and status as PrintFailure keeps them,
+// ops::StatusCodeText), kept with the call and status as PrintFailure keeps them,
 // and kExitDevice.
 int DeviceFailure(std::string_view where, const char *call, PlxStatus status);
 

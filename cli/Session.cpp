@@ -162,7 +162,7 @@ int Session::List(const Command &command, std::string_view where)
         const std::string why = !ops::CardSet::OpenTried(i) ? "only the first " + std::to_string(ops::kMaxOpenBoards) +
                                                                   " cards found are opened"
                                 : opened                     ? ""
-                                                             : StatusName(m_cards.OpenStatus(i));
+                                                             : ops::StatusCodeText(m_cards.OpenStatus(i));
         const bool isSelected = int(i) == selected;
         if (command.json) {
             JsonObject item;

@@ -2,7 +2,7 @@
 // refusals' texts.
 #include "ops/CardSelection.h"
 
-#include <cstdio>
+#include "ops/Failure.h"
 
 namespace ops {
 
@@ -74,10 +74,8 @@ Selection ChooseMaster(CardSet &cards, std::uint32_t card, std::int64_t number, 
     const std::optional<MasterRef> master = cards.Master(std::int32_t(card), number);
     if (!master) {
         const PlxStatus status = cards.OpenStatus(card);
-        char name[16];
-        std::snprintf(name, sizeof name, "0x%X", unsigned(status));
-        return Refused(Kind::OpenFailed, card, {},
-                       "card " + position + " is not open: " + name + " (" + PlxStatusText(status) + ")", status);
+        return Refused(Kind::OpenFailed, card, {}, "card " + position + " is not open: " + StatusCodeText(status),
+                       status);
     }
     return Chosen(card, *master);
 }

@@ -3,6 +3,7 @@
 // wrong on the bus, and the text the tool prints for it.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,15 @@ struct Failure {
     // A device call was refused (not the bus).
     bool Refused() const { return status != PLX_STATUS_OK; }
 };
+
+// A status as the faces print it: "0x208 (the operating system refused the
+// access)".
+inline std::string StatusCodeText(PlxStatus status)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%X", unsigned(status));
+    return std::string(code) + " (" + PlxStatusText(status) + ")";
+}
 
 // A refused call, worded "CALL answered STATUS-TEXT".
 inline Failure CallFailure(std::string call, PlxStatus status)
