@@ -48,10 +48,6 @@ struct BusMaster {
 constexpr std::chrono::milliseconds kStopPoll{20};
 constexpr const char *kJobStopped = "the job was stopped";
 
-// The bus clocks a master starts with.
-using decode::kI2cClockHz;
-using decode::kTckClockHz;
-
 // The clock of the master's I2C bus or JTAG port into `clockHz`, after
 // setting it to `setHz` when given (0: the reset rate; the master holds
 // other values to its range). Returns what went wrong, if anything.

@@ -62,7 +62,7 @@ long Ioctl(ops::I2cDevBus &bus, ops::I2cDevClient &client, std::uint32_t command
 
 ops::I2cDevBus Bus()
 {
-    return ops::I2cDevBus(ops::BusMaster{s_cards->Master(0, 1).value(), nullptr, ops::kI2cClockHz});
+    return ops::I2cDevBus(ops::BusMaster{s_cards->Master(0, 1).value(), nullptr, decode::kI2cClockHz});
 }
 
 void SmbusReadByteData(benchmark::State &state)
